@@ -1,0 +1,37 @@
+# make run   installs what is missing, builds, converts the bundled samples into ./out
+# make test  installs what is missing, builds with sanitizers, runs every test
+.PHONY: run test deps release debug gui bench fuzz clean
+
+JOBS ?= $(shell nproc)
+
+deps:
+	./scripts/install-deps.sh
+
+release: deps
+	cmake --preset release >/dev/null
+	cmake --build --preset release -j $(JOBS)
+
+debug: deps
+	cmake --preset debug >/dev/null
+	cmake --build --preset debug -j $(JOBS)
+
+run: release
+	mkdir -p out
+	./build/release/bin/brevimo-cli --config out/.brevimo-run.conf -f wav -o "$(CURDIR)/out" \
+	  -s TargetExistsOpt=22 -s BrowseOutputFolder=0 samples; test $$? -le 1
+
+test: debug
+	ctest --preset debug -j $(JOBS)
+
+gui: release
+	./build/release/bin/brevimo
+
+bench: release
+	./bench/run.sh
+
+fuzz: deps
+	cmake --preset fuzz >/dev/null
+	cmake --build --preset fuzz -j $(JOBS)
+
+clean:
+	rm -rf build out

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs, with apt, every Debian 12 package that building, testing and benchmarking need.
+# Only missing packages are installed, so running it twice is cheap and harmless.
+set -euo pipefail
+
+packages=(
+  # toolchain
+  build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
+  # tests and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev time
+  # windows and the settings file
+  qt6-base-dev
+  # codec libraries
+  libsndfile1-dev libresample1-dev libavcodec-dev libavformat-dev libavutil-dev
+  # peer tools the benchmarks compare against
+  sox ffmpeg
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  exit 0
+fi
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "install-deps: missing packages: ${missing[*]} (run as root to install them)" >&2
+  exit 1
+fi
+
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -qq
+apt-get install -y -qq --no-install-recommends "${missing[@]}"

@@ -1,0 +1,9 @@
+// brevimo-cli: converts files and folders without a window, for scripts and terminals.
+#pragma once
+
+namespace brevimo {
+
+// The whole command: parses the arguments, runs, returns the exit status.
+int RunCli(int argc, char** argv);
+
+}  // namespace brevimo

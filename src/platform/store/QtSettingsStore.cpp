@@ -1,0 +1,104 @@
+#include "platform/store/QtSettingsStore.h"
+
+#include <QFileInfo>
+#include <QSettings>
+#include <QString>
+#include <QVariant>
+
+namespace brevimo {
+
+namespace {
+
+QString Key(std::string_view group, std::string_view name) {
+    std::string key(group);
+    key += '/';
+    key += name;
+    return QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
+}
+
+}  // namespace
+
+QtSettingsStore::QtSettingsStore() = default;
+QtSettingsStore::QtSettingsStore(const std::string& file) : m_file(file) {}
+QtSettingsStore::~QtSettingsStore() = default;
+
+std::string QtSettingsStore::FileName() const {
+    if (m_settings) return m_settings->fileName().toStdString();
+    return m_file;
+}
+
+bool QtSettingsStore::OpenForRead() {
+    if (m_file.empty())
+        m_settings = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+                                                 "Zornath", "Brevimo");
+    else
+        m_settings = std::make_unique<QSettings>(QString::fromStdString(m_file),
+                                                 QSettings::IniFormat);
+    // An unreadable or malformed file keeps every default.
+    QFileInfo info(m_settings->fileName());
+    if (info.exists() && !info.isReadable()) {
+        m_settings.reset();
+        return false;
+    }
+    if (m_settings->status() != QSettings::NoError) {
+        m_settings.reset();
+        return false;
+    }
+    return true;
+}
+
+bool QtSettingsStore::OpenForWrite() {
+    if (!OpenForRead()) {
+        // A malformed file is replaced on save; only an unreadable one is left alone.
+        QString name = m_file.empty() ? QSettings(QSettings::IniFormat, QSettings::UserScope,
+                                                  "Zornath", "Brevimo").fileName()
+                                      : QString::fromStdString(m_file);
+        QFileInfo info(name);
+        if (info.exists() && !info.isReadable()) return false;
+        m_settings = std::make_unique<QSettings>(name, QSettings::IniFormat);
+        m_settings->clear();
+    }
+    return m_settings->isWritable();
+}
+
+bool QtSettingsStore::ReadInt(std::string_view group, std::string_view name, int32_t& value) {
+    if (!m_settings) return false;
+    QVariant v = m_settings->value(Key(group, name));
+    if (!v.isValid()) return false;
+    // A DWORD: accept the signed and the unsigned 32-bit range; anything else cannot be read.
+    bool ok = false;
+    qlonglong n = v.toString().trimmed().toLongLong(&ok, 0);
+    if (!ok || n < INT32_MIN || n > UINT32_MAX) return false;
+    value = static_cast<int32_t>(static_cast<uint32_t>(n));
+    return true;
+}
+
+bool QtSettingsStore::ReadText(std::string_view group, std::string_view name, std::string& value) {
+    if (!m_settings) return false;
+    QVariant v = m_settings->value(Key(group, name));
+    if (!v.isValid()) return false;
+    // QSettings hands a comma-separated INI value back as a list; it was one text.
+    if (v.typeId() == QMetaType::QStringList)
+        value = v.toStringList().join(',').toStdString();
+    else
+        value = v.toString().toStdString();
+    return true;
+}
+
+void QtSettingsStore::WriteInt(std::string_view group, std::string_view name, int32_t value) {
+    if (m_settings) m_settings->setValue(Key(group, name), static_cast<int>(value));
+}
+
+void QtSettingsStore::WriteText(std::string_view group, std::string_view name,
+                                std::string_view value) {
+    if (m_settings)
+        m_settings->setValue(Key(group, name),
+                             QString::fromUtf8(value.data(), static_cast<qsizetype>(value.size())));
+}
+
+void QtSettingsStore::Close() {
+    if (m_settings) m_settings->sync();
+    m_settings.reset();
+}
+
+}  // namespace brevimo

@@ -1,0 +1,162 @@
+// The user's choices: one plain record with built-in defaults, loaded from and saved to a
+// key/value store by the stored value names. Nothing here knows how the store keeps its data.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace brevimo {
+
+// Per-format tag options (MP3, OGG, WMA, M4A), each kept in its own group below Options.
+struct TagOptions {
+    int TitleAsFileName = 1;
+    std::string Title, Artist, Album, Year, Genre, Comment, Composer, Copyright;
+    int TrackNumType = 0;  // 0 none, 1 batch position, 2 CustomTrackNum
+    int CustomTrackNum = 0;
+};
+
+// Output format codes, as stored in OutputFormat.
+enum OutputFormatCode : int {
+    kFormatMp3 = 1000,
+    kFormatWav = 2000,
+    kFormatOgg = 4000,
+    kFormatAmr = 5500,
+    kFormatAwb = 5600,
+    kFormatAac = 6000,
+    kFormatM4a = 6500,
+    kFormatMp4 = 6600,
+    kFormatM4b = 6700,
+    kFormatWma = 7000,
+};
+
+enum SaveGroup : int {
+    kSaveFolder = 4,
+    kSaveOptions = 8,
+    kSaveWindow = 16,
+};
+
+struct Settings {
+    // Defaults; the documents folder (empty when the desktop has none) picks the output rule.
+    explicit Settings(const std::string& documentsFolder = {});
+
+    // General and output rules
+    int OutputFormat = kFormatMp3;
+    std::string Folder;
+    int DestOutputFolderOpt = 199;  // 199 same folder as the source, 399 custom folder
+    std::string DestSpecifiedFolder;
+    int CreateDirs = 0;
+    int BrowseOutputFolder = 1;
+    int OutputFiles2MyDocuments = 1;
+    int TargetExistsOpt = 11;  // 11 auto rename, 22 overwrite, 33 skip
+    int MonoType = 0;          // 0 (L+R)/2, 1 left, 2 right
+    int EnableExtFilter = 0;
+    std::string FilterExts;
+    int OptStartPageIndex = 0;
+
+    // MP3
+    int AutoDestMP3EncodingParam = 1;
+    int MP3BitRate = 128;
+    int MP3SampleRate = 44100;
+    int MP3ChannelMode = 1;
+    int MP3ID3TagType = 1;
+    int MP3WriteID3Version = 1;
+    int AmplifyMp3 = 0;
+    int AmplifyMp3Coeff = 100;
+
+    // WAV
+    int AutoDestWAVEncodingParam = 1;
+    int WAVSampleRate = 44100;
+    int WAVBitsPerSample = 16;
+    int WAVChannelNum = 2;
+    int AmplifyWav = 0;
+    int AmplifyWavCoeff = 100;
+
+    // WMA
+    int AutoDestWMAEncodingParam = 1;
+    int WMABitRate = 128000;
+    int WMASampleRate = 44100;
+    int WMAChannels = 2;
+    int WMAID3TagType = 1;
+    int AmplifyWMA = 0;
+    int AmplifyWMACoeff = 100;
+
+    // Ogg Vorbis
+    int AutoDestOGGEncodingParam = 1;
+    int OGGBitRate = 128;
+    int OGGSampleRate = 44100;
+    int OGGChannels = 2;
+    int OGGID3TagType = 1;
+    int AmplifyOGG = 0;
+    int AmplifyOGGCoeff = 100;
+
+    // AAC (ADTS)
+    int AutoDestAACEncodingParam = 1;
+    int AACVBR = 1;
+    int AACVBRQuality = 100;
+    int AACABRBitRate = 128;
+    int AACMpegVersion = 0;
+    int AACEnableTNS = 0;
+    int AACEnableMidside = 1;
+    int AACBlockType = 0;
+    int AmplifyAAC = 0;
+    int AmplifyAACCoef = 100;
+
+    // MP4 / M4A / M4B
+    int AutoDestM4AEncodingParam = 1;
+    int M4AVBR = 1;
+    int M4AVBRQuality = 100;
+    int M4AABRBitRate = 128;
+    int M4AEnableTNS = 0;
+    int M4AEnableMidside = 1;
+    int M4ABlockType = 0;
+    int M4AID3TagType = 1;
+    int AmplifyM4A = 0;
+    int AmplifyM4ACoef = 100;
+
+    // AMR / AWB
+    int AMRType = 0;
+    int AMRMode = 4;
+    int AMRWBMode = 2;
+    int AMRDTX = 0;
+    int AWBMode = 2;
+    int AWBDTX = 0;
+    int AmplifyAMR = 0;
+    int AmplifyAMRCoef = 100;
+
+    TagOptions MP3Tag, OGGTag, WMATag, M4ATag;
+
+    // Derived: lower-cased FilterExts pieces, empty while EnableExtFilter is off.
+    std::vector<std::string> extFilter;
+};
+
+// Key/value store behind the settings: named 32-bit integers and UTF-8 texts in named groups
+// ("Options", "Options/MP3Tag" ...). Reads report false for a missing or unreadable value.
+class ISettingsStore {
+public:
+    virtual ~ISettingsStore() = default;
+    virtual bool OpenForRead() = 0;   // false: nothing can be read, the defaults stay
+    virtual bool OpenForWrite() = 0;  // false: the save is lost, silently
+    virtual bool ReadInt(std::string_view group, std::string_view name, int32_t& value) = 0;
+    virtual bool ReadText(std::string_view group, std::string_view name, std::string& value) = 0;
+    virtual void WriteInt(std::string_view group, std::string_view name, int32_t value) = 0;
+    virtual void WriteText(std::string_view group, std::string_view name,
+                           std::string_view value) = 0;
+    virtual void Close() = 0;  // flushes what was written
+};
+
+inline constexpr std::string_view kOptionsGroup = "Options";
+
+// Reads every value that the store holds, validating as it goes; always succeeds.
+bool LoadSettings(Settings& settings, ISettingsStore& store);
+// Writes the given save groups (a bit set); 0 for an empty set, else 1 (also when the store
+// cannot be written).
+int SaveSettings(const Settings& settings, ISettingsStore& store, int groups);
+void RebuildExtFilter(Settings& settings);
+
+// Sets one value by its stored name ("MP3BitRate", "MP3Tag/Title"); false for an unknown name
+// or an integer value that does not parse. No validation beyond that: a run sees what it is given.
+bool SetSettingByName(Settings& settings, std::string_view name, std::string_view value);
+
+}  // namespace brevimo

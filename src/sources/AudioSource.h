@@ -1,0 +1,70 @@
+// An open input file: its stream facts, its sound as 8- or 16-bit planar PCM chunks of at most
+// kChunkFrames frames (channel 0 left, channel 1 right, others dropped) and its text tags.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace brevimo {
+
+class CAudioSource {
+public:
+    static constexpr int kChunkFrames = 1152;
+
+    CAudioSource() = default;
+    CAudioSource(const CAudioSource&) = delete;
+    CAudioSource& operator=(const CAudioSource&) = delete;
+    virtual ~CAudioSource() = default;
+
+    virtual void Close() = 0;  // safe when nothing is open
+    // path is UTF-8; renderRate is the rate for synthesised formats, 0 for the default.
+    virtual int Open(const std::string& path, int renderRate) = 0;
+    virtual int IsReady() { return 1; }
+    // Fills left (and right when GetOutputChannels() is 2) with up to kChunkFrames frames of
+    // GetBitsPerSample() width; returns the frames delivered, below 1 at the end or on error.
+    virtual int Read(void* left, void* right) = 0;
+    virtual uint64_t GetLength() { return m_length; }
+    virtual uint64_t GetPosition() { return m_position; }
+    virtual int GetDuration() { return m_durationSeconds; }
+    virtual int GetChannels() { return m_channels; }
+    virtual int GetOutputChannels() { return m_outputChannels; }
+    virtual int GetSampleRate() { return m_sampleRate; }
+    virtual int GetBitsPerSample() { return m_bitsPerSample; }
+    virtual int GetChannelMode() { return m_channelMode; }
+    virtual int GetBitrate() { return m_bitrateKbps; }
+    virtual const uint8_t* GetId3v1Tag() { return nullptr; }
+    virtual const uint8_t* GetId3v2Tag(int* size) {
+        *size = 0;
+        return nullptr;
+    }
+    virtual int GetTags(std::string& /*title*/, std::string& /*artist*/, std::string& /*album*/,
+                        std::string& /*year*/, std::string& /*genre*/, std::string& /*comment*/,
+                        std::string& /*track*/, std::string& /*composer*/,
+                        std::string& /*copyright*/) {
+        return 0;
+    }
+    virtual void GetVideoSize(int* width, int* height) {
+        *width = m_videoWidth;
+        *height = m_videoHeight;
+    }
+    virtual double GetFrameRate() { return m_frameRate; }
+
+protected:
+    void ResetFacts();
+
+    uint64_t m_length = 0;    // in the source's own progress unit
+    uint64_t m_position = 0;  // same unit as m_length
+    int m_durationSeconds = 0;
+    int m_sampleRate = 0;
+    int m_channels = 0;
+    int m_outputChannels = 0;
+    int m_bitsPerSample = 0;
+    int m_bytesPerSample = 0;
+    int m_bitrateKbps = 0;
+    int m_channelMode = 4;  // MPEG: 0 stereo, 1 joint, 2 dual, 3 mono, 4 not known
+    int m_videoWidth = 0;
+    int m_videoHeight = 0;
+    double m_frameRate = 0.0;
+};
+
+}  // namespace brevimo

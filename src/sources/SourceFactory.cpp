@@ -1,0 +1,97 @@
+#include "sources/SourceFactory.h"
+
+#include <algorithm>
+#include <array>
+#include <initializer_list>
+#include <string_view>
+
+#include "app/core/PathUtils.h"
+
+namespace brevimo {
+
+namespace {
+
+enum class Kind { Bass, FFmpeg, Wav, Aiff, Au };
+
+struct InputKind {
+    int code;
+    std::initializer_list<std::string_view> extensions;
+    std::initializer_list<Kind> order;  // sources tried, first to last
+};
+
+// The one table of extensions, codes and fall-back orders.
+const std::array<InputKind, 21> kInputKinds = {{
+    {kInputMp3, {".mp3", ".mp2", ".mp1"}, {Kind::Bass, Kind::FFmpeg}},
+    {kInputWav, {".wav"}, {Kind::Bass, Kind::FFmpeg, Kind::Wav}},
+    {kInputModule, {".mod", ".xm", ".it", ".s3m", ".mtm", ".umx", ".mo3"}, {Kind::Bass, Kind::FFmpeg}},
+    {kInputMidi, {".midi", ".mid", ".rmi", ".kar"}, {Kind::Bass, Kind::FFmpeg}},
+    {kInputCda, {".cda"}, {Kind::Bass, Kind::FFmpeg}},
+    {kInputFlac, {".flac"}, {Kind::Bass, Kind::FFmpeg}},
+    {kInputWavPack, {".wv"}, {Kind::Bass, Kind::FFmpeg}},
+    {kInputAc3, {".ac3"}, {Kind::Bass, Kind::FFmpeg}},
+    {kInputAdx, {".adx"}, {Kind::Bass, Kind::FFmpeg}},
+    {kInputApe, {".ape", ".mac"}, {Kind::Bass, Kind::FFmpeg}},
+    {kInputMpc, {".mpc", ".mpp", ".mp+"}, {Kind::Bass, Kind::FFmpeg}},
+    {kInputSpeex, {".spx"}, {Kind::Bass, Kind::FFmpeg}},
+    {kInputTta, {".tta"}, {Kind::Bass, Kind::FFmpeg}},
+    {kInputOgg, {".ogg", ".oga"}, {Kind::Bass, Kind::FFmpeg}},
+    {kInputAu, {".au", ".snd"}, {Kind::Au, Kind::FFmpeg}},
+    {kInputAiff, {".aif", ".aiff", ".aifc", ".afc"}, {Kind::Bass, Kind::FFmpeg, Kind::Aiff}},
+    {kInputAmr, {".amr", ".awb"}, {Kind::FFmpeg}},
+    {kInputAac, {".aac"}, {Kind::Bass, Kind::FFmpeg}},
+    {kInputMp4, {".mp4", ".m4a", ".m4b", ".m4v"}, {Kind::Bass, Kind::FFmpeg}},
+    {kInputWma, {".wma", ".wmv", ".asf"}, {Kind::Bass, Kind::FFmpeg}},
+    {kInputOther, {}, {Kind::FFmpeg}},
+}};
+
+const InputKind& KindOf(int code) {
+    for (const auto& k : kInputKinds)
+        if (k.code == code) return k;
+    return kInputKinds.back();
+}
+
+const SourceMaker& MakerOf(Kind kind, bool forConversion, const SourceMakers& m) {
+    switch (kind) {
+        case Kind::Bass: return m.bass;
+        case Kind::FFmpeg: return forConversion ? m.ffmpeg : m.ffmpegProbe;
+        case Kind::Wav: return m.wav;
+        case Kind::Aiff: return m.aiff;
+        case Kind::Au: return m.au;
+    }
+    return m.bass;
+}
+
+}  // namespace
+
+int GetInputTypeCode(const std::string& path) {
+    std::string ext = ToLowerAscii(ExtensionOf(path));
+    if (ext.empty()) return kInputOther;
+    for (const auto& k : kInputKinds)
+        if (std::find(k.extensions.begin(), k.extensions.end(), ext) != k.extensions.end())
+            return k.code;
+    return kInputOther;
+}
+
+std::unique_ptr<CAudioSource> OpenAudioSource(const std::string& path, int typeCode,
+                                              int renderRate, bool forConversion,
+                                              const SourceMakers& makers) {
+    for (Kind kind : KindOf(typeCode).order) {
+        const SourceMaker& make = MakerOf(kind, forConversion, makers);
+        if (!make) continue;
+        std::unique_ptr<CAudioSource> source = make();
+        // A refused file is released by the destructor alone.
+        if (source && source->Open(path, renderRate)) return source;
+    }
+    return nullptr;
+}
+
+const SourceMakers& DefaultSourceMakers() {
+    // Each source class of this build is named here, in this one place.
+    static const SourceMakers makers = [] {
+        SourceMakers m;
+        return m;
+    }();
+    return makers;
+}
+
+}  // namespace brevimo

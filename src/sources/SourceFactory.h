@@ -1,0 +1,59 @@
+// Input type codes of file names and the factory that opens a file with the first source that
+// takes it, in a fixed fall-back order per code.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "sources/AudioSource.h"
+
+namespace brevimo {
+
+enum InputTypeCode : int {
+    kInputMp3 = 1000,
+    kInputWav = 2000,
+    kInputModule = 3000,
+    kInputMidi = 3050,
+    kInputCda = 3100,
+    kInputFlac = 3200,
+    kInputWavPack = 3300,
+    kInputAc3 = 3400,
+    kInputAdx = 3500,
+    kInputApe = 3600,
+    kInputMpc = 3700,
+    kInputSpeex = 3800,
+    kInputTta = 3900,
+    kInputOgg = 4000,
+    kInputAu = 5000,
+    kInputAiff = 5100,
+    kInputAmr = 5500,
+    kInputAac = 6000,
+    kInputMp4 = 6600,
+    kInputWma = 7000,
+    kInputOther = 9000,
+};
+
+// The source classes the factory can construct. A maker that is empty stands for a class this
+// build does not have; its turn in the fall-back order is passed over.
+using SourceMaker = std::function<std::unique_ptr<CAudioSource>()>;
+struct SourceMakers {
+    SourceMaker bass;         // the decode-layer source
+    SourceMaker ffmpeg;       // full FFmpeg decoding (conversion)
+    SourceMaker ffmpegProbe;  // FFmpeg stream facts only (the list)
+    SourceMaker wav;
+    SourceMaker aiff;
+    SourceMaker au;
+};
+
+// The classes this build has.
+const SourceMakers& DefaultSourceMakers();
+
+int GetInputTypeCode(const std::string& path);
+
+// Returns an open source owned by the caller, or null when every candidate refused the file.
+std::unique_ptr<CAudioSource> OpenAudioSource(const std::string& path, int typeCode,
+                                              int renderRate, bool forConversion,
+                                              const SourceMakers& makers = DefaultSourceMakers());
+
+}  // namespace brevimo

@@ -1,0 +1,29 @@
+// RIFF/WAVE parser and sample decoders of our own: the last resort for .wav files that the
+// libraries refuse. Delivers 8-bit unsigned PCM for 8-bit integer files, 16-bit otherwise.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sources/AudioSource.h"
+
+namespace brevimo {
+
+class CWavReader : public CAudioSource {
+public:
+    CWavReader() = default;
+    ~CWavReader() override;
+
+    void Close() override;
+    int Open(const std::string& path, int renderRate) override;
+    int Read(void* left, void* right) override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+}  // namespace brevimo

@@ -1,0 +1,90 @@
+#include "support/TestSupport.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace brevimo::test {
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+    std::string tmpl = (fs::temp_directory_path() / "brevimo-test-XXXXXX").string();
+    if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+    m_path = tmpl;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    // Tests may leave read-only folders behind; make them removable first.
+    for (auto it = fs::recursive_directory_iterator(m_path, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
+        fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(m_path, ec);
+}
+
+void WriteFile(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+namespace {
+std::string Key(std::string_view group, std::string_view name) {
+    return std::string(group) + "/" + std::string(name);
+}
+}  // namespace
+
+bool MemorySettingsStore::ReadInt(std::string_view group, std::string_view name, int32_t& value) {
+    reads.push_back(Key(group, name));
+    auto it = ints.find(Key(group, name));
+    if (it == ints.end()) return false;
+    value = it->second;
+    return true;
+}
+
+bool MemorySettingsStore::ReadText(std::string_view group, std::string_view name,
+                                   std::string& value) {
+    reads.push_back(Key(group, name));
+    auto it = texts.find(Key(group, name));
+    if (it == texts.end()) return false;
+    value = it->second;
+    return true;
+}
+
+void MemorySettingsStore::WriteInt(std::string_view group, std::string_view name, int32_t value) {
+    writes.push_back(Key(group, name));
+    ints[Key(group, name)] = value;
+}
+
+void MemorySettingsStore::WriteText(std::string_view group, std::string_view name,
+                                    std::string_view value) {
+    writes.push_back(Key(group, name));
+    texts[Key(group, name)] = std::string(value);
+}
+
+void RecordingProgress::BeginRun(int files) { calls.push_back("begin " + std::to_string(files)); }
+void RecordingProgress::EndRun() { calls.push_back("end"); }
+void RecordingProgress::SetBatchLine(const std::string& text) { calls.push_back("batch " + text); }
+void RecordingProgress::StepBatchBar() { calls.push_back("step"); }
+void RecordingProgress::SetFileLine(const std::string& text) { calls.push_back("file " + text); }
+void RecordingProgress::SetFileBarRange(int maximum) {
+    calls.push_back("range " + std::to_string(maximum));
+}
+void RecordingProgress::SetFileBarPos(int position) {
+    calls.push_back("pos " + std::to_string(position));
+}
+void RecordingProgress::Pump() {
+    if (cancelWhen && cancelWhen()) cancelled = true;
+}
+
+}  // namespace brevimo::test
