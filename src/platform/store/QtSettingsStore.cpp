@@ -3,7 +3,9 @@
 #include <QFileInfo>
 #include <QSettings>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
+#include <cstdint>
 
 namespace brevimo {
 
@@ -32,15 +34,16 @@ bool QtSettingsStore::OpenForRead() {
         m_settings = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
                                                  "Zornath", "Brevimo");
     else
-        m_settings = std::make_unique<QSettings>(QString::fromStdString(m_file),
-                                                 QSettings::IniFormat);
-    // An unreadable or malformed file keeps every default.
+        m_settings =
+            std::make_unique<QSettings>(QString::fromStdString(m_file), QSettings::IniFormat);
+    // The user's own file only: no organisation-wide or system-wide values behind it.
+    m_settings->setFallbacksEnabled(false);
+    // An unreadable file (or a folder in its place) keeps every default and is never written.
+    // A malformed one is read value by value like any other: QSettings parses INI sections
+    // lazily and caches parsed files for the process, so a whole-file FormatError would only
+    // show on the first open; lines that parse count, the rest are missing values.
     QFileInfo info(m_settings->fileName());
-    if (info.exists() && !info.isReadable()) {
-        m_settings.reset();
-        return false;
-    }
-    if (m_settings->status() != QSettings::NoError) {
+    if ((info.exists() && !info.isReadable()) || m_settings->status() == QSettings::AccessError) {
         m_settings.reset();
         return false;
     }
@@ -48,17 +51,12 @@ bool QtSettingsStore::OpenForRead() {
 }
 
 bool QtSettingsStore::OpenForWrite() {
-    if (!OpenForRead()) {
-        // A malformed file is replaced on save; only an unreadable one is left alone.
-        QString name = m_file.empty() ? QSettings(QSettings::IniFormat, QSettings::UserScope,
-                                                  "Zornath", "Brevimo").fileName()
-                                      : QString::fromStdString(m_file);
-        QFileInfo info(name);
-        if (info.exists() && !info.isReadable()) return false;
-        m_settings = std::make_unique<QSettings>(name, QSettings::IniFormat);
-        m_settings->clear();
+    if (!OpenForRead()) return false;
+    if (!m_settings->isWritable()) {
+        m_settings.reset();
+        return false;
     }
-    return m_settings->isWritable();
+    return true;
 }
 
 bool QtSettingsStore::ReadInt(std::string_view group, std::string_view name, int32_t& value) {
@@ -66,8 +64,9 @@ bool QtSettingsStore::ReadInt(std::string_view group, std::string_view name, int
     QVariant v = m_settings->value(Key(group, name));
     if (!v.isValid()) return false;
     // A DWORD: accept the signed and the unsigned 32-bit range; anything else cannot be read.
+    // Decimal only: a leading zero does not make a stored number octal.
     bool ok = false;
-    qlonglong n = v.toString().trimmed().toLongLong(&ok, 0);
+    qlonglong n = v.toString().trimmed().toLongLong(&ok, 10);
     if (!ok || n < INT32_MIN || n > UINT32_MAX) return false;
     value = static_cast<int32_t>(static_cast<uint32_t>(n));
     return true;
@@ -80,8 +79,10 @@ bool QtSettingsStore::ReadText(std::string_view group, std::string_view name, st
     // QSettings hands a comma-separated INI value back as a list; it was one text.
     if (v.typeId() == QMetaType::QStringList)
         value = v.toStringList().join(',').toStdString();
-    else
+    else if (v.canConvert<QString>())
         value = v.toString().toStdString();
+    else
+        return false;  // a hand-written @Rect(...) or the like is no text
     return true;
 }
 

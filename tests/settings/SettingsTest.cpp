@@ -1,0 +1,508 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/store/QtSettingsStore.h"
+#include "settings/Settings.h"
+#include "support/TestSupport.h"
+
+namespace brevimo {
+namespace {
+
+using test::MemorySettingsStore;
+using test::TempDir;
+namespace fs = std::filesystem;
+
+constexpr int kAllGroups = kSaveWindow | kSaveFolder | kSaveOptions;
+const std::string kDocs = "/home/user/Documents";
+
+// Part 5.1 in the order of Load step 3, with the defaults of its value tables when the
+// documents folder is kDocs.
+struct SpecValue {
+    std::string name;
+    std::string value;
+};
+const std::vector<SpecValue> kSpecValues = {
+    {"Folder", ""},
+    {"DestOutputFolderOpt", "399"},
+    {"DestSpecifiedFolder", kDocs},
+    {"CreateDirs", "0"},
+    {"BrowseOutputFolder", "1"},
+    {"OutputFiles2MyDocuments", "1"},
+    {"TargetExistsOpt", "11"},
+    {"MonoType", "0"},
+    {"EnableExtFilter", "0"},
+    {"FilterExts", ""},
+    {"OutputFormat", "1000"},
+    {"AutoDestMP3EncodingParam", "1"},
+    {"MP3BitRate", "128"},
+    {"MP3SampleRate", "44100"},
+    {"MP3ChannelMode", "1"},
+    {"AutoDestWAVEncodingParam", "1"},
+    {"WAVSampleRate", "44100"},
+    {"WAVBitsPerSample", "16"},
+    {"WAVChannelNum", "2"},
+    {"AutoDestWMAEncodingParam", "1"},
+    {"WMABitRate", "128000"},
+    {"WMASampleRate", "44100"},
+    {"WMAChannels", "2"},
+    {"WMAID3TagType", "1"},
+    {"AmplifyWMA", "0"},
+    {"AmplifyWMACoeff", "100"},
+    {"AutoDestOGGEncodingParam", "1"},
+    {"OGGBitRate", "128"},
+    {"OGGSampleRate", "44100"},
+    {"OGGChannels", "2"},
+    {"OGGID3TagType", "1"},
+    {"AmplifyOGG", "0"},
+    {"AmplifyOGGCoeff", "100"},
+    {"AutoDestAACEncodingParam", "1"},
+    {"AACVBR", "1"},
+    {"AACVBRQuality", "100"},
+    {"AACABRBitRate", "128"},
+    {"AACMpegVersion", "0"},
+    {"AACEnableTNS", "0"},
+    {"AACEnableMidside", "1"},
+    {"AACBlockType", "0"},
+    {"AmplifyAAC", "0"},
+    {"AmplifyAACCoef", "100"},
+    {"AutoDestM4AEncodingParam", "1"},
+    {"M4AVBR", "1"},
+    {"M4AVBRQuality", "100"},
+    {"M4AABRBitRate", "128"},
+    {"M4AEnableTNS", "0"},
+    {"M4AEnableMidside", "1"},
+    {"M4ABlockType", "0"},
+    {"M4AID3TagType", "1"},
+    {"AmplifyM4A", "0"},
+    {"AmplifyM4ACoef", "100"},
+    {"AMRType", "0"},
+    {"AMRMode", "4"},
+    {"AMRWBMode", "2"},
+    {"AMRDTX", "0"},
+    {"AWBMode", "2"},
+    {"AWBDTX", "0"},
+    {"AmplifyAMR", "0"},
+    {"AmplifyAMRCoef", "100"},
+    {"MP3ID3TagType", "1"},
+    {"MP3WriteID3Version", "1"},
+    {"AmplifyMp3", "0"},
+    {"AmplifyMp3Coeff", "100"},
+    {"AmplifyWav", "0"},
+    {"AmplifyWavCoeff", "100"},
+    {"OptStartPageIndex", "0"},
+};
+// A Tag option group in save order: the eight texts first.
+const std::vector<SpecValue> kSpecTagValues = {
+    {"Title", ""},         {"Artist", ""},          {"Album", ""},
+    {"Year", ""},          {"Genre", ""},           {"Comment", ""},
+    {"Composer", ""},      {"Copyright", ""},       {"TitleAsFileName", "1"},
+    {"TrackNumType", "0"}, {"CustomTrackNum", "0"},
+};
+const char* const kTagGroups[] = {"MP3Tag", "OGGTag", "WMATag", "M4ATag"};
+
+std::vector<std::string> TagKeys() {
+    std::vector<std::string> keys;
+    for (const char* group : kTagGroups)
+        for (const SpecValue& v : kSpecTagValues)
+            keys.push_back(std::string("Options/") + group + "/" + v.name);
+    return keys;
+}
+
+// Save step 5: the Options values of the options group are those of the load order without
+// the window and folder values, in the same order, then the Tag option groups.
+std::vector<std::string> OptionsGroupKeys() {
+    std::vector<std::string> keys;
+    for (const SpecValue& v : kSpecValues)
+        if (v.name != "Folder" && v.name != "OutputFormat" && v.name != "OptStartPageIndex")
+            keys.push_back("Options/" + v.name);
+    for (const std::string& key : TagKeys()) keys.push_back(key);
+    return keys;
+}
+
+// Every stored value of the record, "group/name" to its text or decimal integer.
+std::map<std::string, std::string> Dump(const Settings& settings) {
+    MemorySettingsStore store;
+    SaveSettings(settings, store, kAllGroups);
+    std::map<std::string, std::string> values(store.texts.begin(), store.texts.end());
+    for (const auto& [key, n] : store.ints) values[key] = std::to_string(n);
+    return values;
+}
+
+std::map<std::string, std::string> SpecDefaults() {
+    std::map<std::string, std::string> values;
+    for (const SpecValue& v : kSpecValues) values["Options/" + v.name] = v.value;
+    for (const char* group : kTagGroups)
+        for (const SpecValue& v : kSpecTagValues)
+            values[std::string("Options/") + group + "/" + v.name] = v.value;
+    return values;
+}
+
+TEST(Settings, DefaultsFollowTheSpec) {
+    EXPECT_EQ(Dump(Settings(kDocs)), SpecDefaults());
+
+    Settings noDocs;
+    EXPECT_EQ(noDocs.DestOutputFolderOpt, 199);
+    EXPECT_EQ(noDocs.DestSpecifiedFolder, "");
+    EXPECT_TRUE(noDocs.extFilter.empty());
+}
+
+TEST(Settings, SaveWritesEachGroupInSpecOrder) {
+    const std::vector<std::string> window = {"Options/OutputFormat", "Options/OptStartPageIndex"};
+    const std::vector<std::string> folder = {"Options/Folder"};
+    const std::vector<std::string> options = OptionsGroupKeys();
+    auto join = [](std::initializer_list<std::vector<std::string>> parts) {
+        std::vector<std::string> all;
+        for (const auto& part : parts) all.insert(all.end(), part.begin(), part.end());
+        return all;
+    };
+    struct Case {
+        int groups;
+        std::vector<std::string> writes;
+    };
+    const Case cases[] = {
+        {kSaveWindow, window},
+        {kSaveFolder, folder},
+        {kSaveOptions, options},
+        {kSaveOptions | kSaveWindow, join({window, options})},
+        {kAllGroups, join({window, folder, options})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.groups);
+        MemorySettingsStore store;
+        EXPECT_EQ(SaveSettings(Settings(kDocs), store, c.groups), 1);
+        EXPECT_EQ(store.writes, c.writes);
+    }
+    EXPECT_EQ(options.size(), 65u + 4 * 11);
+}
+
+TEST(Settings, SaveOfNothingOrToAnUnwritableStore) {
+    MemorySettingsStore store;
+    EXPECT_EQ(SaveSettings(Settings(kDocs), store, 0), 0);
+    store.writable = false;
+    EXPECT_EQ(SaveSettings(Settings(kDocs), store, kAllGroups), 1);
+    EXPECT_TRUE(store.writes.empty());
+}
+
+TEST(Settings, LoadReadsInSpecOrderAndKeepsDefaultsForMissingValues) {
+    MemorySettingsStore store;
+    Settings settings(kDocs);
+    EXPECT_TRUE(LoadSettings(settings, store));
+    std::vector<std::string> reads;
+    for (const SpecValue& v : kSpecValues) reads.push_back("Options/" + v.name);
+    for (const std::string& key : TagKeys()) reads.push_back(key);
+    EXPECT_EQ(store.reads, reads);
+    EXPECT_EQ(Dump(settings), SpecDefaults());
+}
+
+TEST(Settings, LoadValidatesAsSpecified) {
+    struct Case {
+        const char* name;
+        int stored;
+        int loaded;
+    };
+    const Case cases[] = {
+        {"MP3ChannelMode", 2, 1},    {"MP3ChannelMode", 0, 0},
+        {"MP3ChannelMode", 3, 3},    {"MP3ChannelMode", 4, 4},
+        {"MP3ChannelMode", -1, 1},   {"WAVChannelNum", 0, 0},
+        {"WAVChannelNum", 3, 2},     {"WAVChannelNum", -1, 2},
+        {"OGGChannels", 1, 1},       {"OGGChannels", 3, 2},
+        {"WMAChannels", 1, 1},       {"WMAChannels", 0, 2},
+        {"WMAChannels", 3, 2},       {"WMAID3TagType", 7, 2},
+        {"WMAID3TagType", -1, 2},    {"WMAID3TagType", 0, 0},
+        {"M4AID3TagType", 3, 2},     {"M4AID3TagType", 0, 0},
+        {"MP3ID3TagType", 7, 7},     {"OGGID3TagType", 7, 7},
+        {"AmplifyMp3Coeff", 5, 10},  {"AmplifyMp3Coeff", 5000, 3000},
+        {"AmplifyMp3Coeff", 10, 10}, {"AmplifyMp3Coeff", 3000, 3000},
+        {"AmplifyWavCoeff", 9, 10},  {"AmplifyWMACoeff", 3001, 3000},
+        {"AmplifyOGGCoeff", -5, 10}, {"AmplifyAACCoef", 5000, 5000},
+        {"AmplifyM4ACoef", 5, 5},    {"AmplifyAMRCoef", 5000, 5000},
+        {"OGGBitRate", 192000, 192}, {"OGGBitRate", 1000, 1000},
+        {"OGGBitRate", 1999, 1},     {"WMABitRate", 64000, 64000},
+        {"MP3BitRate", 320, 320},    {"OutputFormat", 12345, 12345},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + "=" + std::to_string(c.stored));
+        MemorySettingsStore store;
+        store.ints[std::string("Options/") + c.name] = c.stored;
+        Settings settings(kDocs);
+        LoadSettings(settings, store);
+        EXPECT_EQ(Dump(settings)[std::string("Options/") + c.name], std::to_string(c.loaded));
+    }
+}
+
+TEST(Settings, LoadBuildsTheExtensionFilter) {
+    struct Case {
+        int enabled;
+        const char* exts;
+        std::vector<std::string> filter;
+    };
+    const Case cases[] = {
+        {1, "WAV,Mp3", {"wav", "mp3"}}, {0, "WAV,Mp3", {}}, {1, "a,,b", {"a", "", "b"}},
+        {1, "ogg,", {"ogg", ""}},       {1, "", {}},        {7, "FLAC", {"flac"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.exts);
+        MemorySettingsStore store;
+        store.ints["Options/EnableExtFilter"] = c.enabled;
+        store.texts["Options/FilterExts"] = c.exts;
+        Settings settings;
+        LoadSettings(settings, store);
+        EXPECT_EQ(settings.extFilter, c.filter);
+    }
+}
+
+TEST(Settings, LoadReadsTagGroupsAndEmptiesMissingTexts) {
+    MemorySettingsStore store;
+    store.texts["Options/OGGTag/Artist"] = "Ärtist";
+    store.ints["Options/WMATag/TrackNumType"] = 2;
+    store.ints["Options/WMATag/CustomTrackNum"] = 7;
+    store.ints["Options/M4ATag/TitleAsFileName"] = 0;
+    Settings settings;
+    settings.MP3Tag.Title = "not stored";
+    settings.MP3Tag.CustomTrackNum = 3;
+    LoadSettings(settings, store);
+    EXPECT_EQ(settings.MP3Tag.Title, "");
+    EXPECT_EQ(settings.MP3Tag.CustomTrackNum, 3);
+    EXPECT_EQ(settings.OGGTag.Artist, "Ärtist");
+    EXPECT_EQ(settings.WMATag.TrackNumType, 2);
+    EXPECT_EQ(settings.WMATag.CustomTrackNum, 7);
+    EXPECT_EQ(settings.M4ATag.TitleAsFileName, 0);
+    EXPECT_EQ(settings.MP3Tag.TitleAsFileName, 1);
+}
+
+TEST(Settings, UnreadableStoreKeepsDefaultsAndStillBuildsTheFilter) {
+    MemorySettingsStore store;
+    store.readable = false;
+    store.ints["Options/MP3BitRate"] = 320;
+    store.texts["Options/MP3Tag/Title"] = "stored";
+    Settings settings(kDocs);
+    settings.EnableExtFilter = 1;
+    settings.FilterExts = "WAV";
+    EXPECT_TRUE(LoadSettings(settings, store));
+    EXPECT_TRUE(store.reads.empty());
+    EXPECT_EQ(settings.MP3BitRate, 128);
+    EXPECT_EQ(settings.extFilter, std::vector<std::string>{"wav"});
+}
+
+TEST(Settings, SetSettingByName) {
+    struct Case {
+        const char* name;
+        const char* value;
+        bool accepted;
+        const char* key;  // where the value lands, when accepted
+    };
+    const Case cases[] = {
+        {"MP3BitRate", "320", true, "Options/MP3BitRate"},
+        {"MP3BitRate", "-5", true, "Options/MP3BitRate"},
+        {"MP3BitRate", "-2147483648", true, "Options/MP3BitRate"},
+        {"MP3BitRate", "2147483647", true, "Options/MP3BitRate"},
+        {"OutputFormat", "7000", true, "Options/OutputFormat"},
+        {"OptStartPageIndex", "3", true, "Options/OptStartPageIndex"},
+        {"Folder", "/a, b=c \"d\" é", true, "Options/Folder"},
+        {"DestSpecifiedFolder", "", true, "Options/DestSpecifiedFolder"},
+        {"MP3Tag/Title", "T,itle", true, "Options/MP3Tag/Title"},
+        {"OGGTag/TrackNumType", "2", true, "Options/OGGTag/TrackNumType"},
+        {"M4ATag/TitleAsFileName", "0", true, "Options/M4ATag/TitleAsFileName"},
+        {"MP3BitRate", "abc", false, nullptr},
+        {"MP3BitRate", "", false, nullptr},
+        {"MP3BitRate", "12x", false, nullptr},
+        {"MP3BitRate", " 12", false, nullptr},
+        {"MP3BitRate", "+12", false, nullptr},
+        {"MP3BitRate", "2147483648", false, nullptr},
+        {"MP3BitRate", "0x10", false, nullptr},
+        {"WMATag/CustomTrackNum", "1.5", false, nullptr},
+        {"mp3bitrate", "1", false, nullptr},
+        {"Options/MP3BitRate", "1", false, nullptr},
+        {"FirstRun", "0", false, nullptr},
+        {"MP3Tag/Nope", "x", false, nullptr},
+        {"WAVTag/Title", "x", false, nullptr},
+        {"MP3Tag", "x", false, nullptr},
+        {"Title", "x", false, nullptr},
+        {"", "", false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + "=" + c.value);
+        Settings settings(kDocs);
+        EXPECT_EQ(SetSettingByName(settings, c.name, c.value), c.accepted);
+        std::map<std::string, std::string> expected = SpecDefaults();
+        if (c.accepted) expected[c.key] = c.value;
+        EXPECT_EQ(Dump(settings), expected);
+    }
+}
+
+TEST(Settings, SetSettingByNameRebuildsTheFilter) {
+    Settings settings;
+    ASSERT_TRUE(SetSettingByName(settings, "FilterExts", "WAV,Ogg"));
+    EXPECT_TRUE(settings.extFilter.empty());
+    ASSERT_TRUE(SetSettingByName(settings, "EnableExtFilter", "1"));
+    EXPECT_EQ(settings.extFilter, (std::vector<std::string>{"wav", "ogg"}));
+    ASSERT_TRUE(SetSettingByName(settings, "FilterExts", "mp3"));
+    EXPECT_EQ(settings.extFilter, std::vector<std::string>{"mp3"});
+    ASSERT_TRUE(SetSettingByName(settings, "EnableExtFilter", "0"));
+    EXPECT_TRUE(settings.extFilter.empty());
+}
+
+// The INI file behind QtSettingsStore. QSettings caches a parsed file for the whole process
+// while its size and time stamp stay the same, so each check that must really parse the bytes
+// on disk reads a copy under a new name.
+class SettingsFile : public ::testing::Test {
+protected:
+    TempDir dir;
+    int copies = 0;
+
+    std::string Fresh(const std::string& path) {
+        std::string copy = dir / ("copy" + std::to_string(++copies) + ".conf");
+        fs::copy_file(path, copy);
+        return copy;
+    }
+    Settings Load(const std::string& path) {
+        Settings settings(kDocs);
+        QtSettingsStore store(path);
+        EXPECT_TRUE(LoadSettings(settings, store));
+        return settings;
+    }
+    int Save(const Settings& settings, const std::string& path, int groups = kAllGroups) {
+        QtSettingsStore store(path);
+        return SaveSettings(settings, store, groups);
+    }
+};
+
+TEST_F(SettingsFile, RoundTrip) {
+    Settings saved(kDocs);
+    saved.Folder = "/music/a,b = \"c\" 'd'; #e";
+    saved.DestSpecifiedFolder = " /out/Ünïcødé 日本 ";
+    saved.FilterExts = "WAV,,mp3";
+    saved.EnableExtFilter = 1;
+    saved.OutputFormat = kFormatWma;
+    saved.OptStartPageIndex = 4;
+    saved.MP3BitRate = 0;
+    saved.WMABitRate = 64000;
+    saved.AmplifyAACCoef = 5000;
+    saved.AMRMode = -1;
+    saved.MP3Tag.Title = "Tïtle, \"quoted\" = x";
+    saved.OGGTag.Comment = "@at\\back\tslash\nline";
+    saved.WMATag.TrackNumType = 2;
+    saved.M4ATag.TitleAsFileName = 0;
+    const std::string path = dir / "Brevimo.conf";
+    ASSERT_EQ(Save(saved, path), 1);
+
+    Settings loaded = Load(Fresh(path));
+    EXPECT_EQ(Dump(loaded), Dump(saved));
+    EXPECT_EQ(loaded.extFilter, (std::vector<std::string>{"wav", "", "mp3"}));
+}
+
+TEST_F(SettingsFile, SaveKeepsValuesItDoesNotWrite) {
+    const std::string path = dir / "Brevimo.conf";
+    test::WriteFile(path, "[Options]\nFirstRun=0\nMP3BitRate=320\nOutputFormat=2000\n");
+    Settings settings = Load(path);
+    EXPECT_EQ(settings.MP3BitRate, 320);
+    settings.OutputFormat = kFormatOgg;
+    ASSERT_EQ(Save(settings, path, kSaveWindow), 1);
+
+    const std::string copy = Fresh(path);
+    EXPECT_EQ(Load(copy).OutputFormat, kFormatOgg);
+    QtSettingsStore store(copy);
+    ASSERT_TRUE(store.OpenForRead());
+    int32_t firstRun = 1;
+    EXPECT_TRUE(store.ReadInt(kOptionsGroup, "FirstRun", firstRun));
+    EXPECT_EQ(firstRun, 0);
+}
+
+TEST_F(SettingsFile, StoredIntegersThatDoNotParseKeepTheirDefaults) {
+    const std::string path = dir / "Brevimo.conf";
+    test::WriteFile(path,
+                    "[Options]\nMP3BitRate=abc\nMP3SampleRate=12x\nWMABitRate=99999999999\n"
+                    "AACVBRQuality=0x10\nAACABRBitRate=010\nM4AVBRQuality=1.5\nMonoType=\n"
+                    "AMRMode=-3\nWAVSampleRate= 22050 \nAMRWBMode=4294967295\n"
+                    "MP3Tag\\TrackNumType=two\nMP3Tag\\Title=@Rect(1 2 3 4)\n");
+    Settings settings = Load(path);
+    EXPECT_EQ(settings.MP3BitRate, 128);
+    EXPECT_EQ(settings.MP3SampleRate, 44100);
+    EXPECT_EQ(settings.WMABitRate, 128000);
+    EXPECT_EQ(settings.AACVBRQuality, 100);
+    EXPECT_EQ(settings.AACABRBitRate, 10);
+    EXPECT_EQ(settings.M4AVBRQuality, 100);
+    EXPECT_EQ(settings.MonoType, 0);
+    EXPECT_EQ(settings.AMRMode, -3);
+    EXPECT_EQ(settings.WAVSampleRate, 22050);
+    EXPECT_EQ(settings.AMRWBMode, -1);  // a DWORD above INT32_MAX, as the registry holds it
+    EXPECT_EQ(settings.MP3Tag.TrackNumType, 0);
+    EXPECT_EQ(settings.MP3Tag.Title, "");
+}
+
+TEST_F(SettingsFile, GarbageKeepsDefaultsAndIsRewrittenOnSave) {
+    std::string noise;
+    uint32_t x = 12345;
+    for (int i = 0; i < 4096; ++i) {
+        x = x * 1103515245 + 12345;
+        noise += static_cast<char>(x >> 24);
+    }
+    const std::string garbage[] = {
+        noise,
+        std::string("\0\0\0\xff\xfe", 5),
+        "[Options\nMP3BitRate",
+        "[Options]\n=\n==\n\\\n\"\nFolder=\"unterminated\nMP3BitRate=@Variant(\\0\\0\\0\\x7f)\n",
+        "[Options]\nFolder=@Variant(\\0\\0\\0\\n\\xff\\xff\\xff\\xff)\n[Options/MP3Tag]\n[[]]\n",
+    };
+    const std::map<std::string, std::string> defaults = Dump(Settings(kDocs));
+    for (const std::string& bytes : garbage) {
+        SCOPED_TRACE(::testing::PrintToString(bytes.substr(0, 40)));
+        TempDir here;
+        const std::string path = here / "Brevimo.conf";
+        test::WriteFile(path, bytes);
+        std::map<std::string, std::string> loaded = Dump(Load(path));
+        loaded.erase("Options/Folder");  // an unterminated quote may still read as a text
+        std::map<std::string, std::string> expected = defaults;
+        expected.erase("Options/Folder");
+        EXPECT_EQ(loaded, expected);
+
+        Settings saved(kDocs);
+        saved.MP3BitRate = 256;
+        saved.MP3Tag.Artist = "A";
+        ASSERT_EQ(Save(saved, path), 1);
+        std::string copy = here / "copy.conf";
+        fs::copy_file(path, copy);
+        EXPECT_EQ(Dump(Load(copy)), Dump(saved));
+    }
+}
+
+// A malformed file is read value by value: the lines that parse count.
+TEST_F(SettingsFile, MalformedLinesDoNotHideTheOthers) {
+    const std::string path = dir / "Brevimo.conf";
+    test::WriteFile(path, "[Options]\nnot a value\nMP3BitRate=320\n\x01\xff\nWMAChannels=1\n");
+    Settings settings = Load(path);
+    EXPECT_EQ(settings.MP3BitRate, 320);
+    EXPECT_EQ(settings.WMAChannels, 1);
+}
+
+TEST_F(SettingsFile, FolderInPlaceOfTheFileIsNeitherReadNorWritten) {
+    const std::string path = dir / "Brevimo.conf";
+    fs::create_directory(path);
+    EXPECT_EQ(Dump(Load(path)), Dump(Settings(kDocs)));
+    EXPECT_EQ(Save(Settings(kDocs), path), 1);
+    EXPECT_TRUE(fs::is_empty(path));
+}
+
+TEST_F(SettingsFile, UnreadableOrReadOnlyFileIsLeftAlone) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads and writes files whatever their mode";
+    const std::string path = dir / "Brevimo.conf";
+    const std::string text = "[Options]\nMP3BitRate=320\n";
+    test::WriteFile(path, text);
+
+    fs::permissions(path, fs::perms::none);
+    EXPECT_EQ(Load(path).MP3BitRate, 128);
+    EXPECT_EQ(Save(Settings(kDocs), path), 1);
+
+    fs::permissions(path, fs::perms::owner_read);
+    EXPECT_EQ(Save(Settings(kDocs), path), 1);
+    EXPECT_EQ(test::ReadFile(path), text);
+    EXPECT_EQ(Load(path).MP3BitRate, 320);
+}
+
+}  // namespace
+}  // namespace brevimo
