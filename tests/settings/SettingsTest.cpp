@@ -20,13 +20,13 @@ namespace fs = std::filesystem;
 constexpr int kAllGroups = kSaveWindow | kSaveFolder | kSaveOptions;
 const std::string kDocs = "/home/user/Documents";
 
-// Part 5.1 in the order of Load step 3, with the defaults of its value tables when the
+// Every stored value in the order Load reads them, with its default when the
 // documents folder is kDocs.
-struct SpecValue {
+struct StoredValue {
     std::string name;
     std::string value;
 };
-const std::vector<SpecValue> kSpecValues = {
+const std::vector<StoredValue> kStoredValues = {
     {"Folder", ""},
     {"DestOutputFolderOpt", "399"},
     {"DestSpecifiedFolder", kDocs},
@@ -97,7 +97,7 @@ const std::vector<SpecValue> kSpecValues = {
     {"OptStartPageIndex", "0"},
 };
 // A Tag option group in save order: the eight texts first.
-const std::vector<SpecValue> kSpecTagValues = {
+const std::vector<StoredValue> kStoredTagValues = {
     {"Title", ""},         {"Artist", ""},          {"Album", ""},
     {"Year", ""},          {"Genre", ""},           {"Comment", ""},
     {"Composer", ""},      {"Copyright", ""},       {"TitleAsFileName", "1"},
@@ -108,16 +108,16 @@ const char* const kTagGroups[] = {"MP3Tag", "OGGTag", "WMATag", "M4ATag"};
 std::vector<std::string> TagKeys() {
     std::vector<std::string> keys;
     for (const char* group : kTagGroups)
-        for (const SpecValue& v : kSpecTagValues)
+        for (const StoredValue& v : kStoredTagValues)
             keys.push_back(std::string("Options/") + group + "/" + v.name);
     return keys;
 }
 
-// Save step 5: the Options values of the options group are those of the load order without
+// Saving: the Options values of the options group are those of the load order without
 // the window and folder values, in the same order, then the Tag option groups.
 std::vector<std::string> OptionsGroupKeys() {
     std::vector<std::string> keys;
-    for (const SpecValue& v : kSpecValues)
+    for (const StoredValue& v : kStoredValues)
         if (v.name != "Folder" && v.name != "OutputFormat" && v.name != "OptStartPageIndex")
             keys.push_back("Options/" + v.name);
     for (const std::string& key : TagKeys()) keys.push_back(key);
@@ -133,17 +133,17 @@ std::map<std::string, std::string> Dump(const Settings& settings) {
     return values;
 }
 
-std::map<std::string, std::string> SpecDefaults() {
+std::map<std::string, std::string> ExpectedDefaults() {
     std::map<std::string, std::string> values;
-    for (const SpecValue& v : kSpecValues) values["Options/" + v.name] = v.value;
+    for (const StoredValue& v : kStoredValues) values["Options/" + v.name] = v.value;
     for (const char* group : kTagGroups)
-        for (const SpecValue& v : kSpecTagValues)
+        for (const StoredValue& v : kStoredTagValues)
             values[std::string("Options/") + group + "/" + v.name] = v.value;
     return values;
 }
 
 TEST(Settings, DefaultsFollowTheSpec) {
-    EXPECT_EQ(Dump(Settings(kDocs)), SpecDefaults());
+    EXPECT_EQ(Dump(Settings(kDocs)), ExpectedDefaults());
 
     Settings noDocs;
     EXPECT_EQ(noDocs.DestOutputFolderOpt, 199);
@@ -193,10 +193,10 @@ TEST(Settings, LoadReadsInSpecOrderAndKeepsDefaultsForMissingValues) {
     Settings settings(kDocs);
     EXPECT_TRUE(LoadSettings(settings, store));
     std::vector<std::string> reads;
-    for (const SpecValue& v : kSpecValues) reads.push_back("Options/" + v.name);
+    for (const StoredValue& v : kStoredValues) reads.push_back("Options/" + v.name);
     for (const std::string& key : TagKeys()) reads.push_back(key);
     EXPECT_EQ(store.reads, reads);
-    EXPECT_EQ(Dump(settings), SpecDefaults());
+    EXPECT_EQ(Dump(settings), ExpectedDefaults());
 }
 
 TEST(Settings, LoadValidatesAsSpecified) {
@@ -329,7 +329,7 @@ TEST(Settings, SetSettingByName) {
         SCOPED_TRACE(std::string(c.name) + "=" + c.value);
         Settings settings(kDocs);
         EXPECT_EQ(SetSettingByName(settings, c.name, c.value), c.accepted);
-        std::map<std::string, std::string> expected = SpecDefaults();
+        std::map<std::string, std::string> expected = ExpectedDefaults();
         if (c.accepted) expected[c.key] = c.value;
         EXPECT_EQ(Dump(settings), expected);
     }
@@ -430,7 +430,7 @@ TEST_F(SettingsFile, StoredIntegersThatDoNotParseKeepTheirDefaults) {
     EXPECT_EQ(settings.MonoType, 0);
     EXPECT_EQ(settings.AMRMode, -3);
     EXPECT_EQ(settings.WAVSampleRate, 22050);
-    EXPECT_EQ(settings.AMRWBMode, -1);  // a DWORD above INT32_MAX, as the registry holds it
+    EXPECT_EQ(settings.AMRWBMode, -1);  // a DWORD above INT32_MAX, as a stored DWORD may hold it
     EXPECT_EQ(settings.MP3Tag.TrackNumType, 0);
     EXPECT_EQ(settings.MP3Tag.Title, "");
 }
