@@ -1,12 +1,393 @@
 #include "cli/Cli.h"
 
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/core/FileList.h"
+#include "app/core/PathUtils.h"
+#include "cli/TerminalProgress.h"
+#include "convert/Driver.h"
+#include "platform/shell/DesktopPaths.h"
+#include "platform/store/QtSettingsStore.h"
 
 namespace brevimo {
 
-int RunCli(int, char**) {
-    std::puts("brevimo-cli");
-    return 0;
+namespace {
+
+constexpr const char* kUsage =
+    "brevimo-cli [OPTIONS] PATH...\n"
+    "  -f, --format NAME     mp3|wav|wma|ogg|aac|m4a|mp4|m4b|amr|awb (default: the stored "
+    "OutputFormat)\n"
+    "  -o, --output-dir DIR  custom folder for this run (DestOutputFolderOpt=399, "
+    "DestSpecifiedFolder=DIR)\n"
+    "  -s, --set NAME=VALUE  override a setting for this run by its stored value name, "
+    "repeatable\n"
+    "                        (MP3BitRate=192, MonoType=1, MP3Tag/Title=Intro ...); an unknown "
+    "name is a usage error\n"
+    "      --config FILE     use FILE as the settings store instead of the user's\n"
+    "  -l, --list            print each input's facts instead of converting\n"
+    "  -j, --jobs N          convert up to N files at once (default 1)\n"
+    "  -q, --quiet           no progress display\n"
+    "  -h, --help            --version\n";
+
+constexpr const char* kTryHelp =
+    "Usage: brevimo-cli [OPTIONS] PATH... (--help lists the options)\n";
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+constexpr int kExitCancelled = 130;
+
+std::atomic<bool> g_cancel{false};
+
+extern "C" void OnInterrupt(int) {
+    g_cancel = true;
+    // A second Ctrl+C ends the process the ordinary way.
+    std::signal(SIGINT, SIG_DFL);
+}
+
+struct Options {
+    std::optional<int> format;
+    std::optional<std::string> outputDir;
+    std::vector<std::string> sets;
+    std::optional<std::string> config;
+    bool list = false;
+    int jobs = 1;
+    bool quiet = false;
+    bool help = false;
+    bool version = false;
+    std::vector<std::string> paths;
+};
+
+std::optional<int> FormatCode(const std::string& name) {
+    static const std::pair<const char*, int> kNames[] = {
+        {"mp3", kFormatMp3}, {"wav", kFormatWav}, {"wma", kFormatWma}, {"ogg", kFormatOgg},
+        {"aac", kFormatAac}, {"m4a", kFormatM4a}, {"mp4", kFormatMp4}, {"m4b", kFormatM4b},
+        {"amr", kFormatAmr}, {"awb", kFormatAwb}};
+    const std::string lower = ToLowerAscii(name);
+    for (const auto& [n, code] : kNames)
+        if (lower == n) return code;
+    return std::nullopt;
+}
+
+// Returns an error text for a usage error, empty when the arguments are good.
+std::string Parse(int argc, char** argv, Options& o) {
+    bool optionsEnded = false;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
+            o.paths.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        std::string name = arg, inlineValue;
+        bool hasInline = false;
+        if (arg.rfind("--", 0) == 0) {
+            if (auto eq = arg.find('='); eq != std::string::npos) {
+                name = arg.substr(0, eq);
+                inlineValue = arg.substr(eq + 1);
+                hasInline = true;
+            }
+        } else if (arg.size() > 2) {  // -fwav
+            name = arg.substr(0, 2);
+            inlineValue = arg.substr(2);
+            hasInline = true;
+        }
+        auto value = [&](std::string& out) -> bool {
+            if (hasInline) {
+                out = inlineValue;
+                return true;
+            }
+            if (i + 1 >= argc) return false;
+            out = argv[++i];
+            return true;
+        };
+        auto is = [&](const char* shortName, const char* longName) {
+            return (shortName && name == shortName) || name == longName;
+        };
+        std::string v;
+        if (is("-f", "--format")) {
+            if (!value(v)) return "option " + name + " needs a value";
+            o.format = FormatCode(v);
+            if (!o.format) return "unknown output format: " + v;
+        } else if (is("-o", "--output-dir")) {
+            if (!value(v) || v.empty()) return "option " + name + " needs a folder";
+            o.outputDir = v;
+        } else if (is("-s", "--set")) {
+            if (!value(v)) return "option " + name + " needs NAME=VALUE";
+            o.sets.push_back(v);
+        } else if (is(nullptr, "--config")) {
+            if (!value(v) || v.empty()) return "option --config needs a file";
+            o.config = v;
+        } else if (is("-j", "--jobs")) {
+            if (!value(v)) return "option " + name + " needs a number";
+            char* end = nullptr;
+            long n = std::strtol(v.c_str(), &end, 10);
+            if (v.empty() || *end || n < 1 || n > 256) return "invalid number of jobs: " + v;
+            o.jobs = static_cast<int>(n);
+        } else if (!hasInline && is("-l", "--list")) {
+            o.list = true;
+        } else if (!hasInline && is("-q", "--quiet")) {
+            o.quiet = true;
+        } else if (!hasInline && is("-h", "--help")) {
+            o.help = true;
+        } else if (!hasInline && is(nullptr, "--version")) {
+            o.version = true;
+        } else {
+            return "unknown option: " + arg;
+        }
+    }
+    return {};
+}
+
+std::string Absolute(const std::string& path) {
+    std::error_code ec;
+    std::filesystem::path p = std::filesystem::absolute(path, ec);
+    return ec ? path : p.lexically_normal().string();
+}
+
+// The CLI asks nothing and opens nothing.
+class CliShell : public IShell {
+public:
+    std::string DocumentsFolder() override { return DocumentsFolderPath(); }
+    std::string ProgramFolder() override { return brevimo::ProgramFolder(); }
+    void ShowInFileManager(const std::string&) override {}
+    bool OpenUrl(const std::string&) override { return false; }
+    bool AskYesNo(const std::string&) override { return false; }
+};
+
+void PrintLine(const std::string& path, const std::string& status) {
+    std::printf("%s\t%s\n", path.c_str(), status.c_str());
+    std::fflush(stdout);
+}
+
+bool IsSuccess(const FileEntry& entry) {
+    return !entry.outputPath.empty();
+}
+
+// Sequential run: the driver's own batch, with each final status printed as it is written.
+class PrintingView : public IStatusView {
+public:
+    PrintingView(const std::vector<FileEntry*>& entries, TerminalProgress& terminal)
+        : m_entries(entries), m_terminal(terminal) {}
+    void SetStatus(int row, const std::string& text) override {
+        if (text == kStatusConverting) return;
+        m_terminal.ClearLine();
+        PrintLine(m_entries[row]->path, text);
+        if (!IsSuccess(*m_entries[row])) failed = true;
+    }
+    void EnsureVisible(int) override {}
+    void SetBusy(bool) override {}
+    bool failed = false;
+
+private:
+    const std::vector<FileEntry*>& m_entries;
+    TerminalProgress& m_terminal;
+};
+
+// Parallel run: targets prepared and lines printed in list order, one file per worker. A
+// candidate target that another worker is still writing is waited for, so names come out as
+// the sequential run would give them.
+bool RunParallel(CConversionDriver& driver, const std::vector<FileEntry*>& entries, int jobs,
+                 TerminalProgress& terminal) {
+    const size_t n = entries.size();
+    std::mutex mu;
+    std::condition_variable cv;
+    std::set<std::string> pending;
+    std::deque<size_t> queue;
+    size_t inFlight = 0;
+    bool done = false;
+    std::vector<std::optional<std::string>> results(n);
+    size_t printed = 0;
+    bool failed = false;
+
+    auto printReady = [&] {  // with mu held
+        while (printed < n && results[printed]) {
+            terminal.ClearLine();
+            PrintLine(entries[printed]->path, *results[printed]);
+            if (!IsSuccess(*entries[printed])) failed = true;
+            ++printed;
+        }
+    };
+    auto finish = [&](size_t i, std::string status) {  // with mu held
+        if (!IsSuccess(*entries[i]) && g_cancel) status = kStatusCancelled;
+        results[i] = std::move(status);
+        printReady();
+    };
+
+    std::vector<std::thread> workers;
+    for (int w = 0; w < jobs; ++w) {
+        workers.emplace_back([&, w] {
+            auto sink = terminal.Slot(w);
+            for (;;) {
+                size_t i;
+                {
+                    std::unique_lock lock(mu);
+                    cv.wait(lock, [&] { return done || !queue.empty(); });
+                    if (queue.empty()) return;
+                    i = queue.front();
+                    queue.pop_front();
+                }
+                const std::string target = entries[i]->outputPath;
+                sink->SetFileLine("Converting " + FileNameOf(entries[i]->path) + "...");
+                std::string status =
+                    driver.ConvertPrepared(*entries[i], static_cast<int>(i) + 1, *sink);
+                std::lock_guard lock(mu);
+                pending.erase(target);
+                --inFlight;
+                terminal.FileDone();
+                finish(i, std::move(status));
+                cv.notify_all();
+            }
+        });
+    }
+
+    auto exists = [&](const std::string& path) {
+        std::unique_lock lock(mu);
+        cv.wait(lock, [&] { return !pending.count(path); });
+        return FileExists(path);
+    };
+
+    for (size_t i = 0; i < n && !g_cancel; ++i) {
+        {
+            std::unique_lock lock(mu);
+            cv.wait(lock, [&] { return inFlight < static_cast<size_t>(jobs); });
+        }
+        if (g_cancel) break;
+        FileEntry& entry = *entries[i];
+        std::string message;
+        bool prepared = false;
+        if (entry.typeCode == kInputMidi && !driver.defaultSoundFont) {
+            message = kStatusNoSoundFont;
+        } else {
+            terminal.StartFile(static_cast<int>(i) + 1);
+            prepared = driver.PrepareTarget(entry, message, exists);
+        }
+        std::lock_guard lock(mu);
+        if (!prepared) {
+            entry.outputPath.clear();
+            finish(i, message);
+            continue;
+        }
+        pending.insert(entry.outputPath);
+        ++inFlight;
+        queue.push_back(i);
+        cv.notify_all();
+    }
+    {
+        std::lock_guard lock(mu);
+        done = true;
+        cv.notify_all();
+    }
+    for (auto& t : workers) t.join();
+    return failed;
+}
+
+}  // namespace
+
+int RunCli(int argc, char** argv) {
+    Options options;
+    if (std::string error = Parse(argc, argv, options); !error.empty()) {
+        std::fprintf(stderr, "brevimo-cli: %s\n%s", error.c_str(), kTryHelp);
+        return kExitUsage;
+    }
+    if (options.help) {
+        std::fputs(kUsage, stdout);
+        return kExitOk;
+    }
+    if (options.version) {
+        std::puts("brevimo-cli 3.0 (build 617)");
+        return kExitOk;
+    }
+    if (options.paths.empty()) {
+        std::fprintf(stderr, "brevimo-cli: no input files\n%s", kTryHelp);
+        return kExitUsage;
+    }
+
+    CliShell shell;
+    Settings settings(shell.DocumentsFolder());
+    {
+        QtSettingsStore store =
+            options.config ? QtSettingsStore(*options.config) : QtSettingsStore();
+        LoadSettings(settings, store);
+    }
+    for (const std::string& set : options.sets) {
+        auto eq = set.find('=');
+        if (eq == std::string::npos ||
+            !SetSettingByName(settings, set.substr(0, eq), set.substr(eq + 1))) {
+            std::fprintf(stderr, "brevimo-cli: unknown setting or bad value: %s\n%s", set.c_str(),
+                         kTryHelp);
+            return kExitUsage;
+        }
+    }
+    if (options.format) settings.OutputFormat = *options.format;
+    if (options.outputDir) {
+        settings.DestOutputFolderOpt = 399;
+        settings.DestSpecifiedFolder = Absolute(*options.outputDir);
+    }
+
+    CFileList list;
+    for (const std::string& raw : options.paths) {
+        const std::string path = Absolute(raw);
+        if (FolderExists(path))
+            list.AddFiles(CollectFolder(path, settings));
+        else
+            list.AddFiles({path});
+    }
+    const bool loadFailed = list.FailedCount() > 0;
+    if (std::string message = list.TakeFailureMessage(); !message.empty())
+        std::fputs(message.c_str(), stderr);
+
+    std::vector<FileEntry*> entries = list.Entries();
+    if (options.list) {
+        for (const FileEntry* e : entries)
+            std::printf("%s\t%s\t%s\t%s\t%s\n", e->path.c_str(),
+                        DurationText(e->durationSeconds).c_str(),
+                        BitrateText(e->bitrateKbps).c_str(), FrequencyText(e->sampleRate).c_str(),
+                        ChannelsText(*e).c_str());
+        return loadFailed ? kExitFailed : kExitOk;
+    }
+    if (entries.empty()) {
+        std::fputs("There aren't files in list.\n", stderr);
+        return kExitFailed;
+    }
+
+    std::signal(SIGINT, OnInterrupt);
+    const bool showProgress = !options.quiet && ::isatty(STDERR_FILENO);
+    TerminalProgress terminal(showProgress, g_cancel, options.jobs);
+    CConversionDriver driver(settings, shell);
+    bool failed;
+    if (options.jobs == 1) {
+        std::vector<int> rows(entries.size());
+        for (size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<int>(i);
+        PrintingView view(entries, terminal);
+        driver.ConvertFiles(entries, rows, terminal, view);
+        failed = view.failed;
+    } else {
+        const OutputFormatInfo* format = FindOutputFormat(settings.OutputFormat);
+        terminal.BeginParallel(static_cast<int>(entries.size()), format ? format->name : "");
+        failed = RunParallel(driver, entries, options.jobs, terminal);
+        terminal.EndRun();
+    }
+    std::signal(SIGINT, SIG_DFL);
+    if (g_cancel) return kExitCancelled;
+    return failed || loadFailed ? kExitFailed : kExitOk;
 }
 
 }  // namespace brevimo

@@ -23,8 +23,8 @@ public:
     // Converts one chunk of `frames` frames into the caller's output buffers, which hold
     // OutputCapacity(frames) frames each; *produced gets the frames written. inRight and outRight
     // may be null for one channel.
-    int Process(const void* inLeft, const void* inRight, int frames, void* outLeft,
-                void* outRight, int* produced);
+    int Process(const void* inLeft, const void* inRight, int frames, void* outLeft, void* outRight,
+                int* produced);
     // After the last chunk: drains the resamplers' delay line. Call until it returns 0.
     int Flush(void* outLeft, void* outRight, int capacityFrames);
 

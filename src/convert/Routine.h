@@ -28,8 +28,8 @@ using ConvertRoutine = std::function<int(const RoutineContext&)>;
 
 struct OutputFormatInfo {
     int code;
-    const char* name;       // in the batch line
-    const char* extension;  // of the target, with its dot
+    const char* name;                       // in the batch line
+    const char* extension;                  // of the target, with its dot
     int (*routine)(const RoutineContext&);  // null until this build has the format's encoder
 };
 

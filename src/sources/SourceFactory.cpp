@@ -23,7 +23,9 @@ struct InputKind {
 const std::array<InputKind, 21> kInputKinds = {{
     {kInputMp3, {".mp3", ".mp2", ".mp1"}, {Kind::Bass, Kind::FFmpeg}},
     {kInputWav, {".wav"}, {Kind::Bass, Kind::FFmpeg, Kind::Wav}},
-    {kInputModule, {".mod", ".xm", ".it", ".s3m", ".mtm", ".umx", ".mo3"}, {Kind::Bass, Kind::FFmpeg}},
+    {kInputModule,
+     {".mod", ".xm", ".it", ".s3m", ".mtm", ".umx", ".mo3"},
+     {Kind::Bass, Kind::FFmpeg}},
     {kInputMidi, {".midi", ".mid", ".rmi", ".kar"}, {Kind::Bass, Kind::FFmpeg}},
     {kInputCda, {".cda"}, {Kind::Bass, Kind::FFmpeg}},
     {kInputFlac, {".flac"}, {Kind::Bass, Kind::FFmpeg}},
@@ -52,11 +54,16 @@ const InputKind& KindOf(int code) {
 
 const SourceMaker& MakerOf(Kind kind, bool forConversion, const SourceMakers& m) {
     switch (kind) {
-        case Kind::Bass: return m.bass;
-        case Kind::FFmpeg: return forConversion ? m.ffmpeg : m.ffmpegProbe;
-        case Kind::Wav: return m.wav;
-        case Kind::Aiff: return m.aiff;
-        case Kind::Au: return m.au;
+        case Kind::Bass:
+            return m.bass;
+        case Kind::FFmpeg:
+            return forConversion ? m.ffmpeg : m.ffmpegProbe;
+        case Kind::Wav:
+            return m.wav;
+        case Kind::Aiff:
+            return m.aiff;
+        case Kind::Au:
+            return m.au;
     }
     return m.bass;
 }
@@ -72,9 +79,8 @@ int GetInputTypeCode(const std::string& path) {
     return kInputOther;
 }
 
-std::unique_ptr<CAudioSource> OpenAudioSource(const std::string& path, int typeCode,
-                                              int renderRate, bool forConversion,
-                                              const SourceMakers& makers) {
+std::unique_ptr<CAudioSource> OpenAudioSource(const std::string& path, int typeCode, int renderRate,
+                                              bool forConversion, const SourceMakers& makers) {
     for (Kind kind : KindOf(typeCode).order) {
         const SourceMaker& make = MakerOf(kind, forConversion, makers);
         if (!make) continue;

@@ -52,8 +52,8 @@ const SourceMakers& DefaultSourceMakers();
 int GetInputTypeCode(const std::string& path);
 
 // Returns an open source owned by the caller, or null when every candidate refused the file.
-std::unique_ptr<CAudioSource> OpenAudioSource(const std::string& path, int typeCode,
-                                              int renderRate, bool forConversion,
+std::unique_ptr<CAudioSource> OpenAudioSource(const std::string& path, int typeCode, int renderRate,
+                                              bool forConversion,
                                               const SourceMakers& makers = DefaultSourceMakers());
 
 }  // namespace brevimo

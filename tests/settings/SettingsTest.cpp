@@ -142,7 +142,7 @@ std::map<std::string, std::string> ExpectedDefaults() {
     return values;
 }
 
-TEST(Settings, DefaultsFollowTheSpec) {
+TEST(Settings, DefaultsOfEveryValue) {
     EXPECT_EQ(Dump(Settings(kDocs)), ExpectedDefaults());
 
     Settings noDocs;
@@ -151,7 +151,7 @@ TEST(Settings, DefaultsFollowTheSpec) {
     EXPECT_TRUE(noDocs.extFilter.empty());
 }
 
-TEST(Settings, SaveWritesEachGroupInSpecOrder) {
+TEST(Settings, SaveWritesEachGroupInOrder) {
     const std::vector<std::string> window = {"Options/OutputFormat", "Options/OptStartPageIndex"};
     const std::vector<std::string> folder = {"Options/Folder"};
     const std::vector<std::string> options = OptionsGroupKeys();
@@ -188,7 +188,7 @@ TEST(Settings, SaveOfNothingOrToAnUnwritableStore) {
     EXPECT_TRUE(store.writes.empty());
 }
 
-TEST(Settings, LoadReadsInSpecOrderAndKeepsDefaultsForMissingValues) {
+TEST(Settings, LoadReadsInOrderAndKeepsDefaultsForMissingValues) {
     MemorySettingsStore store;
     Settings settings(kDocs);
     EXPECT_TRUE(LoadSettings(settings, store));
@@ -199,7 +199,7 @@ TEST(Settings, LoadReadsInSpecOrderAndKeepsDefaultsForMissingValues) {
     EXPECT_EQ(Dump(settings), ExpectedDefaults());
 }
 
-TEST(Settings, LoadValidatesAsSpecified) {
+TEST(Settings, LoadValidatesValues) {
     struct Case {
         const char* name;
         int stored;

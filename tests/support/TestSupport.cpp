@@ -72,11 +72,21 @@ void MemorySettingsStore::WriteText(std::string_view group, std::string_view nam
     texts[Key(group, name)] = std::string(value);
 }
 
-void RecordingProgress::BeginRun(int files) { calls.push_back("begin " + std::to_string(files)); }
-void RecordingProgress::EndRun() { calls.push_back("end"); }
-void RecordingProgress::SetBatchLine(const std::string& text) { calls.push_back("batch " + text); }
-void RecordingProgress::StepBatchBar() { calls.push_back("step"); }
-void RecordingProgress::SetFileLine(const std::string& text) { calls.push_back("file " + text); }
+void RecordingProgress::BeginRun(int files) {
+    calls.push_back("begin " + std::to_string(files));
+}
+void RecordingProgress::EndRun() {
+    calls.push_back("end");
+}
+void RecordingProgress::SetBatchLine(const std::string& text) {
+    calls.push_back("batch " + text);
+}
+void RecordingProgress::StepBatchBar() {
+    calls.push_back("step");
+}
+void RecordingProgress::SetFileLine(const std::string& text) {
+    calls.push_back("file " + text);
+}
 void RecordingProgress::SetFileBarRange(int maximum) {
     calls.push_back("range " + std::to_string(maximum));
 }

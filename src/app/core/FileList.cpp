@@ -1,0 +1,177 @@
+#include "app/core/FileList.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+#include "app/core/PathUtils.h"
+
+namespace brevimo {
+
+namespace fs = std::filesystem;
+
+CFileList::CFileList(const SourceMakers& sources) : m_sources(sources) {}
+
+std::string CFileList::Key(const std::string& path) const {
+    // "The same file": letter case matters here, links and ./.. do not.
+    std::error_code ec;
+    fs::path canonical = fs::weakly_canonical(path, ec);
+    return ec ? path : canonical.string();
+}
+
+AddResult CFileList::AddFile(const std::string& path) {
+    std::string key = Key(path);
+    if (m_listed.count(key)) return AddResult::kDuplicate;
+
+    const int code = GetInputTypeCode(path);
+    std::unique_ptr<CAudioSource> source = OpenAudioSource(path, code, 0, false, m_sources);
+    if (!source) return AddResult::kFailed;
+
+    auto entry = std::make_unique<FileEntry>();
+    entry->path = path;
+    entry->typeCode = code;
+    entry->durationSeconds = static_cast<uint32_t>(std::max(0, source->GetDuration()));
+    entry->sampleRate = source->GetSampleRate();
+    entry->bitrateKbps = source->GetBitrate();
+    if (code == kInputMp3)
+        entry->channelMode = source->GetChannelMode();
+    else
+        entry->channels = source->GetChannels();
+    source->Close();
+
+    m_entries.push_back(std::move(entry));
+    m_listed.insert(key);
+    m_keys.push_back(std::move(key));
+    return AddResult::kAdded;
+}
+
+void CFileList::AddFiles(const std::vector<std::string>& paths) {
+    for (const std::string& path : paths) {
+        if (AddFile(path) != AddResult::kFailed) continue;
+        ++m_failedCount;
+        if (m_failedCount <= 10)
+            m_failureText += path + "\n";
+        else if (m_failedCount == 11)
+            m_failureText += "<more files>...\n";
+    }
+}
+
+void CFileList::Remove(size_t index) {
+    if (index >= m_entries.size()) return;
+    m_listed.erase(m_keys[index]);
+    m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(index));
+    m_keys.erase(m_keys.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+void CFileList::Clear() {
+    m_entries.clear();
+    m_keys.clear();
+    m_listed.clear();
+}
+
+std::vector<FileEntry*> CFileList::Entries() {
+    std::vector<FileEntry*> out;
+    for (auto& e : m_entries) out.push_back(e.get());
+    return out;
+}
+
+std::string CFileList::TakeFailureMessage() {
+    std::string message;
+    if (!m_failureText.empty()) message = "Failed to load the following files.\n\n" + m_failureText;
+    m_failureText.clear();
+    m_failedCount = 0;
+    return message;
+}
+
+std::string AcceptPath(const std::string& path, const Settings& settings) {
+    if (!settings.EnableExtFilter) return path;
+    std::string current = path;
+    // A chain of links is followed a bounded number of times.
+    for (int hops = 0; hops < 40; ++hops) {
+        std::string ext = ToLowerAscii(ExtensionOf(current));
+        if (!ext.empty()) ext.erase(0, 1);
+        const auto& filter = settings.extFilter;
+        if (std::find(filter.begin(), filter.end(), ext) != filter.end()) return current;
+        std::error_code ec;
+        if (!fs::is_symlink(current, ec)) return {};
+        fs::path target = fs::read_symlink(current, ec);
+        if (ec) return {};
+        if (target.is_relative()) target = fs::path(current).parent_path() / target;
+        current = target.lexically_normal().string();
+    }
+    return {};
+}
+
+namespace {
+
+void CollectInto(const fs::path& folder, const Settings& settings, std::vector<std::string>& out,
+                 int depth) {
+    std::error_code ec;
+    std::vector<fs::path> files, folders;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::error_code sec;
+        auto status = it->symlink_status(sec);
+        if (sec) continue;
+        if (fs::is_directory(status))
+            folders.push_back(it->path());
+        else
+            files.push_back(it->path());
+    }
+    std::sort(files.begin(), files.end());
+    std::sort(folders.begin(), folders.end());
+    for (const auto& f : files) {
+        std::error_code dec;
+        if (fs::is_directory(f, dec)) continue;  // a link to a folder
+        std::string accepted = AcceptPath(f.string(), settings);
+        if (!accepted.empty()) out.push_back(accepted);
+    }
+    if (depth < 256)
+        for (const auto& sub : folders) CollectInto(sub, settings, out, depth + 1);
+}
+
+}  // namespace
+
+std::vector<std::string> CollectFolder(const std::string& folder, const Settings& settings) {
+    std::vector<std::string> out;
+    CollectInto(fs::path(folder), settings, out, 0);
+    return out;
+}
+
+std::string DurationText(uint32_t seconds) {
+    if (seconds == 0) return {};
+    char text[32];
+    if (seconds >= 3600)
+        std::snprintf(text, sizeof text, "%u:%02u:%02u", seconds / 3600, seconds / 60 % 60,
+                      seconds % 60);
+    else
+        std::snprintf(text, sizeof text, "%02u:%02u", seconds / 60, seconds % 60);
+    return text;
+}
+
+std::string BitrateText(int kbps) {
+    return kbps ? std::to_string(kbps) + " kbps" : std::string();
+}
+
+std::string FrequencyText(int hz) {
+    return hz ? std::to_string(hz) + " Hz" : std::string();
+}
+
+std::string ChannelsText(const FileEntry& entry) {
+    if (entry.typeCode == kInputMp3) {
+        static const char* const kModes[] = {"Stereo", "J-Stereo", "Dual Channel", "Mono"};
+        return entry.channelMode >= 0 && entry.channelMode <= 3 ? kModes[entry.channelMode] : "";
+    }
+    switch (entry.channels) {
+        case 0:
+        case 1:
+            return "Mono";
+        case 2:
+            return "Stereo";
+        case 6:
+            return "5.1";
+        default:
+            return std::to_string(entry.channels);
+    }
+}
+
+}  // namespace brevimo

@@ -1,0 +1,65 @@
+// The list of files to convert, without its window: adding files and folders (extension filter,
+// symbolic links, duplicates), the facts of each entry as the list's cells show them, and the
+// summary of files that failed to load. The window and the CLI both fill their lists with it.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "convert/FileEntry.h"
+#include "settings/Settings.h"
+#include "sources/SourceFactory.h"
+
+namespace brevimo {
+
+enum class AddResult { kFailed, kDuplicate, kAdded };
+
+class CFileList {
+public:
+    explicit CFileList(const SourceMakers& sources = DefaultSourceMakers());
+
+    // Opens the file for its facts and appends an entry; a file already listed is skipped.
+    AddResult AddFile(const std::string& path);
+    // Adds paths in order, collecting the ones that fail into the failure summary.
+    void AddFiles(const std::vector<std::string>& paths);
+
+    void Remove(size_t index);
+    void Clear();
+
+    size_t Count() const { return m_entries.size(); }
+    FileEntry& Entry(size_t index) { return *m_entries[index]; }
+    std::vector<FileEntry*> Entries();
+
+    int FailedCount() const { return m_failedCount; }
+    // "Failed to load the following files.\n\n..." or empty when nothing failed; resets the count.
+    std::string TakeFailureMessage();
+
+private:
+    std::string Key(const std::string& path) const;
+
+    const SourceMakers& m_sources;
+    std::vector<std::unique_ptr<FileEntry>> m_entries;
+    std::vector<std::string> m_keys;           // parallel to m_entries
+    std::unordered_set<std::string> m_listed;  // the same keys, for a quick duplicate test
+    std::string m_failureText;
+    int m_failedCount = 0;
+};
+
+// Add Folder and drag-and-drop: a file is taken when the filter is off, when its extension is
+// in the filter list, or when it is a symbolic link whose target passes the same test (the
+// target's path is then what is added). Returns the path to add, or empty to reject.
+std::string AcceptPath(const std::string& path, const Settings& settings);
+
+// Every acceptable file below `folder`: the folder's own files first, then each subfolder's,
+// depth first, names in byte order; links to folders are not followed.
+std::vector<std::string> CollectFolder(const std::string& folder, const Settings& settings);
+
+// Cell texts of the list's columns.
+std::string DurationText(uint32_t seconds);
+std::string BitrateText(int kbps);
+std::string FrequencyText(int hz);
+std::string ChannelsText(const FileEntry& entry);
+
+}  // namespace brevimo

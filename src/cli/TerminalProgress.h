@@ -1,0 +1,63 @@
+// The CLI's progress display: one line on stderr, redrawn in place, only on a terminal. With
+// several workers each has a slot of its own on that line.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "convert/ProgressSink.h"
+
+namespace brevimo {
+
+class TerminalProgress : public IProgressSink {
+public:
+    TerminalProgress(bool enabled, std::atomic<bool>& cancel, int slots);
+
+    void BeginRun(int files) override;
+    void EndRun() override;
+    void SetBatchLine(const std::string& text) override;
+    void StepBatchBar() override {}
+    void SetFileLine(const std::string& text) override { SetSlotLine(0, text); }
+    void SetFileBarRange(int maximum) override { SetSlotRange(0, maximum); }
+    void SetFileBarPos(int position) override { SetSlotPos(0, position); }
+    int FileBarWidth() override { return kBarCells; }
+    void Pump() override {}
+    bool IsCancelled() override { return m_cancel; }
+
+    // Parallel runs: the batch line is kept here, and each worker reports through its slot.
+    void BeginParallel(int files, const std::string& formatName);
+    void StartFile(int position);
+    void FileDone();
+    std::unique_ptr<IProgressSink> Slot(int index);
+
+    // Erases the progress line so that a status line can be printed.
+    void ClearLine();
+
+private:
+    static constexpr int kBarCells = 30;
+    struct SlotState {
+        std::string line;
+        int range = 0;
+        int pos = 0;
+    };
+    friend class SlotSink;
+    void SetSlotLine(int slot, const std::string& text);
+    void SetSlotRange(int slot, int maximum);
+    void SetSlotPos(int slot, int position);
+    void DrawLocked();
+
+    const bool m_enabled;
+    std::atomic<bool>& m_cancel;
+    std::mutex m_mutex;
+    std::string m_batch;
+    std::vector<SlotState> m_slots;
+    int m_files = 0;
+    int m_done = 0;
+    std::string m_formatName;
+    bool m_parallel = false;
+};
+
+}  // namespace brevimo

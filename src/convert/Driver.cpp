@@ -1,0 +1,227 @@
+#include "convert/Driver.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "app/core/PathUtils.h"
+
+namespace brevimo {
+
+namespace {
+
+std::string Quoted(const char* format, const std::string& text) {
+    std::string out = format;
+    out.replace(out.find("%s"), 2, text);
+    return out;
+}
+
+std::string FolderFailure(const std::string& folder) {
+    return Quoted("Failed to create folder \"%s\"", folder);
+}
+
+// Proves that `path` can be created, without touching any file that is already there.
+bool CanCreate(const std::string& path) {
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) return false;
+    ::close(fd);
+    ::unlink(path.c_str());
+    return true;
+}
+
+}  // namespace
+
+std::string TemporaryTargetFor(const std::string& target) {
+    std::string folder, name = target;
+    if (auto slash = target.rfind('/'); slash != std::string::npos) {
+        folder = target.substr(0, slash + 1);
+        name = target.substr(slash + 1);
+    }
+    // Hidden, unique to this process, and still ending in the target's extension.
+    std::string ext = ExtensionOf(name);
+    std::string stem = name.substr(0, name.size() - ext.size());
+    return folder + "." + stem + ".brevimo-" + std::to_string(::getpid()) + ext;
+}
+
+CConversionDriver::CConversionDriver(const Settings& settings, IShell& shell,
+                                     const SourceMakers& sources)
+    : m_settings(settings), m_shell(shell), m_sources(sources) {
+    m_lookup = [](int code) -> ConvertRoutine {
+        const OutputFormatInfo* f = FindOutputFormat(code);
+        if (!f || !f->routine) return {};
+        return f->routine;
+    };
+}
+
+bool CConversionDriver::PrepareTarget(FileEntry& entry, std::string& message,
+                                      const ExistsTest& existsTest) {
+    const ExistsTest exists = existsTest ? existsTest : ExistsTest(FileExists);
+    const OutputFormatInfo* format = FindOutputFormat(m_settings.OutputFormat);
+    const std::string targetExt = format ? format->extension : "";
+
+    int folderRule = m_settings.DestOutputFolderOpt;
+    std::string folder = m_settings.DestSpecifiedFolder;
+    bool keepTree = m_settings.CreateDirs != 0;
+    bool fallbackUsed = false;
+
+    const std::string& source = entry.path;
+    const std::string sourceName = FileNameOf(source);
+    const std::string sourceExt = ExtensionOf(source);
+    const std::string sourceStem = sourceName.substr(0, sourceName.size() - sourceExt.size());
+
+    for (;;) {
+        std::string base;
+        bool failed = false;
+        if (folderRule == 399) {
+            if (folder.empty() || !FolderExistsOrCreate(folder, true)) {
+                message = FolderFailure(folder);
+                failed = true;
+            } else {
+                base = folder;
+                if (base.back() != '/') base += '/';
+                if (keepTree) {
+                    // The source's own folders below the custom one, without the root.
+                    std::string tree;
+                    for (size_t i = 0; i < source.size(); ++i) {
+                        if (source[i] == ':') continue;
+                        if (source[i] == '/' && !tree.empty() && tree.back() == '/') continue;
+                        tree += source[i];
+                    }
+                    tree.resize(tree.size() - sourceName.size());
+                    while (!tree.empty() && tree.front() == '/') tree.erase(0, 1);
+                    base += tree;
+                    if (!FolderExistsOrCreate(base, true)) {
+                        message = FolderFailure(base);
+                        failed = true;
+                    }
+                }
+                base += sourceStem;
+            }
+        } else {
+            base = source.substr(0, source.size() - sourceExt.size());
+        }
+
+        if (!failed) {
+            std::string target = base + targetExt;
+            if (exists(target)) {
+                if (m_settings.TargetExistsOpt == 22) {
+                    if (IsSameFile(target, source)) {
+                        message = kStatusSameAsSource;
+                        return false;
+                    }
+                } else if (m_settings.TargetExistsOpt == 33) {
+                    message = kStatusSkipped;
+                    return false;
+                } else {
+                    for (int k = 1;; ++k) {
+                        target = base + "_" + std::to_string(k) + targetExt;
+                        if (!exists(target)) break;
+                    }
+                }
+            }
+            // Proved through the temporary name: an existing target stays until the new
+            // output is complete.
+            if (CanCreate(TemporaryTargetFor(target))) {
+                entry.outputPath = target;
+                return true;
+            }
+            message = Quoted("Failed to create file \"%s\"", target);
+        }
+
+        if (!m_settings.OutputFiles2MyDocuments || fallbackUsed) return false;
+        fallbackUsed = true;
+        std::string documents = m_shell.DocumentsFolder();
+        if (documents.empty()) return false;
+        folder = documents;
+        folderRule = 399;
+        keepTree = m_settings.DestOutputFolderOpt == 399 && m_settings.CreateDirs != 0;
+    }
+}
+
+std::string CConversionDriver::ConvertPrepared(FileEntry& entry, int batchPosition,
+                                               IProgressSink& progress) const {
+    const std::string target = entry.outputPath;
+    const std::string temporary = TemporaryTargetFor(target);
+    ConvertRoutine routine = m_lookup(m_settings.OutputFormat);
+    int result = 0;
+    if (routine) {
+        RoutineContext context{entry.typeCode, entry.path,    temporary, progress,
+                               m_settings,     batchPosition, m_sources};
+        result = routine(context);
+    }
+    auto size = FileSize(temporary);
+    if (result && size && *size > 0 && std::rename(temporary.c_str(), target.c_str()) == 0)
+        return FileNameOf(target);
+    ::unlink(temporary.c_str());
+    entry.outputPath.clear();
+    return kStatusFailure;
+}
+
+void CConversionDriver::ConvertFiles(const std::vector<FileEntry*>& entries,
+                                     const std::vector<int>& rows, IProgressSink& progress,
+                                     IStatusView& view) {
+    const int n = static_cast<int>(entries.size());
+    view.SetBusy(true);
+    progress.BeginRun(n);
+    progress.Pump();
+
+    const OutputFormatInfo* format = FindOutputFormat(m_settings.OutputFormat);
+    const std::string formatName = format ? format->name : "";
+
+    m_batchPosition = 1;
+    for (int i = 0; i < n; ++i) {
+        m_batchPosition = i + 1;
+        FileEntry& entry = *entries[i];
+        const int row = rows[i];
+        std::string message;
+        bool converted = false;
+
+        if (entry.typeCode == 3050 && !defaultSoundFont) {
+            message = kStatusNoSoundFont;
+        } else {
+            view.EnsureVisible(row);
+            view.SetStatus(row, kStatusConverting);
+            char line[512];
+            std::snprintf(line, sizeof line, "Converting %d of %d file(s) to %s...",
+                          m_batchPosition, n, formatName.c_str());
+            progress.SetBatchLine(line);
+            progress.StepBatchBar();
+            progress.SetFileLine("Converting " + FileNameOf(entry.path) + "...");
+            progress.SetFileBarPos(0);
+
+            if (PrepareTarget(entry, message)) {
+                message = ConvertPrepared(entry, m_batchPosition, progress);
+                converted = !entry.outputPath.empty();
+            }
+        }
+
+        if (converted) {
+            view.SetStatus(row, message);
+            progress.Pump();
+            if (progress.IsCancelled()) break;
+            continue;
+        }
+        entry.outputPath.clear();
+        if (progress.IsCancelled()) {
+            view.SetStatus(row, kStatusCancelled);
+            break;
+        }
+        view.SetStatus(row, message);
+    }
+
+    const bool cancelled = progress.IsCancelled();
+    progress.EndRun();
+    view.SetBusy(false);
+
+    if (!cancelled && m_settings.BrowseOutputFolder) {
+        for (FileEntry* entry : entries) {
+            if (!entry->outputPath.empty() && FileExists(entry->outputPath)) {
+                m_shell.ShowInFileManager(entry->outputPath);
+                break;
+            }
+        }
+    }
+}
+
+}  // namespace brevimo

@@ -1,0 +1,14 @@
+#include "platform/shell/DesktopPaths.h"
+
+#include <QDir>
+#include <QStandardPaths>
+
+namespace brevimo {
+
+std::string DocumentsFolderPath() {
+    QString path = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (path.isEmpty() || !QDir().mkpath(path)) return {};
+    return path.toStdString();
+}
+
+}  // namespace brevimo

@@ -1,0 +1,12 @@
+// Folders the desktop defines for the user.
+#pragma once
+
+#include <string>
+
+namespace brevimo {
+
+// The XDG documents folder, created when missing; empty when the desktop names none or it
+// cannot be created.
+std::string DocumentsFolderPath();
+
+}  // namespace brevimo

@@ -1,0 +1,309 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+
+#include "app/core/PathUtils.h"
+#include "convert/Driver.h"
+#include "support/TestSupport.h"
+
+namespace brevimo {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+
+class ScriptedShell : public IShell {
+public:
+    std::string documents;
+    std::vector<std::string> shown;
+    std::string DocumentsFolder() override {
+        if (!documents.empty()) CreateFolderPath(documents);
+        return documents;
+    }
+    std::string ProgramFolder() override { return "/"; }
+    void ShowInFileManager(const std::string& path) override { shown.push_back(path); }
+    bool OpenUrl(const std::string&) override { return false; }
+    bool AskYesNo(const std::string&) override { return false; }
+};
+
+class RecordingView : public IStatusView {
+public:
+    std::map<int, std::vector<std::string>> statuses;
+    std::vector<bool> busy;
+    void SetStatus(int row, const std::string& text) override { statuses[row].push_back(text); }
+    void EnsureVisible(int) override {}
+    void SetBusy(bool b) override { busy.push_back(b); }
+    std::string Last(int row) { return statuses[row].empty() ? "" : statuses[row].back(); }
+};
+
+class DriverTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    Settings settings;
+    ScriptedShell shell;
+
+    DriverTest() {
+        settings.OutputFormat = kFormatMp3;
+        settings.DestOutputFolderOpt = 199;
+        settings.BrowseOutputFolder = 0;
+        shell.documents = dir / "Documents";
+    }
+
+    FileEntry Source(const std::string& name, const std::string& bytes = "input") {
+        FileEntry e;
+        e.path = dir / name;
+        WriteFile(e.path, bytes);
+        e.typeCode = GetInputTypeCode(e.path);
+        return e;
+    }
+
+    std::string Prepare(FileEntry& e) {
+        CConversionDriver driver(settings, shell);
+        std::string message;
+        return driver.PrepareTarget(e, message) ? e.outputPath : "FAIL: " + message;
+    }
+};
+
+TEST_F(DriverTest, TargetNamesByFolderRule) {
+    fs::create_directories(dir / "src/pop");
+    FileEntry e = Source("src/pop/1.wav");
+    EXPECT_EQ(Prepare(e), dir / "src/pop/1.mp3");
+
+    settings.DestOutputFolderOpt = 399;
+    settings.DestSpecifiedFolder = dir / "out/new/level";  // created on demand
+    EXPECT_EQ(Prepare(e), dir / "out/new/level/1.mp3");
+
+    // Keep-tree rebuilds the source's folders below the custom folder, without the root.
+    settings.CreateDirs = 1;
+    std::string tree = (dir / "src/pop/").substr(1);
+    EXPECT_EQ(Prepare(e), dir / "out/new/level/" + tree + "1.mp3");
+    EXPECT_TRUE(FolderExists(dir / "out/new/level/" + tree));
+
+    FileEntry bare = Source("noext");
+    settings.DestOutputFolderOpt = 199;
+    EXPECT_EQ(Prepare(bare), dir / "noext.mp3");
+    FileEntry twoDots = Source("x.tar.gz");
+    EXPECT_EQ(Prepare(twoDots), dir / "x.tar.mp3");
+}
+
+TEST_F(DriverTest, TargetExistsRules) {
+    FileEntry a = Source("a.wav");
+    for (const char* taken : {"a.mp3", "a_1.mp3", "a_2.mp3"}) WriteFile(dir / taken, "old");
+    settings.TargetExistsOpt = 11;
+    EXPECT_EQ(Prepare(a), dir / "a_3.mp3");
+
+    settings.TargetExistsOpt = 33;
+    EXPECT_EQ(Prepare(a), "FAIL: Target exists and skipped");
+
+    settings.TargetExistsOpt = 22;
+    EXPECT_EQ(Prepare(a), dir / "a.mp3");
+    EXPECT_EQ(ReadFile(dir / "a.mp3"), "old") << "proving the target must not delete it";
+
+    // WAV to WAV beside the source: the target is the source itself.
+    settings.OutputFormat = kFormatWav;
+    EXPECT_EQ(Prepare(a), std::string("FAIL: ") + kStatusSameAsSource);
+    EXPECT_EQ(ReadFile(a.path), "input");
+}
+
+TEST_F(DriverTest, FolderFailuresFallBackToDocuments) {
+    FileEntry e = Source("song.wav");
+    settings.DestOutputFolderOpt = 399;
+    settings.DestSpecifiedFolder = "";
+    settings.CreateDirs = 0;
+    settings.OutputFiles2MyDocuments = 0;
+    EXPECT_EQ(Prepare(e), "FAIL: Failed to create folder \"\"");
+
+    settings.OutputFiles2MyDocuments = 1;
+    EXPECT_EQ(Prepare(e), dir / "Documents/song.mp3");
+
+    // A custom folder that exists as a file cannot be created.
+    WriteFile(dir / "blocker", "x");
+    settings.DestSpecifiedFolder = dir / "blocker/sub";
+    EXPECT_EQ(Prepare(e), dir / "Documents/song.mp3");
+
+    // No documents folder either: the message of the last attempt.
+    shell.documents.clear();
+    EXPECT_EQ(Prepare(e), "FAIL: Failed to create folder \"" + (dir / "blocker/sub") + "\"");
+
+    // A folder where no file can be created, even by root.
+    settings.DestSpecifiedFolder = "/proc";
+    settings.OutputFiles2MyDocuments = 0;
+    EXPECT_EQ(Prepare(e), "FAIL: Failed to create file \"/proc/song.mp3\"");
+}
+
+// Writes its own marker into the target unless told to fail; records what it was called with.
+struct FakeRoutine {
+    std::vector<std::string> calls;  // source file names
+    std::function<int(const RoutineContext&, int call)> behaviour;
+    ConvertRoutine Get() {
+        return [this](const RoutineContext& ctx) {
+            calls.push_back(FileNameOf(ctx.sourcePath));
+            return behaviour(ctx, static_cast<int>(calls.size()));
+        };
+    }
+};
+
+int WriteOutput(const RoutineContext& ctx) {
+    WriteFile(ctx.targetPath, "new output");
+    return 1;
+}
+
+struct Batch {
+    std::vector<FileEntry> entries;
+    std::vector<FileEntry*> pointers;
+    std::vector<int> rows;
+    void Finish() {
+        for (size_t i = 0; i < entries.size(); ++i) {
+            pointers.push_back(&entries[i]);
+            rows.push_back(static_cast<int>(i));
+        }
+    }
+};
+
+TEST_F(DriverTest, FailingMiddleFileDoesNotStopTheRun) {
+    Batch b;
+    for (const char* n : {"song1.wav", "song2.wav", "song3.wav"}) b.entries.push_back(Source(n));
+    b.Finish();
+    FakeRoutine routine;
+    routine.behaviour = [](const RoutineContext& ctx, int call) {
+        return call == 2 ? 0 : WriteOutput(ctx);
+    };
+    settings.BrowseOutputFolder = 1;
+    CConversionDriver driver(settings, shell);
+    driver.SetRoutineLookup([&](int) { return routine.Get(); });
+    test::RecordingProgress progress;
+    RecordingView view;
+    driver.ConvertFiles(b.pointers, b.rows, progress, view);
+
+    EXPECT_EQ(view.statuses[0], (std::vector<std::string>{"Converting...", "song1.mp3"}));
+    EXPECT_EQ(view.Last(1), "Conversion Failure");
+    EXPECT_EQ(view.Last(2), "song3.mp3");
+    EXPECT_EQ(b.entries[1].outputPath, "");
+    EXPECT_EQ(b.entries[2].outputPath, dir / "song3.mp3");
+    EXPECT_EQ(view.busy, (std::vector<bool>{true, false}));
+    EXPECT_EQ(shell.shown, std::vector<std::string>{dir / "song1.mp3"});
+    EXPECT_NE(std::find(progress.calls.begin(), progress.calls.end(),
+                        "batch Converting 2 of 3 file(s) to MP3..."),
+              progress.calls.end());
+    EXPECT_NE(
+        std::find(progress.calls.begin(), progress.calls.end(), "file Converting song3.wav..."),
+        progress.calls.end());
+}
+
+TEST_F(DriverTest, FileManagerShowsFirstExistingOutput) {
+    Batch b;
+    for (const char* n : {"a.wav", "b.wav", "c.wav"}) b.entries.push_back(Source(n));
+    b.Finish();
+    FakeRoutine routine;
+    routine.behaviour = [](const RoutineContext& ctx, int call) {
+        return call == 1 ? 0 : WriteOutput(ctx);
+    };
+    settings.BrowseOutputFolder = 1;
+    CConversionDriver driver(settings, shell);
+    driver.SetRoutineLookup([&](int) { return routine.Get(); });
+    test::RecordingProgress progress;
+    RecordingView view;
+    driver.ConvertFiles(b.pointers, b.rows, progress, view);
+    EXPECT_EQ(shell.shown, std::vector<std::string>{dir / "b.mp3"});
+}
+
+TEST_F(DriverTest, CancelDuringThirdOfFiveFiles) {
+    Batch b;
+    for (const char* n : {"1.wav", "2.wav", "3.wav", "4.wav", "5.wav"})
+        b.entries.push_back(Source(n));
+    b.Finish();
+    test::RecordingProgress progress;
+    FakeRoutine routine;
+    routine.behaviour = [&](const RoutineContext& ctx, int call) {
+        if (call < 3) return WriteOutput(ctx);
+        WriteFile(ctx.targetPath, "partial");
+        progress.cancelled = true;  // the user pressed Cancel while this file ran
+        std::remove(ctx.targetPath.c_str());
+        return 0;
+    };
+    settings.BrowseOutputFolder = 1;
+    CConversionDriver driver(settings, shell);
+    driver.SetRoutineLookup([&](int) { return routine.Get(); });
+    RecordingView view;
+    driver.ConvertFiles(b.pointers, b.rows, progress, view);
+
+    EXPECT_EQ(view.Last(0), "1.mp3");
+    EXPECT_EQ(view.Last(2), "Cancelled");
+    EXPECT_TRUE(view.statuses[3].empty());
+    EXPECT_TRUE(view.statuses[4].empty());
+    EXPECT_EQ(routine.calls.size(), 3u);
+    EXPECT_TRUE(shell.shown.empty()) << "a cancelled run opens no file manager";
+    EXPECT_FALSE(FileExists(dir / "3.mp3"));
+}
+
+TEST_F(DriverTest, FailedConversionKeepsTheOldTarget) {
+    Batch b;
+    b.entries.push_back(Source("keep.wav"));
+    b.Finish();
+    WriteFile(dir / "keep.mp3", "the user's old file");
+    settings.TargetExistsOpt = 22;
+    std::string seenTarget;
+    FakeRoutine routine;
+    routine.behaviour = [&](const RoutineContext& ctx, int) {
+        seenTarget = ctx.targetPath;
+        WriteFile(ctx.targetPath, "half written");
+        return 0;
+    };
+    CConversionDriver driver(settings, shell);
+    driver.SetRoutineLookup([&](int) { return routine.Get(); });
+    test::RecordingProgress progress;
+    RecordingView view;
+    driver.ConvertFiles(b.pointers, b.rows, progress, view);
+
+    EXPECT_EQ(view.Last(0), "Conversion Failure");
+    EXPECT_EQ(ReadFile(dir / "keep.mp3"), "the user's old file");
+    EXPECT_NE(seenTarget, dir / "keep.mp3");
+    EXPECT_EQ(fs::path(seenTarget).parent_path(), fs::path(dir.path()));
+    EXPECT_FALSE(FileExists(seenTarget)) << "the temporary file is removed";
+
+    // Success replaces the old file with the new output, and nothing else is left behind.
+    routine.behaviour = [](const RoutineContext& ctx, int) { return WriteOutput(ctx); };
+    driver.ConvertFiles(b.pointers, b.rows, progress, view);
+    EXPECT_EQ(view.Last(0), "keep.mp3");
+    EXPECT_EQ(ReadFile(dir / "keep.mp3"), "new output");
+    size_t files = 0;
+    for (auto& f : fs::directory_iterator(dir.path())) files += f.is_regular_file();
+    EXPECT_EQ(files, 2u);
+}
+
+TEST_F(DriverTest, OutcomesJudgedByTheOutputFile) {
+    Batch b;
+    for (const char* n : {"empty.wav", "norout.wav", "tune.mid", "ok.wav"})
+        b.entries.push_back(Source(n));
+    b.Finish();
+    FakeRoutine routine;
+    routine.behaviour = [](const RoutineContext& ctx, int call) {
+        if (call == 1) WriteFile(ctx.targetPath, "");  // success claimed, empty output
+        if (call == 2) return 1;                       // success claimed, no output
+        return call <= 2 ? 1 : WriteOutput(ctx);
+    };
+    CConversionDriver driver(settings, shell);
+    driver.SetRoutineLookup([&](int) { return routine.Get(); });
+    test::RecordingProgress progress;
+    RecordingView view;
+    driver.ConvertFiles(b.pointers, b.rows, progress, view);
+    EXPECT_EQ(view.Last(0), "Conversion Failure");
+    EXPECT_EQ(view.Last(1), "Conversion Failure");
+    // MIDI without the SoundFont: straight to its message, never "Converting...".
+    EXPECT_EQ(view.statuses[2], std::vector<std::string>{kStatusNoSoundFont});
+    EXPECT_EQ(view.Last(3), "ok.mp3");
+    EXPECT_FALSE(FileExists(dir / "empty.mp3"));
+
+    // A format whose routine this build lacks fails every file.
+    CConversionDriver plain(settings, shell);
+    plain.SetRoutineLookup([](int) { return ConvertRoutine(); });
+    plain.ConvertFiles(b.pointers, b.rows, progress, view);
+    EXPECT_EQ(view.Last(3), "Conversion Failure");
+}
+
+}  // namespace
+}  // namespace brevimo
