@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 namespace brevimo {
 
@@ -22,10 +23,14 @@ public:
     bool Prepare();
     // Converts one chunk of `frames` frames into the caller's output buffers, which hold
     // OutputCapacity(frames) frames each; *produced gets the frames written. inRight and outRight
-    // may be null for one channel.
+    // may be null for one channel. The whole chunk is always taken in; resampled output that does
+    // not fit waits for the next call. Returns 1, or 0 when unprepared, after Flush or on a null
+    // buffer the formats need.
     int Process(const void* inLeft, const void* inRight, int frames, void* outLeft, void* outRight,
                 int* produced);
-    // After the last chunk: drains the resamplers' delay line. Call until it returns 0.
+    // After the last chunk: drains the resamplers' delay line so the stream keeps its tail.
+    // Returns the frames written (at most capacityFrames); call until it returns 0. Always 0 at
+    // equal rates.
     int Flush(void* outLeft, void* outRight, int capacityFrames);
 
     // Frames an output buffer needs for an input chunk of `frames` frames.
@@ -33,7 +38,7 @@ public:
 
 private:
     struct Impl;
-    Impl* m_impl;
+    std::unique_ptr<Impl> m_impl;
 };
 
 void Amplify16(int16_t* left, int16_t* right, int frames, int channels, float factor);

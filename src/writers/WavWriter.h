@@ -3,36 +3,51 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
+#include <vector>
 
 namespace brevimo {
 
 class CWavWriter {
 public:
+    // The header's RIFF size (data + 36) must fit 32 bits.
+    static constexpr uint64_t kMaxDataBytes = 0xFFFFFFFFull - 36;
+
     CWavWriter() = default;
+    // A lower data limit than the format's, so the limit can be exercised without gigabytes.
+    explicit CWavWriter(uint64_t maxDataBytes) : m_maxDataBytes(maxDataBytes) {}
     CWavWriter(const CWavWriter&) = delete;
     CWavWriter& operator=(const CWavWriter&) = delete;
     virtual ~CWavWriter();
 
+    // Creates (or truncates) the file with mode 0644 and writes the header. On failure nothing
+    // is left behind.
     bool Open(const std::string& path, bool stereo, int bitsPerSample, int sampleRate);
-    // False on a write error, or when the data would no longer fit the header's 32-bit sizes.
+    // False on a write error, on the wrong width, or when the data would no longer fit the
+    // header's 32-bit sizes (then nothing of the chunk is written).
     bool Write(const int16_t* left, const int16_t* right, int count);
     bool Write8(const uint8_t* left, const uint8_t* right, int count);
     // Fills in the sizes and closes; false when the file could not be finished. Safe twice.
     bool Close();
 
 private:
-    bool WriteBytes(const void* data, size_t bytes);
+    template <class Fill>
+    bool Append(int count, Fill fill);
+    bool FlushBuffer();
+    bool WriteAll(const uint8_t* data, size_t bytes);
+    bool WriteAt(uint64_t offset, uint32_t value);
 
-    std::FILE* m_file = nullptr;
+    int m_fd = -1;
     bool m_failed = false;
+    uint64_t m_maxDataBytes = kMaxDataBytes;
     uint64_t m_dataBytes = 0;
     uint16_t m_channels = 0;
     uint32_t m_sampleRate = 0;
     uint32_t m_byteRate = 0;
     uint16_t m_blockAlign = 0;
     uint16_t m_bitsPerSample = 0;
+    std::vector<uint8_t> m_buffer;  // interleaved samples on their way to the file
+    size_t m_buffered = 0;
 };
 
 }  // namespace brevimo
