@@ -1,5 +1,6 @@
 #include <array>
 
+#include "convert/ConversionRoutine.h"
 #include "convert/Routine.h"
 
 namespace brevimo {
@@ -10,7 +11,7 @@ namespace {
 // build gains the format's writer; until then the format's files end as a failure.
 const std::array<OutputFormatInfo, 10> kOutputFormats = {{
     {kFormatMp3, "MP3", ".mp3", nullptr},
-    {kFormatWav, "WAV", ".wav", nullptr},
+    {kFormatWav, "WAV", ".wav", ConvertToWav},
     {kFormatOgg, "OGG", ".ogg", nullptr},
     {kFormatAmr, "AMR", ".amr", nullptr},
     {kFormatAwb, "AWB", ".awb", nullptr},

@@ -1,0 +1,202 @@
+#include "convert/ConversionRoutine.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+#include "app/core/PathUtils.h"
+#include "convert/PcmConverter.h"
+#include "sources/SourceFactory.h"
+
+namespace brevimo {
+
+namespace {
+
+void ShowPercent(IProgressSink& progress, const std::string& fileName, int percent) {
+    char text[64];
+    std::snprintf(text, sizeof text, "...%d%%", percent);
+    progress.SetFileLine("Converting " + fileName + text);
+}
+
+// The chunk pump of one file; every buffer is allocated before the loop.
+class Pump {
+public:
+    Pump(const RoutineContext& ctx, CAudioSource& source, const TargetFormat& target)
+        : m_ctx(ctx), m_source(source), m_target(target) {}
+
+    bool Prepare() {
+        m_srcRate = m_source.GetSampleRate();
+        m_srcChannels = m_source.GetOutputChannels();
+        m_srcWidth = m_source.GetBitsPerSample();
+        if (m_srcRate <= 0 || (m_srcChannels != 1 && m_srcChannels != 2) ||
+            (m_srcWidth != 8 && m_srcWidth != 16))
+            return false;
+        const size_t chunkBytes = CAudioSource::kChunkFrames * (m_srcWidth / 8);
+        m_left.assign(chunkBytes, 0);
+        if (m_srcChannels == 2) m_right.assign(chunkBytes, 0);
+
+        ChannelPlan plan;
+        if (m_target.conditioning == Conditioning::kWhole) {
+            plan = MakeChannelPlan(m_srcChannels, m_srcRate, m_srcWidth, m_target.channels,
+                                   m_target.sampleRate, m_target.bitsPerSample,
+                                   m_ctx.settings.MonoType);
+        } else if (m_target.conditioning == Conditioning::kSelectOnly) {
+            plan = MakeChannelPlan(m_srcChannels, m_srcRate, m_srcWidth, m_target.channels,
+                                   m_srcRate, m_srcWidth, m_ctx.settings.MonoType);
+            plan.converterNeeded = false;
+        }
+        uint8_t* selected = nullptr;
+        if (plan.selectChannel)
+            selected =
+                plan.selectedChannel == 1 && !m_right.empty() ? m_right.data() : m_left.data();
+
+        if (plan.converterNeeded) {
+            m_converter = std::make_unique<CPcmConverter>();
+            m_converter->inRate = m_srcRate;
+            m_converter->inWidth = m_srcWidth;
+            m_converter->inChannels = plan.converterInputChannels;
+            m_converter->outRate = m_target.sampleRate;
+            m_converter->outWidth = m_target.bitsPerSample;
+            m_converter->outChannels = m_target.channels;
+            if (!m_converter->Prepare()) return false;
+            const size_t outBytes =
+                static_cast<size_t>(m_converter->OutputCapacity(CAudioSource::kChunkFrames)) *
+                (m_target.bitsPerSample / 8);
+            m_outLeft.assign(outBytes, 0);
+            if (m_target.channels == 2) m_outRight.assign(outBytes, 0);
+            m_convLeft = selected ? selected : m_left.data();
+            m_convRight = selected || m_right.empty() ? nullptr : m_right.data();
+            m_writeLeft = m_outLeft.data();
+            m_writeRight = m_outRight.empty() ? nullptr : m_outRight.data();
+            m_writeChannels = m_target.channels;
+        } else if (selected) {
+            m_writeLeft = selected;
+            m_writeChannels = 1;
+        } else {
+            m_writeLeft = m_left.data();
+            m_writeRight = m_right.empty() ? nullptr : m_right.data();
+            m_writeChannels = m_srcChannels;
+        }
+        m_writeWidth = m_converter ? m_target.bitsPerSample : m_srcWidth;
+        return true;
+    }
+
+    template <typename Write>
+    bool Loop(Write&& write) {
+        IProgressSink& progress = m_ctx.progress;
+        const std::string fileName = FileNameOf(m_ctx.sourcePath);
+        uint64_t total = m_source.GetLength();
+        uint64_t percentUnit = total / 100;
+        if (percentUnit == 0) percentUnit = 1;
+        if (total == 0) total = 1;
+        const int barWidth = std::max(1, progress.FileBarWidth());
+        uint64_t barUnit = total / static_cast<uint64_t>(barWidth);
+        if (barUnit == 0) barUnit = 1;
+        progress.SetFileBarRange(barWidth);
+        progress.SetFileBarPos(0);
+        const bool stopAtLength = m_ctx.typeCode == 3000 || m_ctx.typeCode == 3050;
+
+        int lastPercent = 0;
+        uint64_t lastBar = 0;
+        for (;;) {
+            int frames = m_source.Read(m_left.data(), m_right.empty() ? nullptr : m_right.data());
+            if (frames < 1) break;
+            frames = std::min(frames, CAudioSource::kChunkFrames);
+            const uint64_t pos = m_source.GetPosition();
+            const int percent = static_cast<int>(std::min<uint64_t>(pos / percentUnit, 100));
+            if (percent > lastPercent) {
+                ShowPercent(progress, fileName, percent);
+                lastPercent = percent;
+            }
+            const uint64_t bar = std::min<uint64_t>(pos / barUnit, static_cast<uint64_t>(barWidth));
+            if (bar > lastBar) {
+                progress.SetFileBarPos(static_cast<int>(bar));
+                lastBar = bar;
+            }
+            progress.Pump();
+            if (progress.IsCancelled()) return false;
+
+            if (m_converter) {
+                int produced = 0;
+                m_converter->Process(m_convLeft, m_convRight, frames, m_outLeft.data(),
+                                     m_outRight.empty() ? nullptr : m_outRight.data(), &produced);
+                frames = produced;
+            }
+            if (!Deliver(frames, write)) return false;
+            if (stopAtLength && pos >= total) break;
+        }
+        // The resampler still holds its filter delay: drain it so the file keeps its tail.
+        if (m_converter) {
+            const int capacity = m_converter->OutputCapacity(CAudioSource::kChunkFrames);
+            for (;;) {
+                int frames = m_converter->Flush(
+                    m_outLeft.data(), m_outRight.empty() ? nullptr : m_outRight.data(), capacity);
+                if (frames <= 0) break;
+                if (!Deliver(frames, write)) return false;
+            }
+        }
+        if (lastPercent != 100) {
+            ShowPercent(progress, fileName, 100);
+            progress.SetFileBarPos(barWidth);
+        }
+        return true;
+    }
+
+private:
+    template <typename Write>
+    bool Deliver(int frames, Write&& write) {
+        if (frames <= 0) return true;
+        if (m_target.amplify) {
+            if (m_writeWidth == 16)
+                Amplify16(reinterpret_cast<int16_t*>(m_writeLeft),
+                          reinterpret_cast<int16_t*>(m_writeRight), frames, m_writeChannels,
+                          m_target.amplifyFactor);
+            else
+                Amplify8(m_writeLeft, m_writeRight, frames, m_writeChannels,
+                         m_target.amplifyFactor);
+        }
+        return write(m_writeLeft, m_writeChannels == 2 ? m_writeRight : nullptr, frames);
+    }
+
+    const RoutineContext& m_ctx;
+    CAudioSource& m_source;
+    const TargetFormat& m_target;
+    int m_srcRate = 0, m_srcChannels = 0, m_srcWidth = 0;
+    std::vector<uint8_t> m_left, m_right, m_outLeft, m_outRight;
+    std::unique_ptr<CPcmConverter> m_converter;
+    const uint8_t* m_convLeft = nullptr;
+    const uint8_t* m_convRight = nullptr;
+    uint8_t* m_writeLeft = nullptr;
+    uint8_t* m_writeRight = nullptr;
+    int m_writeChannels = 1;
+    int m_writeWidth = 16;
+};
+
+}  // namespace
+
+int CConversionRoutine::Run(const RoutineContext& ctx) {
+    int result = 0;
+    {
+        std::unique_ptr<CAudioSource> source = OpenAudioSource(
+            ctx.sourcePath, ctx.typeCode, RenderRate(ctx.settings), true, ctx.sources);
+        if (!source) return 0;
+        TargetFormat target;
+        if (SetUp(ctx, *source, target)) {
+            Pump pump(ctx, *source, target);
+            bool ok = pump.Prepare() && pump.Loop([this](const void* l, const void* r, int n) {
+                return WriteChunk(l, r, n);
+            });
+            // The writer is finished on every path; only a complete one counts.
+            ok = Finish() && ok;
+            result = ok ? 1 : 0;
+        }
+        source->Close();
+    }
+    if (!result && !IsSameFile(ctx.targetPath, ctx.sourcePath)) ::unlink(ctx.targetPath.c_str());
+    return result;
+}
+
+}  // namespace brevimo

@@ -1,0 +1,55 @@
+// The skeleton every output format's routine shares: open the source, set up the writer,
+// condition and pump chunks with progress and cancel, finish, and remove a failed output.
+// A format supplies its set-up, its chunk writer and its finish step.
+#pragma once
+
+#include <cstdint>
+
+#include "convert/Routine.h"
+#include "sources/AudioSource.h"
+
+namespace brevimo {
+
+// What a format makes of the source's PCM before its writer sees it.
+enum class Conditioning {
+    kNone,        // the writer takes the source's chunks as they are
+    kSelectOnly,  // one channel may be picked for a mono target, nothing else changes
+    kWhole,       // width, channels (by MonoType) and rate through the converter
+};
+
+struct TargetFormat {
+    int sampleRate = 0;
+    int channels = 0;
+    int bitsPerSample = 16;
+    Conditioning conditioning = Conditioning::kNone;
+    bool amplify = false;
+    float amplifyFactor = 1.0f;
+};
+
+class CConversionRoutine {
+public:
+    virtual ~CConversionRoutine() = default;
+
+    // 1 on success; 0 on failure or cancel, with nothing left at the context's target path.
+    int Run(const RoutineContext& context);
+
+protected:
+    // Rate at which synthesised inputs (MIDI, module music) are rendered.
+    virtual int RenderRate(const Settings& settings) const = 0;
+    // Picks the target format from the open source and opens the writer.
+    virtual bool SetUp(const RoutineContext& context, CAudioSource& source,
+                       TargetFormat& target) = 0;
+    // Takes one conditioned chunk in the target's width; right is null for one channel.
+    virtual bool WriteChunk(const void* left, const void* right, int frames) = 0;
+    // Finishes the output file; false when it could not be completed.
+    virtual bool Finish() = 0;
+};
+
+// Amplification of a format: on when its switch is set and the coefficient is not 100 %.
+inline bool AmplifyOn(int enabled, int coefficient) {
+    return enabled && coefficient != 100;
+}
+
+int ConvertToWav(const RoutineContext& context);
+
+}  // namespace brevimo

@@ -1,0 +1,65 @@
+// WAV output: the source's own format in "Auto" mode, else the stored rate, channels and width
+// (each 0 meaning the source's), conditioned through the whole channel plan.
+#include "convert/ConversionRoutine.h"
+#include "writers/WavWriter.h"
+
+namespace brevimo {
+
+namespace {
+
+class CWavRoutine : public CConversionRoutine {
+protected:
+    int RenderRate(const Settings& s) const override {
+        return s.AutoDestWAVEncodingParam || s.WAVSampleRate <= 0 ? 44100 : s.WAVSampleRate;
+    }
+
+    bool SetUp(const RoutineContext& ctx, CAudioSource& source, TargetFormat& target) override {
+        const Settings& s = ctx.settings;
+        if (s.AutoDestWAVEncodingParam) {
+            target.sampleRate = source.GetSampleRate();
+            target.bitsPerSample = source.GetBitsPerSample();
+            target.channels = source.GetOutputChannels();
+            target.conditioning = Conditioning::kNone;
+        } else {
+            target.sampleRate = s.WAVSampleRate > 0 ? s.WAVSampleRate : source.GetSampleRate();
+            target.channels = s.WAVChannelNum > 0 ? s.WAVChannelNum : source.GetOutputChannels();
+            target.bitsPerSample =
+                s.WAVBitsPerSample > 0 ? s.WAVBitsPerSample : source.GetBitsPerSample();
+            target.conditioning = Conditioning::kWhole;
+        }
+        // The writer knows 8 and 16 bits, one or two channels; other stored values cannot be
+        // honoured and end the file as a failure instead of producing a wrong header.
+        if ((target.bitsPerSample != 8 && target.bitsPerSample != 16) ||
+            (target.channels != 1 && target.channels != 2) || target.sampleRate <= 0 ||
+            target.sampleRate > 1'000'000)
+            return false;
+        target.amplify = AmplifyOn(s.AmplifyWav, s.AmplifyWavCoeff);
+        target.amplifyFactor = static_cast<float>(s.AmplifyWavCoeff * 0.01);
+        m_width = target.bitsPerSample;
+        return m_writer.Open(ctx.targetPath, target.channels == 2, target.bitsPerSample,
+                             target.sampleRate);
+    }
+
+    bool WriteChunk(const void* left, const void* right, int frames) override {
+        if (m_width == 16)
+            return m_writer.Write(static_cast<const int16_t*>(left),
+                                  static_cast<const int16_t*>(right), frames);
+        return m_writer.Write8(static_cast<const uint8_t*>(left),
+                               static_cast<const uint8_t*>(right), frames);
+    }
+
+    bool Finish() override { return m_writer.Close(); }
+
+private:
+    CWavWriter m_writer;
+    int m_width = 16;
+};
+
+}  // namespace
+
+int ConvertToWav(const RoutineContext& context) {
+    CWavRoutine routine;
+    return routine.Run(context);
+}
+
+}  // namespace brevimo
