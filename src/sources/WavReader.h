@@ -14,7 +14,7 @@ namespace brevimo {
 
 class CWavReader : public CAudioSource {
 public:
-    CWavReader() = default;
+    CWavReader();  // out of line: Impl is complete only in the source file
     ~CWavReader() override;
 
     void Close() override;

@@ -1,0 +1,565 @@
+#include "sources/WavReader.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <climits>
+#include <cmath>
+#include <cstring>
+
+#include "platform/gsm/GsmDecoder.h"
+
+namespace brevimo {
+
+namespace {
+
+constexpr int kTagPcm = 1;
+constexpr int kTagMsAdpcm = 2;
+constexpr int kTagFloat = 3;
+constexpr int kTagAlaw = 6;
+constexpr int kTagMulaw = 7;
+constexpr int kTagImaAdpcm = 17;
+constexpr int kTagGsm = 49;
+constexpr int kTagExtensible = 0xFFFE;
+
+constexpr size_t kFrames = CAudioSource::kChunkFrames;
+// Far more than any real fmt chunk needs (22 bytes + 256 coefficient pairs); the rest is skipped.
+constexpr size_t kMaxFmtBytes = 4096;
+constexpr size_t kMaxMsCoefficients = 256;
+
+uint16_t U16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | (p[1] << 8));
+}
+int16_t S16(const uint8_t* p) {
+    return static_cast<int16_t>(U16(p));
+}
+uint32_t U32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
+           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+int16_t Clamp16(int64_t v) {
+    return static_cast<int16_t>(std::clamp<int64_t>(v, -32768, 32767));
+}
+
+int ClampInt(uint64_t v) {
+    return static_cast<int>(std::min<uint64_t>(v, INT_MAX));
+}
+
+bool IsAsciiLetter(int c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// G.711 expansion to 16 bits.
+constexpr int16_t ExpandAlaw(uint8_t byte) {
+    int v = byte ^ 0x55;
+    int segment = (v >> 4) & 7;
+    int t = (v & 0x0F) * 16 + 8;
+    if (segment != 0) t = ((v & 0x0F) * 16 + 264) << (segment - 1);
+    return static_cast<int16_t>((v & 0x80) ? t : -t);
+}
+
+constexpr int16_t ExpandMulaw(uint8_t byte) {
+    int u = static_cast<uint8_t>(~byte);
+    int t = (((u & 0x0F) << 3) + 132) << ((u >> 4) & 7);
+    return static_cast<int16_t>((u & 0x80) ? 132 - t : t - 132);
+}
+
+template <int16_t (*Expand)(uint8_t)>
+constexpr std::array<int16_t, 256> MakeTable() {
+    std::array<int16_t, 256> t{};
+    for (int i = 0; i < 256; ++i) t[i] = Expand(static_cast<uint8_t>(i));
+    return t;
+}
+constexpr auto kAlawTable = MakeTable<ExpandAlaw>();
+constexpr auto kMulawTable = MakeTable<ExpandMulaw>();
+
+// Float to 16 bits: scaled to the 32-bit range, then its top half. Values beyond full scale are
+// clamped (the plain conversion would wrap them round or be undefined) and NaN is silence.
+int16_t FloatTo16(double v) {
+    if (std::isnan(v)) return 0;
+    double scaled = v * 2147483647.0;
+    int32_t i;
+    if (scaled >= 2147483647.0)
+        i = INT32_MAX;
+    else if (scaled <= -2147483648.0)
+        i = INT32_MIN;
+    else
+        i = static_cast<int32_t>(scaled);
+    return static_cast<int16_t>(i >> 16);
+}
+
+// One sample encoding of the frame formats: its size in the file and its delivered value.
+struct Pcm8 {
+    using Out = uint8_t;
+    static constexpr size_t kBytes = 1;
+    static constexpr Out kSilence = 0x80;
+    static Out Get(const uint8_t* p) { return p[0]; }
+};
+struct Pcm16 {
+    using Out = int16_t;
+    static constexpr size_t kBytes = 2;
+    static constexpr Out kSilence = 0;
+    static Out Get(const uint8_t* p) { return S16(p); }
+};
+struct Pcm24 {
+    using Out = int16_t;
+    static constexpr size_t kBytes = 3;
+    static constexpr Out kSilence = 0;
+    static Out Get(const uint8_t* p) { return S16(p + 1); }  // the low byte is dropped
+};
+struct Pcm32 {
+    using Out = int16_t;
+    static constexpr size_t kBytes = 4;
+    static constexpr Out kSilence = 0;
+    static Out Get(const uint8_t* p) { return S16(p + 2); }
+};
+struct Float32 {
+    using Out = int16_t;
+    static constexpr size_t kBytes = 4;
+    static constexpr Out kSilence = 0;
+    static Out Get(const uint8_t* p) {
+        uint32_t bits = U32(p);
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        return FloatTo16(f);
+    }
+};
+struct Float64 {
+    using Out = int16_t;
+    static constexpr size_t kBytes = 8;
+    static constexpr Out kSilence = 0;
+    static Out Get(const uint8_t* p) {
+        uint64_t bits = static_cast<uint64_t>(U32(p)) | (static_cast<uint64_t>(U32(p + 4)) << 32);
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        return FloatTo16(d);
+    }
+};
+struct Alaw {
+    using Out = int16_t;
+    static constexpr size_t kBytes = 1;
+    static constexpr Out kSilence = 0;
+    static Out Get(const uint8_t* p) { return kAlawTable[p[0]]; }
+};
+struct Mulaw {
+    using Out = int16_t;
+    static constexpr size_t kBytes = 1;
+    static constexpr Out kSilence = 0;
+    static Out Get(const uint8_t* p) { return kMulawTable[p[0]]; }
+};
+
+constexpr std::array<int, 16> kMsAdaptation = {230, 230, 230, 230, 307, 409, 512, 614,
+                                               768, 614, 512, 409, 307, 230, 230, 230};
+// Keeps delta × code × coefficient sums far inside 64 bits on hostile blocks.
+constexpr int64_t kMsMaxDelta = INT32_MAX / 768;
+
+constexpr std::array<int, 89> kImaSteps = {
+    7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,   21,    23,
+    25,    28,    31,    34,    37,    41,    45,    50,    55,    60,    66,   73,    80,
+    88,    97,    107,   118,   130,   143,   157,   173,   190,   209,   230,  253,   279,
+    307,   337,   371,   408,   449,   494,   544,   598,   658,   724,   796,  876,   963,
+    1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,  2272,  2499,  2749, 3024,  3327,
+    3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,  9493, 10442, 11487,
+    12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
+constexpr std::array<int, 8> kImaIndexSteps = {-1, -1, -1, -1, 2, 4, 6, 8};
+
+// Byte offset, within an IMA block, of the code for sample k (k >= 1) of channel ch.
+size_t ImaCodeByte(size_t k, size_t ch, size_t channels) {
+    size_t j = k - 1;
+    return 4 * channels + (j / 8) * 4 * channels + ch * 4 + (j % 8) / 2;
+}
+
+struct FileClose {
+    void operator()(FILE* f) const { std::fclose(f); }
+};
+
+enum class Step { None, Frames, MsAdpcm, ImaAdpcm, Gsm };
+
+}  // namespace
+
+struct CWavReader::Impl {
+    std::unique_ptr<FILE, FileClose> file;
+    int formatTag = 0;
+    int bitsInFile = 0;
+    int channels = 0;
+    int outputChannels = 0;
+    int sampleRate = 0;
+    int blockAlign = 0;
+    int samplesPerBlock = 0;
+    std::vector<int16_t> coef1, coef2;  // Microsoft ADPCM predictor pairs
+    std::unique_ptr<gsm::CGsmDecoder> gsm;
+
+    std::vector<uint8_t> raw;
+    size_t rawBytesPerRead = 0;
+    std::vector<int16_t> decoded;  // one decoded block, frame-interleaved
+    size_t decodedPerBlock = 0;
+    size_t decodedIndex = 0;  // next unread sample; decodedIndex == decodedCount means empty
+    size_t decodedCount = 0;
+    bool blocksEnded = false;  // a cut block or a decoder error ended the stream
+
+    Step step = Step::None;
+    int (*readFrames)(Impl&, void*, void*) = nullptr;
+
+    uint64_t length = 0;
+    uint64_t position = 0;
+
+    // The next piece of the data chunk, at most `want` bytes; position moves by the request.
+    size_t ReadRaw(size_t want) {
+        if (position >= length) return 0;
+        size_t request = static_cast<size_t>(std::min<uint64_t>(want, length - position));
+        position += request;
+        return std::fread(raw.data(), 1, request, file.get());
+    }
+
+    bool ParseFormat(const uint8_t* body, size_t size, int& bitsPerSample);
+    bool DecodeMsBlock();
+    bool DecodeImaBlock();
+    bool DecodeBlock();
+    int ReadBlocks(void* left, void* right);
+
+    template <class S>
+    static int ReadFramesOf(Impl& s, void* left, void* right);
+    static int ReadBlocksOf(Impl& s, void* left, void* right) { return s.ReadBlocks(left, right); }
+};
+
+// Frame formats: channel 0 to left, channel 1 to right. A cut last frame delivers its whole
+// samples; its missing ones are silence, and a fragment shorter than one sample is dropped.
+template <class S>
+int CWavReader::Impl::ReadFramesOf(Impl& s, void* left, void* right) {
+    size_t got = s.ReadRaw(s.rawBytesPerRead);
+    if (got < S::kBytes) return 0;
+    const size_t frameBytes = S::kBytes * static_cast<size_t>(s.channels);
+    const size_t frames = (got - S::kBytes) / frameBytes + 1;
+    auto* l = static_cast<typename S::Out*>(left);
+    auto* r = static_cast<typename S::Out*>(right);
+    const uint8_t* p = s.raw.data();
+    const bool stereo = s.outputChannels == 2;
+    for (size_t f = 0; f < frames; ++f, p += frameBytes) {
+        l[f] = S::Get(p);
+        if (stereo) {
+            size_t end = f * frameBytes + 2 * S::kBytes;
+            r[f] = end <= got ? S::Get(p + S::kBytes) : S::kSilence;
+        }
+    }
+    return static_cast<int>(frames);
+}
+
+bool CWavReader::Impl::ParseFormat(const uint8_t* body, size_t size, int& bitsPerSample) {
+    if (size < 16) return false;
+    formatTag = U16(body);
+    channels = U16(body + 2);
+    outputChannels = std::min(channels, 2);
+    uint32_t rate = U32(body + 4);
+    sampleRate = static_cast<int>(std::min<uint32_t>(rate, INT_MAX));
+    blockAlign = U16(body + 12);
+    bitsInFile = U16(body + 14);
+    samplesPerBlock = 0;
+    coef1.clear();
+    coef2.clear();
+    // Later stages divide by the rate and channel count.
+    if (rate == 0 || rate > INT_MAX || channels == 0) return false;
+
+    switch (formatTag) {
+        case kTagPcm:
+        case kTagExtensible:
+            if (bitsInFile != 8 && bitsInFile != 16 && bitsInFile != 24 && bitsInFile != 32)
+                return false;
+            bitsPerSample = bitsInFile == 8 ? 8 : 16;
+            return channels <= 8;
+        case kTagFloat:
+        case kTagAlaw:
+        case kTagMulaw:
+            bitsPerSample = 16;
+            return channels <= 8;
+        case kTagMsAdpcm: {
+            if (size < 22 || channels > 2) return false;
+            size_t extension = U16(body + 16);
+            samplesPerBlock = U16(body + 18);
+            size_t count = U16(body + 20);
+            if (extension < 4 || count == 0 || count > kMaxMsCoefficients) return false;
+            if (22 + 4 * count > size) return false;
+            for (size_t i = 0; i < count; ++i) {
+                coef1.push_back(S16(body + 22 + 4 * i));
+                coef2.push_back(S16(body + 24 + 4 * i));
+            }
+            // The header holds two samples per channel; the codes the rest, two per byte.
+            size_t header = 7 * static_cast<size_t>(channels);
+            if (static_cast<size_t>(blockAlign) < header || samplesPerBlock < 2) return false;
+            size_t capacity = (blockAlign - header) * 2 / channels + 2;
+            if (static_cast<size_t>(samplesPerBlock) > capacity) return false;
+            bitsPerSample = 16;
+            return true;
+        }
+        case kTagImaAdpcm: {
+            if (size < 20 || channels > 2) return false;
+            if (U16(body + 16) < 2) return false;
+            samplesPerBlock = U16(body + 18);
+            size_t header = 4 * static_cast<size_t>(channels);
+            if (static_cast<size_t>(blockAlign) < header || samplesPerBlock < 1) return false;
+            if (samplesPerBlock > 1 && ImaCodeByte(samplesPerBlock - 1, channels - 1, channels) >=
+                                           static_cast<size_t>(blockAlign))
+                return false;
+            bitsPerSample = 16;
+            return true;
+        }
+        case kTagGsm:
+            if (blockAlign != gsm::kMsBlockBytes || size < 20 || channels != 1) return false;
+            if (U16(body + 16) < 2) return false;
+            samplesPerBlock = U16(body + 18);
+            if (samplesPerBlock != gsm::kMsBlockSamples) return false;
+            bitsPerSample = 16;
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool CWavReader::Impl::DecodeMsBlock() {
+    const size_t c = static_cast<size_t>(channels);
+    const uint8_t* b = raw.data();
+    std::array<size_t, 2> predictor{};
+    std::array<int64_t, 2> delta{}, s1{}, s2{};
+    for (size_t ch = 0; ch < c; ++ch) {
+        predictor[ch] = b[ch];
+        // An index the file's table does not have: the block cannot be decoded.
+        if (predictor[ch] >= coef1.size()) return false;
+        delta[ch] = S16(b + c + 2 * ch);
+        s1[ch] = S16(b + 3 * c + 2 * ch);
+        s2[ch] = S16(b + 5 * c + 2 * ch);
+        decoded[ch] = static_cast<int16_t>(s2[ch]);
+        decoded[c + ch] = static_cast<int16_t>(s1[ch]);
+    }
+    const uint8_t* codes = b + 7 * c;
+    const size_t total = c * (static_cast<size_t>(samplesPerBlock) - 2);
+    for (size_t i = 0; i < total; ++i) {
+        const size_t ch = i % c;
+        const int code = (i % 2 == 0) ? codes[i / 2] >> 4 : codes[i / 2] & 0x0F;
+        const int signedCode = code >= 8 ? code - 16 : code;
+        const int64_t predicted =
+            (s1[ch] * coef1[predictor[ch]] + s2[ch] * coef2[predictor[ch]]) / 256;
+        const int16_t sample = Clamp16(predicted + delta[ch] * signedCode);
+        delta[ch] = std::clamp<int64_t>(delta[ch] * kMsAdaptation[code] / 256, 16, kMsMaxDelta);
+        s2[ch] = s1[ch];
+        s1[ch] = sample;
+        decoded[2 * c + i] = sample;
+    }
+    return true;
+}
+
+bool CWavReader::Impl::DecodeImaBlock() {
+    const size_t c = static_cast<size_t>(channels);
+    const uint8_t* b = raw.data();
+    for (size_t ch = 0; ch < c; ++ch) {
+        int sample = S16(b + 4 * ch);
+        int index = std::min<int>(b[4 * ch + 2], 88);
+        decoded[ch] = static_cast<int16_t>(sample);
+        for (size_t k = 1; k < static_cast<size_t>(samplesPerBlock); ++k) {
+            const uint8_t byte = b[ImaCodeByte(k, ch, c)];
+            const int code = ((k - 1) % 2 == 0) ? byte & 0x0F : byte >> 4;
+            const int step = kImaSteps[index];
+            int diff = step >> 3;
+            if (code & 1) diff += step >> 2;
+            if (code & 2) diff += step >> 1;
+            if (code & 4) diff += step;
+            if (code & 8) diff = -diff;
+            sample = Clamp16(sample + diff);
+            index = std::clamp(index + kImaIndexSteps[code & 7], 0, 88);
+            decoded[k * c + ch] = static_cast<int16_t>(sample);
+        }
+    }
+    return true;
+}
+
+bool CWavReader::Impl::DecodeBlock() {
+    switch (step) {
+        case Step::MsAdpcm:
+            return DecodeMsBlock();
+        case Step::ImaAdpcm:
+            return DecodeImaBlock();
+        case Step::Gsm:
+            return gsm && gsm->DecodeMsBlock(raw.data(), decoded.data());
+        default:
+            return false;
+    }
+}
+
+int CWavReader::Impl::ReadBlocks(void* left, void* right) {
+    auto* l = static_cast<int16_t*>(left);
+    auto* r = static_cast<int16_t*>(right);
+    const size_t oc = static_cast<size_t>(outputChannels);
+    size_t delivered = 0;
+    while (delivered < kFrames) {
+        if (decodedIndex < decodedCount) {
+            size_t n = std::min((decodedCount - decodedIndex) / oc, kFrames - delivered);
+            const int16_t* src = decoded.data() + decodedIndex;
+            for (size_t f = 0; f < n; ++f) {
+                l[delivered + f] = src[f * oc];
+                if (oc == 2) r[delivered + f] = src[f * oc + 1];
+            }
+            delivered += n;
+            decodedIndex += n * oc;
+            if (decodedIndex >= decodedCount) decodedIndex = decodedCount = 0;
+            continue;
+        }
+        if (blocksEnded) break;
+        // A block cut short (the data chunk's last, or a truncated file) is dropped.
+        if (ReadRaw(rawBytesPerRead) < rawBytesPerRead || !DecodeBlock()) {
+            blocksEnded = true;
+            break;
+        }
+        decodedIndex = 0;
+        decodedCount = decodedPerBlock;
+    }
+    return static_cast<int>(delivered);
+}
+
+CWavReader::CWavReader() = default;
+CWavReader::~CWavReader() = default;
+
+void CWavReader::Close() {
+    m_impl.reset();
+    ResetFacts();
+}
+
+int CWavReader::Open(const std::string& path, int /*renderRate*/) {
+    Close();
+    auto s = std::make_unique<Impl>();
+    s->file.reset(std::fopen(path.c_str(), "rb"));
+    if (!s->file) return 0;
+    FILE* f = s->file.get();
+    struct stat st {};
+    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+    const uint64_t fileSize = static_cast<uint64_t>(st.st_size);
+
+    uint8_t header[12];
+    if (std::fread(header, 1, 12, f) != 12) return 0;
+    if (std::memcmp(header, "RIFF", 4) != 0 || std::memcmp(header + 8, "WAVE", 4) != 0) return 0;
+    uint64_t offset = 12;
+
+    // Walk the chunks up to `data`; only the fmt chunk's body is read, the others are skipped.
+    bool haveFormat = false;
+    int bitsPerSample = 0;
+    uint64_t dataSize = 0;
+    for (;;) {
+        uint8_t chunk[8];
+        if (std::fread(chunk, 1, 8, f) != 8) return 0;
+        offset += 8;
+        const uint64_t size = U32(chunk + 4);
+        if (std::memcmp(chunk, "data", 4) == 0) {
+            dataSize = size;
+            break;
+        }
+        // A chunk running past the end of the file leaves no room for the data chunk.
+        if (size > fileSize - std::min(offset, fileSize)) return 0;
+        if (std::memcmp(chunk, "fmt ", 4) == 0) {
+            std::vector<uint8_t> body(std::min<uint64_t>(size, kMaxFmtBytes));
+            if (std::fread(body.data(), 1, body.size(), f) != body.size()) return 0;
+            if (!s->ParseFormat(body.data(), body.size(), bitsPerSample)) return 0;
+            haveFormat = true;
+            if (size > body.size() &&
+                fseeko(f, static_cast<off_t>(size - body.size()), SEEK_CUR) != 0)
+                return 0;
+        } else if (size > 0 && fseeko(f, static_cast<off_t>(size), SEEK_CUR) != 0) {
+            return 0;
+        }
+        offset += size;
+        // Pad bytes after odd-sized chunks (and writers that forgot them): the next chunk id
+        // starts with a letter.
+        int c;
+        while ((c = std::fgetc(f)) != EOF && !IsAsciiLetter(c)) ++offset;
+        if (c == EOF || std::ungetc(c, f) == EOF) return 0;
+    }
+    if (!haveFormat) return 0;
+
+    // A size of 0 is a capture that never fixed its header: the data runs to the end.
+    s->length = dataSize != 0 ? dataSize : fileSize - std::min(offset, fileSize);
+    s->position = 0;
+
+    const uint64_t channels = static_cast<uint64_t>(s->channels);
+    uint64_t frames = 0;
+    switch (s->formatTag) {
+        case kTagMsAdpcm:
+        case kTagImaAdpcm:
+            frames = static_cast<uint64_t>(s->samplesPerBlock) * s->length / s->blockAlign;
+            break;
+        case kTagGsm:
+            frames = s->length * gsm::kMsBlockSamples / gsm::kMsBlockBytes;
+            break;
+        default:
+            frames = s->bitsInFile ? s->length * 8 / s->bitsInFile / channels : 0;
+            break;
+    }
+    const uint64_t rate = static_cast<uint64_t>(s->sampleRate);
+    const uint64_t seconds = frames / rate;
+    const uint64_t kbps = seconds != 0
+                              ? s->length / (seconds * 125)
+                              : static_cast<uint64_t>(s->bitsInFile) * channels * rate / 1000;
+
+    switch (s->formatTag) {
+        case kTagPcm:
+        case kTagExtensible:
+            s->step = Step::Frames;
+            s->rawBytesPerRead = channels * kFrames * (s->bitsInFile / 8);
+            s->readFrames = s->bitsInFile == 8    ? &Impl::ReadFramesOf<Pcm8>
+                            : s->bitsInFile == 16 ? &Impl::ReadFramesOf<Pcm16>
+                            : s->bitsInFile == 24 ? &Impl::ReadFramesOf<Pcm24>
+                                                  : &Impl::ReadFramesOf<Pcm32>;
+            break;
+        case kTagFloat:
+            if (s->bitsInFile != 32 && s->bitsInFile != 64) return 0;
+            s->step = Step::Frames;
+            s->rawBytesPerRead = channels * kFrames * (s->bitsInFile / 8);
+            s->readFrames =
+                s->bitsInFile == 32 ? &Impl::ReadFramesOf<Float32> : &Impl::ReadFramesOf<Float64>;
+            break;
+        case kTagAlaw:
+        case kTagMulaw:
+            s->step = Step::Frames;
+            s->rawBytesPerRead = channels * kFrames;
+            s->readFrames =
+                s->formatTag == kTagAlaw ? &Impl::ReadFramesOf<Alaw> : &Impl::ReadFramesOf<Mulaw>;
+            break;
+        case kTagMsAdpcm:
+        case kTagImaAdpcm:
+            s->step = s->formatTag == kTagMsAdpcm ? Step::MsAdpcm : Step::ImaAdpcm;
+            s->rawBytesPerRead = static_cast<size_t>(s->blockAlign);
+            s->decodedPerBlock = static_cast<size_t>(s->samplesPerBlock) * channels;
+            s->readFrames = &Impl::ReadBlocksOf;
+            break;
+        case kTagGsm:
+            s->gsm = gsm::CGsmDecoder::Create();
+            if (!s->gsm) return 0;  // without a decoder the file cannot be read at all
+            s->step = Step::Gsm;
+            s->rawBytesPerRead = gsm::kMsBlockBytes;
+            s->decodedPerBlock = gsm::kMsBlockSamples;
+            s->readFrames = &Impl::ReadBlocksOf;
+            break;
+        default:
+            return 0;
+    }
+    s->raw.assign(s->rawBytesPerRead, 0);
+    s->decoded.assign(s->decodedPerBlock, 0);
+
+    m_impl = std::move(s);
+    m_length = m_impl->length;
+    m_position = 0;
+    m_durationSeconds = ClampInt(seconds);
+    m_sampleRate = m_impl->sampleRate;
+    m_channels = m_impl->channels;
+    m_outputChannels = m_impl->outputChannels;
+    m_bitsPerSample = bitsPerSample;
+    m_bytesPerSample = bitsPerSample / 8;
+    m_bitrateKbps = ClampInt(kbps);
+    return 1;
+}
+
+int CWavReader::Read(void* left, void* right) {
+    if (!m_impl || !m_impl->readFrames) return 0;
+    int frames = m_impl->readFrames(*m_impl, left, right);
+    m_position = m_impl->position;
+    return frames;
+}
+
+}  // namespace brevimo
