@@ -1,0 +1,312 @@
+// Runs the real brevimo-cli binary and checks exit codes, printed lines and the files it makes.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sndfile.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <thread>
+
+#include "app/core/PathUtils.h"
+#include "support/TestSupport.h"
+
+namespace brevimo {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+
+struct Result {
+    int code = -1;
+    std::string out, err;
+};
+
+class CliTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::string config;
+
+    CliTest() {
+        config = dir / "brevimo.conf";
+        fs::create_directories(dir / "home");
+    }
+
+    // argv without the program; the user's own folders are kept out of the way.
+    pid_t Spawn(const std::vector<std::string>& args) {
+        pid_t pid = ::fork();
+        if (pid == 0) {
+            std::string out = dir / "stdout", err = dir / "stderr";
+            if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(99);
+            setenv("HOME", (dir / "home").c_str(), 1);
+            setenv("XDG_CONFIG_HOME", (dir / "home/.config").c_str(), 1);
+            setenv("XDG_DOCUMENTS_DIR", (dir / "home/Documents").c_str(), 1);
+            std::vector<char*> argv{const_cast<char*>(BREVIMO_CLI_PATH)};
+            for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(BREVIMO_CLI_PATH, argv.data());
+            _exit(98);
+        }
+        return pid;
+    }
+
+    Result Wait(pid_t pid) {
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        Result r;
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        r.out = ReadFile(dir / "stdout");
+        r.err = ReadFile(dir / "stderr");
+        return r;
+    }
+
+    Result Run(std::vector<std::string> args) {
+        args.insert(args.begin(), {"--config", config});
+        return Wait(Spawn(args));
+    }
+};
+
+// Writes 16-bit PCM through libsndfile; `sample` gives the value of channel c at frame i.
+void WriteWav(const std::string& path, int rate, int channels, int frames,
+              const std::function<int16_t(int c, int i)>& sample, int format = SF_FORMAT_PCM_16) {
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = channels;
+    info.format = SF_FORMAT_WAV | format;
+    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
+    std::vector<int16_t> data(static_cast<size_t>(frames) * channels);
+    for (int i = 0; i < frames; ++i)
+        for (int c = 0; c < channels; ++c)
+            data[static_cast<size_t>(i) * channels + c] = sample(c, i);
+    sf_writef_short(f, data.data(), frames);
+    sf_close(f);
+}
+
+struct Decoded {
+    SF_INFO info{};
+    std::vector<int16_t> samples;  // interleaved
+};
+
+Decoded ReadWav(const std::string& path) {
+    Decoded d;
+    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &d.info);
+    if (!f) return d;
+    d.samples.resize(static_cast<size_t>(d.info.frames) * d.info.channels);
+    sf_readf_short(f, d.samples.data(), d.info.frames);
+    sf_close(f);
+    return d;
+}
+
+int16_t Left(int, int i) {
+    return static_cast<int16_t>((i * 37) % 20000 - 10000);
+}
+int16_t StereoSample(int c, int i) {
+    return c == 0 ? Left(0, i) : static_cast<int16_t>(-3 * (i % 7000));
+}
+
+TEST_F(CliTest, UsageAndExitCodes) {
+    const std::pair<std::vector<std::string>, int> cases[] = {
+        {{}, 2},
+        {{"--bogus", "x.wav"}, 2},
+        {{"-s", "NoSuchValue=1", "x.wav"}, 2},
+        {{"-s", "MP3BitRate=fast", "x.wav"}, 2},
+        {{"-s", "MP3BitRate"}, 2},
+        {{"-f", "flac", "x.wav"}, 2},
+        {{"-j", "0", "x.wav"}, 2},
+        {{"--jobs"}, 2},
+        {{"--help"}, 0},
+        {{"--version"}, 0},
+    };
+    for (const auto& [args, code] : cases) {
+        Result r = Run(args);
+        EXPECT_EQ(r.code, code) << ::testing::PrintToString(args) << r.err;
+        if (code == 2) {
+            EXPECT_NE(r.err.find("brevimo-cli:"), std::string::npos);
+        }
+    }
+    EXPECT_NE(Run({"-h"}).out.find("-j, --jobs N"), std::string::npos);
+}
+
+TEST_F(CliTest, ConvertsListsAndReportsFailures) {
+    fs::create_directories(dir / "in/sub");
+    WriteWav(dir / "in/a.wav", 44100, 2, 4410, StereoSample);
+    WriteWav(dir / "in/sub/b.wav", 22050, 1, 2205, Left);
+    WriteFile(dir / "in/sub/junk.wav", "not a wav file at all");
+
+    Result r = Run({"-f", "wav", "-o", dir / "out", dir / "in"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "Failed to load the following files.\n\n" + (dir / "in/sub/junk.wav") + "\n");
+    EXPECT_EQ(r.out, (dir / "in/a.wav") + "\ta.wav\n" + (dir / "in/sub/b.wav") + "\tb.wav\n");
+    Decoded a = ReadWav(dir / "out/a.wav");
+    EXPECT_EQ(a.info.channels, 2);
+    EXPECT_EQ(a.info.samplerate, 44100);
+    EXPECT_EQ(a.info.frames, 4410);
+    EXPECT_EQ(a.samples, ReadWav(dir / "in/a.wav").samples);
+
+    // Every file converts: exit 0. The same names again are renamed.
+    r = Run({"-q", "-f", "wav", "-o", dir / "out", dir / "in/a.wav"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, (dir / "in/a.wav") + "\ta_1.wav\n");
+
+    // A format without an encoder in this build fails its files.
+    r = Run({"-f", "wma", "-o", dir / "out", dir / "in/a.wav"});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.out, (dir / "in/a.wav") + "\tConversion Failure\n");
+
+    r = Run({"-l", dir / "in/a.wav", dir / "in/sub/b.wav"});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, (dir / "in/a.wav") + "\t\t1411 kbps\t44100 Hz\tStereo\n" +
+                         (dir / "in/sub/b.wav") + "\t\t352 kbps\t22050 Hz\tMono\n");
+
+    // The stored settings are read from --config; -s overrides them for the run only.
+    WriteFile(config,
+              "[Options]\nOutputFormat=2000\nDestOutputFolderOpt=399\nDestSpecifiedFolder=" +
+                  (dir / "stored") + "\nTargetExistsOpt=33\n");
+    r = Run({dir / "in/a.wav"});
+    EXPECT_EQ(r.out, (dir / "in/a.wav") + "\ta.wav\n");
+    EXPECT_TRUE(FileExists(dir / "stored/a.wav"));
+    r = Run({dir / "in/a.wav"});
+    EXPECT_EQ(r.out, (dir / "in/a.wav") + "\tTarget exists and skipped\n");
+    r = Run({"-s", "TargetExistsOpt=11", dir / "in/a.wav"});
+    EXPECT_EQ(r.out, (dir / "in/a.wav") + "\ta_1.wav\n");
+    EXPECT_NE(ReadFile(config).find("TargetExistsOpt=33"), std::string::npos);
+}
+
+TEST_F(CliTest, WavOptions) {
+    const int frames = 8000;
+    WriteWav(dir / "st.wav", 16000, 2, frames, StereoSample);
+    struct Case {
+        std::vector<std::string> sets;
+        int rate, channels;
+        std::function<int16_t(int c, int i)> expect;  // null: only the format is checked
+    };
+    auto mix = [](int, int i) {
+        return static_cast<int16_t>((StereoSample(0, i) + StereoSample(1, i)) >> 1);
+    };
+    auto doubled = [](int c, int i) {
+        int v = StereoSample(c, i) * 2;
+        return static_cast<int16_t>(std::clamp(v, -32767, 32767));
+    };
+    const Case cases[] = {
+        {{"AutoDestWAVEncodingParam=1", "WAVChannelNum=1", "WAVSampleRate=8000"},
+         16000,
+         2,
+         StereoSample},
+        {{"AutoDestWAVEncodingParam=0", "WAVChannelNum=1", "WAVSampleRate=0", "MonoType=0"},
+         16000,
+         1,
+         mix},
+        {{"AutoDestWAVEncodingParam=0", "WAVChannelNum=1", "WAVSampleRate=0", "MonoType=1"},
+         16000,
+         1,
+         StereoSample},
+        {{"AutoDestWAVEncodingParam=0", "WAVChannelNum=1", "WAVSampleRate=0", "MonoType=2"},
+         16000,
+         1,
+         [](int, int i) { return StereoSample(1, i); }},
+        {{"AutoDestWAVEncodingParam=0", "WAVChannelNum=0", "WAVSampleRate=0", "AmplifyWav=1",
+          "AmplifyWavCoeff=200"},
+         16000,
+         2,
+         doubled},
+        {{"AutoDestWAVEncodingParam=0", "WAVChannelNum=2", "WAVSampleRate=44100"},
+         44100,
+         2,
+         nullptr},
+        {{"AutoDestWAVEncodingParam=0", "WAVChannelNum=1", "WAVSampleRate=8000",
+          "WAVBitsPerSample=8"},
+         8000,
+         1,
+         nullptr},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        std::vector<std::string> args = {"-q",
+                                         "-f",
+                                         "wav",
+                                         "-s",
+                                         "TargetExistsOpt=22",
+                                         "-o",
+                                         dir / ("out" + std::to_string(n++))};
+        for (const auto& s : c.sets) args.insert(args.end(), {"-s", s});
+        args.push_back(dir / "st.wav");
+        Result r = Run(args);
+        ASSERT_EQ(r.code, 0) << r.err << r.out;
+        Decoded d = ReadWav(dir / ("out" + std::to_string(n - 1)) + "/st.wav");
+        SCOPED_TRACE(::testing::PrintToString(c.sets));
+        EXPECT_EQ(d.info.samplerate, c.rate);
+        EXPECT_EQ(d.info.channels, c.channels);
+        if (c.rate != 16000) {
+            // The resampler keeps the whole length, its tail included.
+            EXPECT_NEAR(static_cast<double>(d.info.frames), frames * c.rate / 16000.0, 4);
+        }
+        if (!c.expect) continue;
+        ASSERT_EQ(d.info.frames, frames);
+        int mismatches = 0;
+        for (int i = 0; i < frames; ++i)
+            for (int ch = 0; ch < c.channels; ++ch)
+                mismatches +=
+                    d.samples[static_cast<size_t>(i) * c.channels + ch] != c.expect(ch, i);
+        EXPECT_EQ(mismatches, 0);
+    }
+    // 8-bit output really is 8-bit.
+    EXPECT_EQ(ReadWav(dir / "out6/st.wav").info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_U8);
+}
+
+TEST_F(CliTest, ParallelRunEqualsSequentialRun) {
+    for (const char* d : {"x", "y", "z"}) {
+        fs::create_directories(dir / ("in/" + std::string(d)));
+        for (int k = 0; k < 3; ++k)
+            WriteWav(dir / ("in/" + std::string(d) + "/t" + std::to_string(k) + ".wav"), 8000, 2,
+                     800 * (k + 1),
+                     [k](int c, int i) { return static_cast<int16_t>(c * 1000 + i * (k + 1)); });
+    }
+    WriteFile(dir / "in/y/broken.wav", "RIFF....WAVEjunk");
+    Result seq = Run({"-f", "wav", "-o", dir / "seq", dir / "in"});
+    Result par = Run({"-j", "4", "-f", "wav", "-o", dir / "par", dir / "in"});
+    EXPECT_EQ(seq.code, 1);
+    EXPECT_EQ(par.code, seq.code);
+    EXPECT_EQ(par.out, seq.out);
+    EXPECT_NE(seq.out.find("\tt0_2.wav\n"), std::string::npos) << seq.out;
+    for (const auto& f : fs::directory_iterator(dir / "seq"))
+        EXPECT_EQ(ReadFile(f.path()), ReadFile(dir / ("par/" + f.path().filename().string())))
+            << f.path();
+}
+
+TEST_F(CliTest, InterruptLeavesNoPartialOutput) {
+    // Long enough that resampling it cannot finish before the signal arrives.
+    const int rate = 48000;
+    WriteWav(dir / "long.wav", rate, 2, rate * 600, [](int c, int i) {
+        return static_cast<int16_t>(8000 * std::sin(i * (c ? 0.01 : 0.013)));
+    });
+    fs::create_directories(dir / "out");
+    WriteFile(dir / "out/long.wav", "an older file the user keeps");
+    pid_t pid =
+        Spawn({"--config", config, "-q", "-f", "wav", "-o", dir / "out", "-s", "TargetExistsOpt=22",
+               "-s", "AutoDestWAVEncodingParam=0", "-s", "WAVSampleRate=44100", dir / "long.wav"});
+    // Wait until the conversion has started writing.
+    auto started = [&] {
+        for (const auto& f : fs::directory_iterator(dir / "out"))
+            if (f.path().filename().string().rfind(".long.", 0) == 0) return true;
+        return false;
+    };
+    for (int i = 0; i < 600 && !started(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(started());
+    ::kill(pid, SIGINT);
+    Result r = Wait(pid);
+    EXPECT_EQ(r.code, 130);
+    EXPECT_EQ(r.out, (dir / "long.wav") + "\tCancelled\n");
+    EXPECT_EQ(ReadFile(dir / "out/long.wav"), "an older file the user keeps");
+    size_t files = 0;
+    for (const auto& f : fs::directory_iterator(dir / "out")) files += 1 + 0 * f.is_regular_file();
+    EXPECT_EQ(files, 1u) << "no temporary file is left behind";
+}
+
+}  // namespace
+}  // namespace brevimo
