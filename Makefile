@@ -15,10 +15,14 @@ debug: deps
 	cmake --preset debug >/dev/null
 	cmake --build --preset debug -j $(JOBS)
 
+# The samples as they are, then resampled to 22050 Hz mono 16-bit.
 run: release
 	mkdir -p out
 	./build/release/bin/brevimo-cli --config out/.brevimo-run.conf -f wav -o "$(CURDIR)/out" \
-	  -s TargetExistsOpt=22 -s BrowseOutputFolder=0 samples; test $$? -le 1
+	  -s TargetExistsOpt=22 samples
+	./build/release/bin/brevimo-cli --config out/.brevimo-run.conf -f wav \
+	  -o "$(CURDIR)/out/22050-mono" -s TargetExistsOpt=22 -s AutoDestWAVEncodingParam=0 \
+	  -s WAVSampleRate=22050 -s WAVChannelNum=1 -s WAVBitsPerSample=16 samples
 
 test: debug
 	ctest --preset debug -j $(JOBS)
