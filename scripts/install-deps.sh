@@ -12,8 +12,13 @@ packages=(
   qt6-base-dev
   # codec libraries
   libsndfile1-dev libresample1-dev libavcodec-dev libavformat-dev libavutil-dev
-  # peer tools the benchmarks compare against
-  sox ffmpeg
+  libswresample-dev libmp3lame-dev libvorbis-dev libogg-dev libtag1-dev libmpg123-dev
+  libopenmpt-dev libfluidsynth-dev libflac-dev libwavpack-dev
+  libopencore-amrnb-dev libopencore-amrwb-dev libvo-amrwbenc-dev
+  # the General MIDI SoundFont installed beside the program
+  timgm6mb-soundfont
+  # peer tools the benchmarks compare against, and encoders that make test fixtures
+  sox ffmpeg lame flac wavpack vorbis-tools
 )
 
 missing=()
