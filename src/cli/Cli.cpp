@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/core/Backend.h"
 #include "app/core/FileList.h"
 #include "app/core/PathUtils.h"
 #include "cli/TerminalProgress.h"
@@ -321,6 +322,21 @@ int RunCli(int argc, char** argv) {
     }
 
     CliShell shell;
+    // The decoding back-ends live as long as the command.
+    switch (StartBackends(shell.ProgramFolder())) {
+        case BackendStart::kReady:
+            break;
+        case BackendStart::kWrongVersion:
+            return kExitFailed;
+        case BackendStart::kInitFailed:
+            std::fprintf(stderr, "%s\n", kInitFailureMessage);
+            return kExitFailed;
+    }
+    struct BackendsStop {
+        ~BackendsStop() { StopBackends(); }
+    } backendsStop;
+    const int defaultSoundFont = InstallDefaultSoundFont(shell.ProgramFolder());
+
     Settings settings(shell.DocumentsFolder());
     {
         QtSettingsStore store =
@@ -372,6 +388,7 @@ int RunCli(int argc, char** argv) {
     const bool showProgress = !options.quiet && ::isatty(STDERR_FILENO);
     TerminalProgress terminal(showProgress, g_cancel, options.jobs);
     CConversionDriver driver(settings, shell);
+    driver.defaultSoundFont = defaultSoundFont;
     bool failed;
     if (options.jobs == 1) {
         std::vector<int> rows(entries.size());
@@ -381,6 +398,7 @@ int RunCli(int argc, char** argv) {
         failed = view.failed;
     } else {
         const OutputFormatInfo* format = FindOutputFormat(settings.OutputFormat);
+        if (!driver.CheckSoundFont(entries)) return kExitFailed;
         terminal.BeginParallel(static_cast<int>(entries.size()), format ? format->name : "");
         failed = RunParallel(driver, entries, options.jobs, terminal);
         terminal.EndRun();

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "app/core/Backend.h"
 #include "app/core/PathUtils.h"
 
 namespace brevimo {
@@ -158,9 +159,28 @@ std::string CConversionDriver::ConvertPrepared(FileEntry& entry, int batchPositi
     return kStatusFailure;
 }
 
+bool CConversionDriver::CheckSoundFont(const std::vector<FileEntry*>& entries) {
+    bool midi = false;
+    for (const FileEntry* e : entries) {
+        if (e->typeCode == kInputMidi) {
+            midi = true;
+            break;
+        }
+    }
+    if (!midi || defaultSoundFont) return true;
+    const std::string folder = m_shell.ProgramFolder();
+    defaultSoundFont = InstallDefaultSoundFont(folder);
+    if (defaultSoundFont) return true;
+    if (!m_shell.AskYesNo(Quoted(kSoundFontQuestion, folder))) return true;
+    m_shell.OpenUrl(folder);
+    m_shell.OpenUrl(kSoundFontDownloadUrl);
+    return false;
+}
+
 void CConversionDriver::ConvertFiles(const std::vector<FileEntry*>& entries,
                                      const std::vector<int>& rows, IProgressSink& progress,
                                      IStatusView& view) {
+    if (!CheckSoundFont(entries)) return;
     const int n = static_cast<int>(entries.size());
     view.SetBusy(true);
     progress.BeginRun(n);

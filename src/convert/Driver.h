@@ -18,6 +18,14 @@ inline constexpr const char* kStatusConverting = "Converting...";
 inline constexpr const char* kStatusFailure = "Conversion Failure";
 inline constexpr const char* kStatusCancelled = "Cancelled";
 inline constexpr const char* kStatusNoSoundFont = "Failure. Requires file \"ct4mgm.sf2\".";
+inline constexpr const char* kSoundFontQuestion =
+    "Dear user, to decode MIDI file, file \"ct4mgm.sf2\" is required.\nUnfortunately, the file "
+    "isn't available on your computer.\n\nDo you want to download the file from our website for "
+    "free now?\n\nOnce download completes, please copy the file to folder:\n\"%s\"\nAnd then "
+    "convert your MIDI file again. Thank you.";
+// Where a free General MIDI SoundFont can be had.
+inline constexpr const char* kSoundFontDownloadUrl =
+    "https://packages.debian.org/stable/timgm6mb-soundfont";
 inline constexpr const char* kStatusSkipped = "Target exists and skipped";
 inline constexpr const char* kStatusSameAsSource =
     "Target file name is same as original file that can't be overwritten. Please output files to "
@@ -51,6 +59,11 @@ public:
     // the output's file name, or the failure text. Clears the output path on failure. Safe to
     // call from several threads at once for different entries.
     std::string ConvertPrepared(FileEntry& entry, int batchPosition, IProgressSink& progress) const;
+
+    // Run precondition for MIDI input: when an entry is MIDI and no default SoundFont is
+    // installed, installs the one beside the program or asks the user. False when the run must
+    // not start; true lets it go on (MIDI entries then fail while the flag stays 0).
+    bool CheckSoundFont(const std::vector<FileEntry*>& entries);
 
     int BatchPosition() const { return m_batchPosition; }
     // Nonzero once the default SoundFont is installed; MIDI input needs it.

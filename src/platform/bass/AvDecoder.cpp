@@ -1,0 +1,216 @@
+#include "platform/bass/AvDecoder.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/avutil.h>
+}
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace brevimo::bass::detail {
+
+namespace {
+
+int16_t ClipS16(long v) {
+    return static_cast<int16_t>(std::clamp(v, -32768L, 32767L));
+}
+
+// The same sample conversions libswresample makes, so a decode compares bit for bit with
+// FFmpeg's own tools.
+int16_t SampleToS16(AVSampleFormat fmt, const uint8_t* p) {
+    switch (fmt) {
+        case AV_SAMPLE_FMT_U8:
+        case AV_SAMPLE_FMT_U8P:
+            return static_cast<int16_t>((p[0] - 0x80) << 8);
+        case AV_SAMPLE_FMT_S16:
+        case AV_SAMPLE_FMT_S16P: {
+            int16_t v;
+            std::memcpy(&v, p, 2);
+            return v;
+        }
+        case AV_SAMPLE_FMT_S32:
+        case AV_SAMPLE_FMT_S32P: {
+            int32_t v;
+            std::memcpy(&v, p, 4);
+            return static_cast<int16_t>(v >> 16);
+        }
+        case AV_SAMPLE_FMT_S64:
+        case AV_SAMPLE_FMT_S64P: {
+            int64_t v;
+            std::memcpy(&v, p, 8);
+            return static_cast<int16_t>(v >> 48);
+        }
+        case AV_SAMPLE_FMT_FLT:
+        case AV_SAMPLE_FMT_FLTP: {
+            float v;
+            std::memcpy(&v, p, 4);
+            if (!std::isfinite(v)) return 0;
+            return ClipS16(std::lrintf(std::clamp(v * 32768.0f, -65536.0f, 65536.0f)));
+        }
+        case AV_SAMPLE_FMT_DBL:
+        case AV_SAMPLE_FMT_DBLP: {
+            double v;
+            std::memcpy(&v, p, 8);
+            if (!std::isfinite(v)) return 0;
+            return ClipS16(std::lrint(std::clamp(v * 32768.0, -65536.0, 65536.0)));
+        }
+        default:
+            return 0;
+    }
+}
+
+}  // namespace
+
+struct AvDecoder::Impl {
+    AVFormatContext* format = nullptr;
+    AVCodecContext* codec = nullptr;
+    AVPacket* packet = nullptr;
+    AVFrame* frame = nullptr;
+    int stream = -1;
+    bool draining = false;
+    bool ended = false;
+    std::vector<uint8_t> pending;  // converted PCM not yet handed out
+    size_t pendingPos = 0;
+
+    ~Impl() {
+        av_frame_free(&frame);
+        av_packet_free(&packet);
+        avcodec_free_context(&codec);
+        avformat_close_input(&format);
+    }
+
+    // Converts the decoded frame into pending; false when it no longer fits the stream.
+    bool Convert(int channels, int rate) {
+        const int n = frame->nb_samples;
+        if (frame->ch_layout.nb_channels != channels || frame->sample_rate != rate) return false;
+        const auto fmt = static_cast<AVSampleFormat>(frame->format);
+        const int width = av_get_bytes_per_sample(fmt);
+        if (width <= 0 || n < 0) return false;
+        const bool planar = av_sample_fmt_is_planar(fmt);
+        pending.resize(static_cast<size_t>(n) * channels * 2);
+        pendingPos = 0;
+        auto* out = reinterpret_cast<int16_t*>(pending.data());
+        for (int i = 0; i < n; ++i) {
+            for (int c = 0; c < channels; ++c) {
+                const uint8_t* p = planar ? frame->extended_data[c] + static_cast<size_t>(i) * width
+                                          : frame->extended_data[0] +
+                                                (static_cast<size_t>(i) * channels + c) * width;
+                out[static_cast<size_t>(i) * channels + c] = SampleToS16(fmt, p);
+            }
+        }
+        return true;
+    }
+};
+
+AvDecoder::AvDecoder() : m(std::make_unique<Impl>()) {}
+AvDecoder::~AvDecoder() = default;
+
+std::unique_ptr<AvDecoder> AvDecoder::Open(const std::string& path, const AvClaim& claim) {
+    const AVInputFormat* input = av_find_input_format(claim.demuxer);
+    if (!input) return nullptr;
+    std::unique_ptr<AvDecoder> d(new AvDecoder());
+    Impl& m = *d->m;
+    if (avformat_open_input(&m.format, path.c_str(), input, nullptr) < 0) return nullptr;
+    // Most containers state rate, channels and duration in their headers; raw streams need a
+    // look at their first packets.
+    bool stated = m.format->duration != AV_NOPTS_VALUE;
+    for (unsigned i = 0; i < m.format->nb_streams; ++i) {
+        const AVCodecParameters* par = m.format->streams[i]->codecpar;
+        if (par->codec_type == AVMEDIA_TYPE_AUDIO &&
+            (par->sample_rate <= 0 || par->ch_layout.nb_channels <= 0))
+            stated = false;
+    }
+    if (!stated && avformat_find_stream_info(m.format, nullptr) < 0) return nullptr;
+    int index = av_find_best_stream(m.format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (index < 0) return nullptr;
+    AVStream* st = m.format->streams[index];
+    const std::string_view codecName = avcodec_get_name(st->codecpar->codec_id);
+    if (std::find(claim.codecs.begin(), claim.codecs.end(), codecName) == claim.codecs.end())
+        return nullptr;
+    const AVCodec* codec = avcodec_find_decoder(st->codecpar->codec_id);
+    if (!codec) return nullptr;
+    m.codec = avcodec_alloc_context3(codec);
+    if (!m.codec || avcodec_parameters_to_context(m.codec, st->codecpar) < 0) return nullptr;
+    m.codec->pkt_timebase = st->time_base;
+    if (avcodec_open2(m.codec, codec, nullptr) < 0) return nullptr;
+    m.packet = av_packet_alloc();
+    m.frame = av_frame_alloc();
+    if (!m.packet || !m.frame) return nullptr;
+    m.stream = index;
+    for (unsigned i = 0; i < m.format->nb_streams; ++i)
+        if (static_cast<int>(i) != index) m.format->streams[i]->discard = AVDISCARD_ALL;
+
+    d->m_rate = m.codec->sample_rate > 0 ? m.codec->sample_rate : st->codecpar->sample_rate;
+    d->m_channels = m.codec->ch_layout.nb_channels > 0 ? m.codec->ch_layout.nb_channels
+                                                       : st->codecpar->ch_layout.nb_channels;
+    if (d->m_rate <= 0 || d->m_channels <= 0 || d->m_channels > 64) return nullptr;
+    if (const AVCodecDescriptor* desc = avcodec_descriptor_get(st->codecpar->codec_id);
+        desc && (desc->props & AV_CODEC_PROP_LOSSLESS))
+        d->m_sourceBits = st->codecpar->bits_per_raw_sample > 0
+                              ? st->codecpar->bits_per_raw_sample
+                              : st->codecpar->bits_per_coded_sample;
+    int64_t samples = 0;
+    if (st->duration != AV_NOPTS_VALUE && st->duration > 0)
+        samples = av_rescale_q(st->duration, st->time_base, AVRational{1, d->m_rate});
+    else if (m.format->duration != AV_NOPTS_VALUE && m.format->duration > 0)
+        samples = av_rescale(m.format->duration, d->m_rate, AV_TIME_BASE);
+    if (samples > 0) d->m_lengthBytes = static_cast<uint64_t>(samples) * d->m_channels * 2;
+    return d;
+}
+
+long AvDecoder::Read(uint8_t* out, size_t bytes) {
+    Impl& s = *m;
+    const size_t frameBytes = static_cast<size_t>(m_channels) * 2;
+    bytes -= bytes % frameBytes;
+    size_t filled = 0;
+    bool failed = false;
+    while (filled < bytes) {
+        if (s.pendingPos < s.pending.size()) {
+            const size_t n = std::min(bytes - filled, s.pending.size() - s.pendingPos);
+            std::memcpy(out + filled, s.pending.data() + s.pendingPos, n);
+            s.pendingPos += n;
+            filled += n;
+            continue;
+        }
+        if (s.ended) break;
+        int r = avcodec_receive_frame(s.codec, s.frame);
+        if (r == 0) {
+            const bool fits = s.Convert(m_channels, m_rate);
+            av_frame_unref(s.frame);
+            if (!fits) s.ended = true;
+            continue;
+        }
+        if (r == AVERROR_EOF) {
+            s.ended = true;
+            break;
+        }
+        if (r != AVERROR(EAGAIN)) {
+            s.ended = failed = true;
+            break;
+        }
+        if (s.draining) {
+            s.ended = true;
+            break;
+        }
+        r = av_read_frame(s.format, s.packet);
+        if (r < 0) {
+            // End of the file or a damaged tail: flush what the decoder still holds.
+            s.draining = true;
+            avcodec_send_packet(s.codec, nullptr);
+            continue;
+        }
+        if (s.packet->stream_index == s.stream) {
+            // A damaged packet is skipped, as players do; the stream goes on.
+            avcodec_send_packet(s.codec, s.packet);
+        }
+        av_packet_unref(s.packet);
+    }
+    if (filled == 0 && failed) return -1;
+    return static_cast<long>(filled);
+}
+
+}  // namespace brevimo::bass::detail

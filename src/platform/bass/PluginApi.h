@@ -1,0 +1,42 @@
+/* The decode layer's plug-in interface: a shared object exports BrevimoDecodePluginEntry, which
+ * returns a table of plain C functions. A plug-in claims only the files of its own formats and
+ * never lets an exception or a library's error escape through these functions. */
+#ifndef BREVIMO_PLATFORM_BASS_PLUGINAPI_H
+#define BREVIMO_PLATFORM_BASS_PLUGINAPI_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#define BREVIMO_DECODE_PLUGIN_ABI 1
+#define BREVIMO_DECODE_PLUGIN_ENTRY "BrevimoDecodePluginEntry"
+
+typedef struct BrevimoPcmFormat {
+    uint32_t rate;
+    uint32_t channels;    /* interleaved in the order the format defines; 0 and 1 are L, R */
+    uint32_t bits;        /* 8 (unsigned) or 16 (signed, little-endian) */
+    uint32_t sourceBits;  /* bits per sample of the file, 0 for a lossy format */
+    uint64_t lengthBytes; /* decoded PCM bytes of the whole stream, 0 when not known */
+    int64_t dataStart;    /* file offset of the first audio data, -1 when not known */
+} BrevimoPcmFormat;
+
+typedef struct BrevimoDecodePlugin {
+    uint32_t abi; /* BREVIMO_DECODE_PLUGIN_ABI */
+    const char* name;
+    /* Opens the file when it is one of the plug-in's formats and fills format; null otherwise.
+     * Reads headers only. */
+    void* (*open)(const char* path, BrevimoPcmFormat* format);
+    /* Delivers up to bytes of whole frames; 0 at the end, -1 on a decoding error. */
+    int64_t (*read)(void* decoder, void* buffer, uint32_t bytes);
+    void (*close)(void* decoder);
+} BrevimoDecodePlugin;
+
+typedef const BrevimoDecodePlugin* (*BrevimoDecodePluginEntryFn)(void);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif

@@ -1,0 +1,99 @@
+// WAV and AIFF with integer PCM or float samples through libsndfile. 8-bit files are delivered
+// as 8-bit; every wider or float encoding as 16-bit. Compressed encodings (ADPCM, G.711, GSM)
+// are not taken here.
+#include <sndfile.h>
+
+#include <vector>
+
+#include "platform/bass/Bass.h"
+#include "platform/bass/Decoder.h"
+
+namespace brevimo::bass::detail {
+
+namespace {
+
+struct SndfileCloser {
+    void operator()(SNDFILE* f) const { sf_close(f); }
+};
+
+class SndfileDecoder : public Decoder {
+public:
+    bool Open(const std::string& path) {
+        SF_INFO info{};
+        m_file.reset(sf_open(path.c_str(), SFM_READ, &info));
+        if (!m_file) return false;
+        const int major = info.format & SF_FORMAT_TYPEMASK;
+        const int sub = info.format & SF_FORMAT_SUBMASK;
+        if (major != SF_FORMAT_WAV && major != SF_FORMAT_WAVEX && major != SF_FORMAT_AIFF &&
+            major != SF_FORMAT_RF64)
+            return false;
+        int sourceBits = 0;
+        switch (sub) {
+            case SF_FORMAT_PCM_S8:
+            case SF_FORMAT_PCM_U8:
+                sourceBits = 8;
+                break;
+            case SF_FORMAT_PCM_16:
+                sourceBits = 16;
+                break;
+            case SF_FORMAT_PCM_24:
+                sourceBits = 24;
+                break;
+            case SF_FORMAT_PCM_32:
+            case SF_FORMAT_FLOAT:
+                sourceBits = 32;
+                break;
+            case SF_FORMAT_DOUBLE:
+                sourceBits = 64;
+                break;
+            default:
+                return false;
+        }
+        if (info.channels < 1 || info.channels > 32 || info.samplerate < 1 || info.frames < 0)
+            return false;
+        const bool isFloat = sub == SF_FORMAT_FLOAT || sub == SF_FORMAT_DOUBLE;
+        // Float samples beyond full scale clip instead of wrapping around.
+        if (isFloat) sf_command(m_file.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
+        m_format.rate = info.samplerate;
+        m_format.channels = info.channels;
+        m_format.bits = sourceBits == 8 ? 8 : 16;
+        m_format.sourceBits = sourceBits;
+        m_format.lengthBytes = static_cast<uint64_t>(info.frames) * m_format.FrameBytes();
+        m_format.type = major == SF_FORMAT_AIFF ? BASS_CTYPE_STREAM_AIFF
+                        : isFloat               ? BASS_CTYPE_STREAM_WAV_FLOAT
+                                                : BASS_CTYPE_STREAM_WAV_PCM;
+        return true;
+    }
+
+    long Read(uint8_t* out, size_t bytes) override {
+        const size_t frames = bytes / static_cast<size_t>(m_format.FrameBytes());
+        if (frames == 0) return 0;
+        if (m_format.bits == 16) {
+            const sf_count_t got =
+                sf_readf_short(m_file.get(), reinterpret_cast<short*>(out), frames);
+            return got > 0 ? static_cast<long>(got * m_format.FrameBytes()) : 0;
+        }
+        // 8-bit: libsndfile scales them to the top byte of a short.
+        const size_t samples = frames * static_cast<size_t>(m_format.channels);
+        m_scratch.resize(samples);
+        const sf_count_t got = sf_readf_short(m_file.get(), m_scratch.data(), frames);
+        if (got <= 0) return 0;
+        const size_t n = static_cast<size_t>(got) * static_cast<size_t>(m_format.channels);
+        for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>((m_scratch[i] >> 8) + 128);
+        return static_cast<long>(n);
+    }
+
+private:
+    std::unique_ptr<SNDFILE, SndfileCloser> m_file;
+    std::vector<short> m_scratch;
+};
+
+}  // namespace
+
+std::unique_ptr<Decoder> OpenSndfileDecoder(const std::string& path) {
+    auto decoder = std::make_unique<SndfileDecoder>();
+    if (!decoder->Open(path)) return nullptr;
+    return decoder;
+}
+
+}  // namespace brevimo::bass::detail

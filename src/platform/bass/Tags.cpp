@@ -1,0 +1,104 @@
+// The text tags of a channel's file through TagLib (ID3v1/ID3v2, APE, Vorbis comments, RIFF
+// INFO, MP4 items, ASF attributes, module titles), laid out by a caller's format.
+#include <taglib/fileref.h>
+#include <taglib/tdebuglistener.h>
+#include <taglib/tpropertymap.h>
+#include <taglib/tstring.h>
+
+#include <cstring>
+#include <mutex>
+
+#include "platform/bass/Decoder.h"
+
+namespace brevimo::bass::detail {
+
+namespace {
+
+// TagLib reports damaged tags on stderr; a converter's output has no room for that.
+class SilentListener : public TagLib::DebugListener {
+public:
+    void printMessage(const TagLib::String&) override {}
+};
+
+void SilenceTagLib() {
+    static SilentListener listener;
+    static std::once_flag once;
+    std::call_once(once, [] { TagLib::setDebugListener(&listener); });
+}
+
+struct TagFields {
+    std::string title, artist, album, genre, year, comment, track, composer, copyright;
+    bool Empty() const {
+        return title.empty() && artist.empty() && album.empty() && genre.empty() && year.empty() &&
+               comment.empty() && track.empty() && composer.empty() && copyright.empty();
+    }
+};
+
+std::string Utf8(const TagLib::String& s) {
+    return s.to8Bit(true);
+}
+
+std::string FirstValue(const TagLib::PropertyMap& map, const char* key) {
+    auto it = map.find(key);
+    if (it == map.end() || it->second.isEmpty()) return {};
+    return Utf8(it->second.front());
+}
+
+bool ReadFields(const std::string& path, TagFields& f) {
+    SilenceTagLib();
+    TagLib::FileRef ref(path.c_str(), false);
+    if (ref.isNull() || !ref.tag()) return false;
+    const TagLib::Tag* tag = ref.tag();
+    f.title = Utf8(tag->title());
+    f.artist = Utf8(tag->artist());
+    f.album = Utf8(tag->album());
+    f.genre = Utf8(tag->genre());
+    f.comment = Utf8(tag->comment());
+    if (tag->year()) f.year = std::to_string(tag->year());
+    const TagLib::PropertyMap props = ref.file()->properties();
+    // The track as stored ("3/12"), where the format keeps it as text.
+    f.track = FirstValue(props, "TRACKNUMBER");
+    if (f.track.empty() && tag->track()) f.track = std::to_string(tag->track());
+    f.composer = FirstValue(props, "COMPOSER");
+    f.copyright = FirstValue(props, "COPYRIGHT");
+    return !f.Empty();
+}
+
+}  // namespace
+
+std::string FormatTags(const std::string& path, const char* fmt) {
+    TagFields f;
+    if (!fmt || !ReadFields(path, f)) return {};
+    static const std::pair<const char*, std::string TagFields::*> kFields[] = {
+        {"TITL", &TagFields::title},     {"ARTI", &TagFields::artist},
+        {"ALBM", &TagFields::album},     {"GNRE", &TagFields::genre},
+        {"YEAR", &TagFields::year},      {"CMNT", &TagFields::comment},
+        {"TRCK", &TagFields::track},     {"COMP", &TagFields::composer},
+        {"COPY", &TagFields::copyright},
+    };
+    std::string out;
+    for (const char* p = fmt; *p;) {
+        if (*p != '%') {
+            out += *p++;
+            continue;
+        }
+        if (p[1] == '%') {
+            out += '%';
+            p += 2;
+            continue;
+        }
+        bool matched = false;
+        for (const auto& [name, member] : kFields) {
+            if (std::strncmp(p + 1, name, 4) == 0) {
+                out += f.*member;
+                p += 5;
+                matched = true;
+                break;
+            }
+        }
+        if (!matched) out += *p++;
+    }
+    return out;
+}
+
+}  // namespace brevimo::bass::detail

@@ -1,0 +1,144 @@
+// FLAC, native and in Ogg, through libFLAC. 8-bit files are delivered as 8-bit, every other
+// width as 16-bit; the length is STREAMINFO's sample count.
+#include <FLAC/stream_decoder.h>
+
+#include <algorithm>
+
+#include "platform/bass/addons/PluginSupport.h"
+
+namespace brevimo::addon {
+
+namespace {
+
+struct DecoderDeleter {
+    void operator()(FLAC__StreamDecoder* d) const { FLAC__stream_decoder_delete(d); }
+};
+
+class FlacDecoder : public PluginDecoder {
+public:
+    bool Open(const char* path, bool ogg, BrevimoPcmFormat& f) {
+        m_decoder.reset(FLAC__stream_decoder_new());
+        if (!m_decoder) return false;
+        FLAC__stream_decoder_set_md5_checking(m_decoder.get(), false);
+        const auto status = ogg ? FLAC__stream_decoder_init_ogg_file(m_decoder.get(), path, &Write,
+                                                                     &Metadata, &Error, this)
+                                : FLAC__stream_decoder_init_file(m_decoder.get(), path, &Write,
+                                                                 &Metadata, &Error, this);
+        if (status != FLAC__STREAM_DECODER_INIT_STATUS_OK) return false;
+        if (!FLAC__stream_decoder_process_until_end_of_metadata(m_decoder.get()) || !m_haveInfo)
+            return false;
+        if (m_rate == 0 || m_channels == 0 || m_bits < 4 || m_bits > 32) return false;
+        f.rate = m_rate;
+        f.channels = m_channels;
+        f.bits = m_bits == 8 ? 8 : 16;
+        f.sourceBits = m_bits;
+        f.lengthBytes = m_totalSamples * m_channels * (f.bits / 8);
+        FLAC__uint64 start = 0;
+        if (!ogg && FLAC__stream_decoder_get_decode_position(m_decoder.get(), &start))
+            f.dataStart = static_cast<int64_t>(start);
+        m_outBits = f.bits;
+        return true;
+    }
+
+    int64_t Read(uint8_t* out, uint32_t bytes) override {
+        const size_t frameBytes = static_cast<size_t>(m_channels) * (m_outBits / 8);
+        const size_t want = bytes - bytes % frameBytes;
+        size_t filled = 0;
+        while (filled < want) {
+            if (m_pos < m_pending.size()) {
+                const size_t n = std::min(want - filled, m_pending.size() - m_pos);
+                std::memcpy(out + filled, m_pending.data() + m_pos, n);
+                m_pos += n;
+                filled += n;
+                continue;
+            }
+            m_pending.clear();
+            m_pos = 0;
+            if (m_ended) break;
+            if (!FLAC__stream_decoder_process_single(m_decoder.get()) || m_failed) {
+                m_ended = true;
+                if (filled == 0 && m_pending.empty()) return -1;
+                continue;
+            }
+            if (FLAC__stream_decoder_get_state(m_decoder.get()) ==
+                FLAC__STREAM_DECODER_END_OF_STREAM)
+                m_ended = true;
+        }
+        return static_cast<int64_t>(filled);
+    }
+
+private:
+    static FLAC__StreamDecoderWriteStatus Write(const FLAC__StreamDecoder*,
+                                                const FLAC__Frame* frame,
+                                                const FLAC__int32* const buffer[], void* client) {
+        auto* self = static_cast<FlacDecoder*>(client);
+        const unsigned n = frame->header.blocksize;
+        const unsigned channels = frame->header.channels;
+        const int bits = static_cast<int>(frame->header.bits_per_sample);
+        if (channels != self->m_channels || bits != static_cast<int>(self->m_bits)) {
+            // A frame that does not fit the stream ends it.
+            self->m_failed = true;
+            return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+        }
+        const size_t at = self->m_pending.size();
+        if (self->m_outBits == 8) {
+            self->m_pending.resize(at + static_cast<size_t>(n) * channels);
+            uint8_t* o = self->m_pending.data() + at;
+            for (unsigned i = 0; i < n; ++i)
+                for (unsigned c = 0; c < channels; ++c)
+                    *o++ = static_cast<uint8_t>(buffer[c][i] + 128);
+        } else {
+            self->m_pending.resize(at + static_cast<size_t>(n) * channels * 2);
+            uint8_t* o = self->m_pending.data() + at;
+            for (unsigned i = 0; i < n; ++i) {
+                for (unsigned c = 0; c < channels; ++c) {
+                    const int32_t v = buffer[c][i];
+                    const auto s = static_cast<int16_t>(bits >= 16 ? v >> (bits - 16)
+                                                                   : v * (1 << (16 - bits)));
+                    std::memcpy(o, &s, 2);
+                    o += 2;
+                }
+            }
+        }
+        return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+    }
+
+    static void Metadata(const FLAC__StreamDecoder*, const FLAC__StreamMetadata* m, void* client) {
+        auto* self = static_cast<FlacDecoder*>(client);
+        if (m->type != FLAC__METADATA_TYPE_STREAMINFO) return;
+        self->m_haveInfo = true;
+        self->m_rate = m->data.stream_info.sample_rate;
+        self->m_channels = m->data.stream_info.channels;
+        self->m_bits = m->data.stream_info.bits_per_sample;
+        self->m_totalSamples = m->data.stream_info.total_samples;
+    }
+
+    // Lost sync and damaged frames are skipped by libFLAC itself; the stream goes on.
+    static void Error(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void*) {}
+
+    std::unique_ptr<FLAC__StreamDecoder, DecoderDeleter> m_decoder;
+    bool m_haveInfo = false;
+    unsigned m_rate = 0, m_channels = 0, m_bits = 0;
+    uint64_t m_totalSamples = 0;
+    int m_outBits = 16;
+    std::vector<uint8_t> m_pending;
+    size_t m_pos = 0;
+    bool m_ended = false;
+    bool m_failed = false;
+};
+
+std::unique_ptr<PluginDecoder> OpenFlac(const char* path, BrevimoPcmFormat& f) {
+    const std::vector<uint8_t> head = ReadHeadAfterId3v2(path, 40);
+    const bool native = HasAt(head, 0, "fLaC");
+    const bool ogg = HasAt(head, 0, "OggS") && HasAt(head, 29, "FLAC");
+    if (!native && !ogg) return nullptr;
+    auto d = std::make_unique<FlacDecoder>();
+    if (!d->Open(path, ogg, f)) return nullptr;
+    return d;
+}
+
+}  // namespace
+
+}  // namespace brevimo::addon
+
+BREVIMO_DECODE_PLUGIN("bassflac", brevimo::addon::OpenFlac)

@@ -1,0 +1,236 @@
+#include "sources/BassSource.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "app/core/PathUtils.h"
+#include "platform/bass/Bass.h"
+
+namespace brevimo {
+
+namespace b = brevimo::bass;
+
+namespace {
+
+constexpr b::DWORD kDecodeOnly = b::BASS_STREAM_DECODE;
+constexpr b::DWORD kMusicFlags = b::BASS_MUSIC_DECODE | b::BASS_MUSIC_PRESCAN | b::BASS_MUSIC_RAMP;
+constexpr b::QWORD kNotKnown = ~b::QWORD{0};
+
+// The nine fields in the order the layout below names them.
+constexpr const char* kTagLayout = "%TRCK\n%TITL\n%ARTI\n%ALBM\n%GNRE\n%YEAR\n%CMNT\n%COMP\n%COPY";
+
+// Texts are UTF-8 throughout the program; a text that is not cannot be taken over.
+bool IsValidUtf8(const std::string& s) {
+    size_t i = 0;
+    while (i < s.size()) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+        if (extra < 0 || (extra == 1 && c < 0xC2) || (extra == 3 && c > 0xF4)) return false;
+        if (s.size() - i <= static_cast<size_t>(extra)) return false;
+        uint32_t cp = extra == 0 ? c : c & (0x3F >> extra);
+        for (int k = 1; k <= extra; ++k) {
+            const auto d = static_cast<unsigned char>(s[i + k]);
+            if ((d & 0xC0) != 0x80) return false;
+            cp = (cp << 6) | (d & 0x3F);
+        }
+        if ((extra == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
+            (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
+            return false;
+        i += static_cast<size_t>(extra) + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
+CBassSource::~CBassSource() {
+    Close();
+}
+
+void CBassSource::Close() {
+    if (m_channel) {
+        if (m_kind == kMusic)
+            b::BASS_MusicFree(m_channel);
+        else
+            b::BASS_StreamFree(m_channel);
+    }
+    m_channel = 0;
+    m_kind = kStream;
+    std::vector<uint8_t>().swap(m_pcmBuffer);
+    m_pcmBufferSize = 0;
+    std::vector<uint8_t>().swap(m_id3v1Copy);
+    std::vector<uint8_t>().swap(m_id3v2Copy);
+    m_id3v2Size = 0;
+    m_id3v1Fetched = m_id3v2Fetched = false;
+    // The stream facts stay until the next Open.
+}
+
+int CBassSource::Open(const std::string& path, int renderRate) {
+    if (m_channel) Close();
+    ResetFacts();
+    m_kind = kStream;
+
+    std::string ext;
+    if (auto dot = path.rfind('.'); dot != std::string::npos) ext = ToLowerAscii(path.substr(dot));
+    if (ext == ".mp3") m_kind = kMp3Stream;
+    if (ext == ".midi" || ext == ".mid" || ext == ".rmi" || ext == ".kar") m_kind = kMidiStream;
+
+    const b::DWORD rate = renderRate > 0 ? static_cast<b::DWORD>(renderRate) : 0;
+    if (m_kind == kMidiStream) {
+        m_channel = b::BASS_MIDI_StreamCreateFile(0, path.c_str(), 0, 0, kDecodeOnly, rate);
+    } else {
+        m_channel = b::BASS_StreamCreateFile(0, path.c_str(), 0, 0, kDecodeOnly);
+        if (!m_channel) {
+            m_channel = b::BASS_MusicLoad(0, path.c_str(), 0, 0, kMusicFlags, rate);
+            if (m_channel) m_kind = kMusic;
+        }
+    }
+    if (!m_channel) {
+        m_kind = kStream;
+        return 0;
+    }
+
+    // A length the decoder cannot tell counts as none, not as 2^64 bytes.
+    const b::QWORD length = b::BASS_ChannelGetLength(m_channel, b::BASS_POS_BYTE);
+    m_length = length == kNotKnown ? 0 : length;
+    const double seconds = m_length ? b::BASS_ChannelBytes2Seconds(m_channel, m_length) : 0.0;
+    if (m_length) m_durationSeconds = static_cast<int>(seconds);
+
+    b::BASS_CHANNELINFO info{};
+    if (!b::BASS_ChannelGetInfo(m_channel, &info) || info.freq == 0 || info.chans == 0) {
+        Close();
+        return 0;
+    }
+    m_sampleRate = static_cast<int>(info.freq);
+    m_channels = static_cast<int>(info.chans);
+    m_outputChannels = m_channels < 2 ? 1 : 2;
+    m_bitsPerSample = (info.flags & b::BASS_SAMPLE_8BITS) ? 8 : 16;
+    m_bytesPerSample = m_bitsPerSample / 8;
+
+    if (m_kind == kMp3Stream) ReadChannelMode(path);
+
+    const b::QWORD fileSize = b::BASS_StreamGetFilePosition(m_channel, b::BASS_FILEPOS_END);
+    if (seconds > 0 && fileSize != kNotKnown) {
+        m_bitrateKbps = static_cast<int>(static_cast<double>(fileSize) / (seconds * 125) + 0.5);
+    } else {
+        m_bitrateKbps = static_cast<int>(static_cast<uint32_t>(m_bitsPerSample) *
+                                         static_cast<uint32_t>(m_sampleRate) *
+                                         static_cast<uint32_t>(m_channels) / 1000u);
+    }
+
+    m_pcmBufferSize =
+        static_cast<uint32_t>(m_bytesPerSample * m_outputChannels * CAudioSource::kChunkFrames);
+    m_pcmBuffer.assign(m_pcmBufferSize, 0);
+    return 1;
+}
+
+void CBassSource::ReadChannelMode(const std::string& path) {
+    const b::QWORD start = b::BASS_StreamGetFilePosition(m_channel, b::BASS_FILEPOS_START);
+    if (start == kNotKnown) return;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    uint8_t h[4];
+    const ssize_t got = ::pread(fd, h, sizeof h, static_cast<off_t>(start));
+    ::close(fd);
+    if (got != 4) return;
+    if (h[0] != 0xFF || (h[1] & 0xE0) != 0xE0) return;  // frame sync
+    if (((h[1] >> 3) & 3) == 1) return;                 // reserved version
+    if (((h[1] >> 1) & 3) == 0) return;                 // reserved layer
+    const int bitrateIndex = h[2] >> 4;
+    if (bitrateIndex < 1 || bitrateIndex > 14) return;  // free format or invalid
+    m_channelMode = h[3] >> 6;
+}
+
+int CBassSource::Read(void* left, void* right) {
+    if (!m_channel || !left) return 0;
+    const bool mono = m_channels < 2;
+    void* target = mono ? left : m_pcmBuffer.data();
+    const b::DWORD got = b::BASS_ChannelGetData(m_channel, target, m_pcmBufferSize);
+    if (got == ~b::DWORD{0}) return 0;
+    const uint32_t bytes = std::min<uint32_t>(got, m_pcmBufferSize);
+    if (mono) return static_cast<int>(bytes / static_cast<uint32_t>(m_bytesPerSample));
+
+    const int samples = static_cast<int>(bytes / static_cast<uint32_t>(m_bytesPerSample));
+    const int frames = samples / m_channels;
+    if (m_bitsPerSample == 16) {
+        const auto* in = reinterpret_cast<const int16_t*>(m_pcmBuffer.data());
+        auto* l = static_cast<int16_t*>(left);
+        auto* r = static_cast<int16_t*>(right);
+        for (int i = 0; i < frames; ++i) {
+            l[i] = in[i * m_channels];
+            if (r) r[i] = in[i * m_channels + 1];
+        }
+    } else {
+        const uint8_t* in = m_pcmBuffer.data();
+        auto* l = static_cast<uint8_t*>(left);
+        auto* r = static_cast<uint8_t*>(right);
+        for (int i = 0; i < frames; ++i) {
+            l[i] = in[i * m_channels];
+            if (r) r[i] = in[i * m_channels + 1];
+        }
+    }
+    return frames;
+}
+
+uint64_t CBassSource::GetPosition() {
+    if (m_channel) {
+        const b::QWORD pos = b::BASS_ChannelGetPosition(m_channel, b::BASS_POS_BYTE);
+        if (pos != kNotKnown) m_position = pos;
+    }
+    return m_position;
+}
+
+const uint8_t* CBassSource::GetId3v1Tag() {
+    if (m_kind != kMp3Stream || !m_channel) return nullptr;
+    if (!m_id3v1Fetched) {
+        m_id3v1Fetched = true;
+        if (const char* tag = b::BASS_ChannelGetTags(m_channel, b::BASS_TAG_ID3))
+            m_id3v1Copy.assign(tag, tag + 128);
+    }
+    return m_id3v1Copy.empty() ? nullptr : m_id3v1Copy.data();
+}
+
+const uint8_t* CBassSource::GetId3v2Tag(int* size) {
+    if (m_kind == kMp3Stream && m_channel && !m_id3v2Fetched) {
+        m_id3v2Fetched = true;
+        if (const char* tag = b::BASS_ChannelGetTags(m_channel, b::BASS_TAG_ID3V2)) {
+            const auto* h = reinterpret_cast<const uint8_t*>(tag);
+            // The header's synchsafe size plus the header; a footer is not counted.
+            const int total =
+                ((h[6] & 0x7F) << 21 | (h[7] & 0x7F) << 14 | (h[8] & 0x7F) << 7 | (h[9] & 0x7F)) +
+                10;
+            m_id3v2Copy.assign(h, h + total);
+            m_id3v2Size = total;
+        }
+    }
+    if (size) *size = m_id3v2Copy.empty() ? 0 : m_id3v2Size;
+    return m_id3v2Copy.empty() ? nullptr : m_id3v2Copy.data();
+}
+
+int CBassSource::GetTags(std::string& title, std::string& artist, std::string& album,
+                         std::string& year, std::string& genre, std::string& comment,
+                         std::string& track, std::string& composer, std::string& copyright) {
+    if (!m_channel) return 0;
+    const char* raw = b::TAGS_Read(m_channel, kTagLayout);
+    if (!raw || !*raw) return 0;
+    std::string text = raw;
+    // An MP3's tag text is taken as it is; every other format's must be UTF-8.
+    if (m_kind != kMp3Stream && !IsValidUtf8(text)) return 0;
+
+    std::string* const fields[] = {&track, &title,   &artist,   &album,    &genre,
+                                   &year,  &comment, &composer, &copyright};
+    size_t begin = 0;
+    int index = 0;
+    for (size_t i = 0; i < text.size() && index < 8; ++i) {
+        if (text[i] != '\n') continue;
+        *fields[index++] = text.substr(begin, i - begin);
+        begin = i + 1;
+    }
+    if (index == 8) copyright = text.substr(begin);
+    return 1;
+}
+
+}  // namespace brevimo
