@@ -68,13 +68,9 @@ public:
 
     long Read(uint8_t* out, size_t bytes) override {
         if (!m_synth && !Start()) return -1;
-        size_t frames = bytes / 4;
-        const bool done = fluid_player_get_status(m_player) == FLUID_PLAYER_DONE;
-        // The stream lasts its full length, and longer only while the player still has events.
-        if (done) {
-            if (m_rendered >= m_lengthFrames) return 0;
-            frames = static_cast<size_t>(std::min<uint64_t>(frames, m_lengthFrames - m_rendered));
-        }
+        // The stream lasts exactly the file's playing time.
+        const size_t frames =
+            static_cast<size_t>(std::min<uint64_t>(bytes / 4, m_lengthFrames - m_rendered));
         if (frames == 0) return 0;
         auto* pcm = reinterpret_cast<int16_t*>(out);
         if (fluid_synth_write_s16(m_synth, static_cast<int>(frames), pcm, 0, 2, pcm, 1, 2) !=

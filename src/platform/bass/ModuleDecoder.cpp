@@ -41,6 +41,8 @@ public:
             nullptr, nullptr, nullptr, nullptr));
         if (!m_module) return false;
         openmpt_module_set_repeat_count(m_module.get(), 0);
+        // The song ends where its length says, without libopenmpt's fade-out behind it.
+        openmpt_module_ctl_set_text(m_module.get(), "play.at_end", "stop");
         m_format.rate = rate;
         m_format.channels = 2;
         m_format.bits = 16;

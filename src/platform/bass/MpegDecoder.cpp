@@ -1,6 +1,9 @@
 // MPEG audio layers I-III through libmpg123, gapless, always as 16-bit output.
+#include <fcntl.h>
 #include <mpg123.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "platform/bass/Bass.h"
@@ -9,6 +12,34 @@
 namespace brevimo::bass::detail {
 
 namespace {
+
+// The file as mpg123 sees it: from the first frame on, so that whatever comes before (an
+// ID3v2 block, even one whose size is wrong) is already behind it.
+struct FileView {
+    int fd = -1;
+    off_t base = 0;
+};
+
+mpg123_ssize_t ViewRead(void* handle, void* buffer, size_t bytes) {
+    auto* v = static_cast<FileView*>(handle);
+    for (;;) {
+        const ssize_t r = ::read(v->fd, buffer, bytes);
+        if (r >= 0 || errno != EINTR) return r;
+    }
+}
+
+off_t ViewSeek(void* handle, off_t offset, int whence) {
+    auto* v = static_cast<FileView*>(handle);
+    if (whence == SEEK_SET) offset += v->base;
+    const off_t r = ::lseek(v->fd, offset, whence);
+    return r < v->base ? -1 : r - v->base;
+}
+
+void ViewClose(void* handle) {
+    auto* v = static_cast<FileView*>(handle);
+    if (v->fd >= 0) ::close(v->fd);
+    delete v;
+}
 
 struct HandleDeleter {
     void operator()(mpg123_handle* h) const {
@@ -32,7 +63,19 @@ public:
         mpg123_rates(&rates, &count);
         for (size_t i = 0; i < count; ++i)
             mpg123_format(h, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
-        if (mpg123_open(h, path.c_str()) != MPG123_OK) return false;
+        auto* view = new FileView;
+        view->fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        view->base = static_cast<off_t>(dataStart);
+        if (view->fd < 0 || ::lseek(view->fd, view->base, SEEK_SET) != view->base) {
+            ViewClose(view);
+            return false;
+        }
+        if (mpg123_replace_reader_handle(h, &ViewRead, &ViewSeek, &ViewClose) != MPG123_OK) {
+            ViewClose(view);
+            return false;
+        }
+        // From here on mpg123 closes the view, also when opening fails.
+        if (mpg123_open_handle(h, view) != MPG123_OK) return false;
         long rate = 0;
         int channels = 0, encoding = 0;
         if (mpg123_getformat(h, &rate, &channels, &encoding) != MPG123_OK || rate <= 0 ||

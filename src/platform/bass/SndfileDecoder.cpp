@@ -3,6 +3,8 @@
 // are not taken here.
 #include <sndfile.h>
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "platform/bass/Bass.h"
@@ -52,8 +54,7 @@ public:
         if (info.channels < 1 || info.channels > 32 || info.samplerate < 1 || info.frames < 0)
             return false;
         const bool isFloat = sub == SF_FORMAT_FLOAT || sub == SF_FORMAT_DOUBLE;
-        // Float samples beyond full scale clip instead of wrapping around.
-        if (isFloat) sf_command(m_file.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
+        m_float = isFloat;
         m_format.rate = info.samplerate;
         m_format.channels = info.channels;
         m_format.bits = sourceBits == 8 ? 8 : 16;
@@ -68,6 +69,22 @@ public:
     long Read(uint8_t* out, size_t bytes) override {
         const size_t frames = bytes / static_cast<size_t>(m_format.FrameBytes());
         if (frames == 0) return 0;
+        if (m_float) {
+            // Full scale is 1.0; beyond it the samples clip instead of wrapping around.
+            const size_t samples = frames * static_cast<size_t>(m_format.channels);
+            m_floats.resize(samples);
+            const sf_count_t got = sf_readf_float(m_file.get(), m_floats.data(), frames);
+            if (got <= 0) return 0;
+            const size_t n = static_cast<size_t>(got) * static_cast<size_t>(m_format.channels);
+            auto* pcm = reinterpret_cast<int16_t*>(out);
+            for (size_t i = 0; i < n; ++i) {
+                const float x = m_floats[i];
+                const long v =
+                    std::isfinite(x) ? std::lrintf(std::clamp(x, -2.0f, 2.0f) * 32768.0f) : 0;
+                pcm[i] = static_cast<int16_t>(std::clamp(v, -32768L, 32767L));
+            }
+            return static_cast<long>(n * 2);
+        }
         if (m_format.bits == 16) {
             const sf_count_t got =
                 sf_readf_short(m_file.get(), reinterpret_cast<short*>(out), frames);
@@ -86,6 +103,8 @@ public:
 private:
     std::unique_ptr<SNDFILE, SndfileCloser> m_file;
     std::vector<short> m_scratch;
+    std::vector<float> m_floats;
+    bool m_float = false;
 };
 
 }  // namespace
