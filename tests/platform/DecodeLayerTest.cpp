@@ -1,0 +1,338 @@
+// The decode layer's own calls: lifecycle, handles, byte delivery, plug-ins, SoundFonts and
+// tag text, and the parsers of raw bytes it uses to recognise MPEG audio and MIDI.
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cstring>
+#include <random>
+
+#include "app/core/Backend.h"
+#include "platform/DecodeFixtures.h"
+#include "platform/bass/Bass.h"
+#include "platform/bass/MidiFile.h"
+#include "platform/bass/MpegProbe.h"
+#include "support/TestSupport.h"
+
+namespace brevimo {
+namespace {
+
+using namespace brevimo::bass;
+using test::TempDir;
+using test::WriteFile;
+
+constexpr DWORD kEnd = ~DWORD{0};
+
+class DecodeLayerTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    std::string wav;
+    void SetUp() override {
+        wav = dir / "t.wav";
+        test::WriteTone(wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 2, 1000);
+    }
+    void TearDown() override {
+        BASS_Free();
+        BASS_PluginFree(0);
+    }
+};
+
+TEST_F(DecodeLayerTest, InitialisationAndHandles) {
+    EXPECT_EQ(BASS_GetVersion() >> 16, 0x0204u);
+    EXPECT_EQ(BASS_StreamCreateFile(0, wav.c_str(), 0, 0, BASS_STREAM_DECODE), 0u);
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_INIT);
+    EXPECT_FALSE(BASS_Init(1, 44100, 0, nullptr, nullptr));  // only the no-sound device
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_DEVICE);
+    EXPECT_TRUE(BASS_SetConfig(BASS_CONFIG_UPDATEPERIOD, 0));
+    ASSERT_TRUE(BASS_Init(0, 44100, 0, nullptr, nullptr));
+    EXPECT_FALSE(BASS_Init(0, 44100, 0, nullptr, nullptr));
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_ALREADY);
+
+    // Only whole files from disk.
+    EXPECT_EQ(BASS_StreamCreateFile(1, wav.c_str(), 0, 0, BASS_STREAM_DECODE), 0u);
+    EXPECT_EQ(BASS_StreamCreateFile(0, wav.c_str(), 44, 0, BASS_STREAM_DECODE), 0u);
+    EXPECT_EQ(BASS_StreamCreateFile(0, (dir / "missing.wav").c_str(), 0, 0, 0), 0u);
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_FILEOPEN);
+    EXPECT_EQ(BASS_StreamCreateFile(0, dir.path().c_str(), 0, 0, 0), 0u);  // a folder
+
+    const HSTREAM a = BASS_StreamCreateFile(0, wav.c_str(), 0, 0, BASS_STREAM_DECODE);
+    ASSERT_NE(a, 0u);
+    EXPECT_FALSE(BASS_MusicFree(a));  // a stream is not music
+    EXPECT_TRUE(BASS_StreamFree(a));
+    EXPECT_FALSE(BASS_StreamFree(a));
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_HANDLE);
+    const HSTREAM b = BASS_StreamCreateFile(0, wav.c_str(), 0, 0, BASS_STREAM_DECODE);
+    EXPECT_NE(b, a) << "a freed handle is not given out again";
+
+    // Freeing the layer frees its channels.
+    ASSERT_TRUE(BASS_Free());
+    char buffer[64];
+    EXPECT_EQ(BASS_ChannelGetData(b, buffer, sizeof buffer), kEnd);
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_HANDLE);
+    EXPECT_EQ(BASS_ChannelGetLength(b, BASS_POS_BYTE), ~QWORD{0});
+    EXPECT_FALSE(BASS_Free());
+}
+
+TEST_F(DecodeLayerTest, DataComesInWholeFramesUntilTheEnd) {
+    ASSERT_TRUE(BASS_Init(0, 44100, 0, nullptr, nullptr));
+    const HSTREAM h = BASS_StreamCreateFile(0, wav.c_str(), 0, 0, BASS_STREAM_DECODE);
+    ASSERT_NE(h, 0u);
+    BASS_CHANNELINFO info{};
+    ASSERT_TRUE(BASS_ChannelGetInfo(h, &info));
+    EXPECT_EQ(info.freq, 8000u);
+    EXPECT_EQ(info.chans, 2u);
+    EXPECT_EQ(info.flags & BASS_SAMPLE_8BITS, 0u);
+    EXPECT_EQ(info.origres, 16u);
+    EXPECT_EQ(BASS_ChannelGetLength(h, BASS_POS_BYTE), 4000u);
+    EXPECT_DOUBLE_EQ(BASS_ChannelBytes2Seconds(h, 4000), 0.125);
+    EXPECT_EQ(BASS_StreamGetFilePosition(h, BASS_FILEPOS_END), std::filesystem::file_size(wav));
+
+    std::vector<int16_t> pcm(2000);
+    EXPECT_EQ(BASS_ChannelGetData(h, pcm.data(), 1023), 1020u);  // rounded down to frames
+    EXPECT_EQ(pcm[0], test::ToneSample(0, 0, 8000));
+    EXPECT_EQ(pcm[1], test::ToneSample(1, 0, 8000));
+    EXPECT_EQ(pcm[254], test::ToneSample(0, 127, 8000));
+    EXPECT_EQ(BASS_ChannelGetPosition(h, BASS_POS_BYTE), 1020u);
+    EXPECT_EQ(BASS_ChannelGetData(h, pcm.data(), 3), 0u);  // less than one frame
+    EXPECT_EQ(BASS_ChannelGetData(h, pcm.data(), 4000), 2980u);
+    EXPECT_EQ(pcm[0], test::ToneSample(0, 255, 8000));
+    EXPECT_EQ(BASS_ChannelGetData(h, pcm.data(), 4000), kEnd);
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_ENDED);
+    EXPECT_EQ(BASS_ChannelGetData(h, pcm.data(), 4000), kEnd);
+    EXPECT_EQ(BASS_ChannelGetPosition(h, BASS_POS_BYTE), 4000u);
+    EXPECT_EQ(BASS_ChannelGetData(h, nullptr, 4000), kEnd);
+}
+
+TEST_F(DecodeLayerTest, PluginsLoadOnceAndTakeTheirChannelsWithThem) {
+    ASSERT_TRUE(BASS_Init(0, 44100, 0, nullptr, nullptr));
+    const std::string addons = test::ProgramBinFolder() + "addons/";
+    EXPECT_EQ(BASS_PluginLoad((addons + "basscd.so").c_str(), 0), 0u);  // none on this system
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_FILEOPEN);
+    // A shared object that is no plug-in.
+    EXPECT_EQ(BASS_PluginLoad("libm.so.6", 0), 0u);
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_FILEFORM);
+
+    const std::string flac = dir / "t.flac";
+    ASSERT_EQ(test::RunProgram({"flac", "-s", "-o", flac, wav}), 0);
+    EXPECT_EQ(BASS_StreamCreateFile(0, flac.c_str(), 0, 0, BASS_STREAM_DECODE), 0u);
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_FILEFORM);
+
+    const HPLUGIN plugin = BASS_PluginLoad((addons + "bassflac.so").c_str(), 0);
+    ASSERT_NE(plugin, 0u);
+    EXPECT_EQ(BASS_PluginLoad((addons + "bassflac.so").c_str(), 0), plugin);
+    const HPLUGIN wv = BASS_PluginLoad((addons + "basswv.so").c_str(), 0);
+    ASSERT_NE(wv, 0u);
+    const HSTREAM h = BASS_StreamCreateFile(0, flac.c_str(), 0, 0, BASS_STREAM_DECODE);
+    ASSERT_NE(h, 0u);
+    BASS_CHANNELINFO info{};
+    ASSERT_TRUE(BASS_ChannelGetInfo(h, &info));
+    EXPECT_EQ(info.plugin, plugin);
+    EXPECT_EQ(info.ctype, BASS_CTYPE_STREAM_PLUGIN);
+    // The WAV stays with the built-in decoder.
+    const HSTREAM w = BASS_StreamCreateFile(0, wav.c_str(), 0, 0, BASS_STREAM_DECODE);
+    ASSERT_TRUE(BASS_ChannelGetInfo(w, &info));
+    EXPECT_EQ(info.plugin, 0u);
+
+    EXPECT_TRUE(BASS_PluginFree(plugin));
+    EXPECT_FALSE(BASS_PluginFree(plugin));
+    char buffer[64];
+    EXPECT_EQ(BASS_ChannelGetData(h, buffer, sizeof buffer), kEnd);
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_HANDLE);
+    EXPECT_EQ(BASS_ChannelGetData(w, buffer, sizeof buffer), 64u);
+    EXPECT_EQ(BASS_StreamCreateFile(0, flac.c_str(), 0, 0, BASS_STREAM_DECODE), 0u);
+}
+
+TEST_F(DecodeLayerTest, SoundFontsAreCheckedWhenTheyAreOpened) {
+    const std::string junk = dir / "junk.sf2";
+    WriteFile(junk, std::string("RIFF\x10\0\0\0WAVEfmt junk", 20));
+    EXPECT_EQ(BASS_MIDI_FontInit(junk.c_str(), 0), 0u);
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_FILEFORM);
+    EXPECT_EQ(BASS_MIDI_FontInit((dir / "none.sf2").c_str(), 0), 0u);
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_FILEOPEN);
+    const std::string real = test::ProgramBinFolder() + "ct4mgm.sf2";
+    const HSOUNDFONT font = BASS_MIDI_FontInit(real.c_str(), 0);
+    ASSERT_NE(font, 0u);
+    const BASS_MIDI_FONT entry{font, -1, 0};
+    EXPECT_TRUE(BASS_MIDI_StreamSetFonts(0, &entry, 1));
+    const BASS_MIDI_FONT stale{font + 1000, -1, 0};
+    EXPECT_FALSE(BASS_MIDI_StreamSetFonts(0, &stale, 1));
+    EXPECT_TRUE(BASS_MIDI_FontFree(font));
+    EXPECT_FALSE(BASS_MIDI_FontFree(font));
+
+    EXPECT_EQ(InstallDefaultSoundFont(dir.path() + "/"), 0);
+    EXPECT_NE(InstallDefaultSoundFont(test::ProgramBinFolder()), 0);
+}
+
+TEST_F(DecodeLayerTest, TagTextFollowsTheLayout) {
+    ASSERT_TRUE(BASS_Init(0, 44100, 0, nullptr, nullptr));
+    const std::string flac = dir / "t.flac";
+    ASSERT_EQ(test::RunProgram({"flac", "-s", "-T", "TITLE=Wörds", "-T", "TRACKNUMBER=3/12", "-T",
+                                "COMPOSER=Comp", "-T", "DATE=1999", "-o", flac, wav}),
+              0);
+    BASS_PluginLoad((test::ProgramBinFolder() + "addons/bassflac.so").c_str(), 0);
+    const HSTREAM h = BASS_StreamCreateFile(0, flac.c_str(), 0, 0, BASS_STREAM_DECODE);
+    ASSERT_NE(h, 0u);
+    EXPECT_STREQ(TAGS_Read(h, "%TRCK|%TITL|%ARTI|%YEAR|%COMP|%%|%XYZ"),
+                 "3/12|Wörds||1999|Comp|%|%XYZ");
+    EXPECT_STREQ(TAGS_Read(h, "%TRCK\n%TITL\n%ARTI\n%ALBM\n%GNRE\n%YEAR\n%CMNT\n%COMP\n%COPY"),
+                 "3/12\nWörds\n\n\n\n1999\n\nComp\n");
+    // A file without text tags gives nothing at all.
+    const HSTREAM w = BASS_StreamCreateFile(0, wav.c_str(), 0, 0, BASS_STREAM_DECODE);
+    EXPECT_STREQ(TAGS_Read(w, "%TITL\n%ARTI"), "");
+    EXPECT_STREQ(TAGS_Read(12345, "%TITL"), "");
+}
+
+TEST(MpegProbe, FrameHeaders) {
+    struct Case {
+        uint8_t bytes[4];
+        bool valid;
+        int layer, rate, kbps, frameBytes, mode;
+    };
+    const Case cases[] = {
+        {{0xFF, 0xFB, 0x90, 0x44}, true, 3, 44100, 128, 417, 1},  // MPEG-1 layer III
+        {{0xFF, 0xFB, 0x92, 0xC4}, true, 3, 44100, 128, 418, 3},  // padded, mono
+        {{0xFF, 0xFD, 0xA4, 0x00}, true, 2, 48000, 192, 576, 0},  // MPEG-1 layer II
+        {{0xFF, 0xF3, 0x54, 0x80}, true, 3, 24000, 40, 120, 2},   // MPEG-2 layer III
+        {{0xFF, 0xFF, 0x50, 0x00}, true, 1, 44100, 160, 172, 0},  // MPEG-1 layer I
+        {{0xFF, 0xFB, 0x00, 0x44}, true, 3, 44100, 0, 0, 1},      // free format
+        {{0xFF, 0xEB, 0x90, 0x44}, false, 0, 0, 0, 0, 0},         // reserved version
+        {{0xFF, 0xF9, 0x90, 0x44}, false, 0, 0, 0, 0, 0},         // reserved layer
+        {{0xFF, 0xFB, 0xF0, 0x44}, false, 0, 0, 0, 0, 0},         // bit rate index 15
+        {{0xFF, 0xFB, 0x9C, 0x44}, false, 0, 0, 0, 0, 0},         // reserved rate
+        {{0xFE, 0xFB, 0x90, 0x44}, false, 0, 0, 0, 0, 0},         // no sync
+    };
+    for (const Case& c : cases) {
+        auto h = bass::detail::ParseMpegHeader(c.bytes);
+        ASSERT_EQ(h.has_value(), c.valid) << int(c.bytes[1]) << " " << int(c.bytes[2]);
+        if (!c.valid) continue;
+        EXPECT_EQ(h->layer, c.layer);
+        EXPECT_EQ(h->rate, c.rate);
+        EXPECT_EQ(h->bitrateKbps, c.kbps);
+        EXPECT_EQ(h->frameBytes, c.frameBytes);
+        EXPECT_EQ(h->channelMode, c.mode);
+    }
+}
+
+TEST(MpegProbe, FramesAreFoundOnlyInAChain) {
+    // Three 417-byte frames behind some junk.
+    std::vector<uint8_t> data(100, 0x20);
+    for (int i = 0; i < 3; ++i) {
+        const uint8_t h[] = {0xFF, 0xFB, 0x90, 0x44};
+        data.insert(data.end(), h, h + 4);
+        data.insert(data.end(), 413, 0x00);
+    }
+    EXPECT_EQ(bass::detail::FindMpegStart(data, data.size() + 1000), 100u);
+    // A lone header in noise is not a stream.
+    std::mt19937 random(7);
+    std::vector<uint8_t> noise(64 * 1024);
+    for (auto& b : noise) b = static_cast<uint8_t>(random());
+    noise[5000] = 0xFF;
+    noise[5001] = 0xFB;
+    noise[5002] = 0x90;
+    noise[5003] = 0x44;
+    EXPECT_FALSE(bass::detail::FindMpegStart(noise, noise.size()).has_value());
+    // The chain may end with the file, or with the file's ID3v1 block.
+    std::vector<uint8_t> shortFile(data.begin() + 100, data.begin() + 100 + 2 * 417);
+    EXPECT_EQ(bass::detail::FindMpegStart(shortFile, shortFile.size()), 0u);
+    shortFile.insert(shortFile.end(), {'T', 'A', 'G'});
+    shortFile.resize(2 * 417 + 128);
+    EXPECT_EQ(bass::detail::FindMpegStart(shortFile, shortFile.size()), 0u);
+}
+
+TEST(MpegProbe, Id3v2BlockSizes) {
+    auto size = [](std::vector<uint8_t> h) { return bass::detail::Id3v2BlockSize(h); };
+    EXPECT_EQ(size({'I', 'D', '3', 3, 0, 0, 0, 0, 0x20, 0x00}), 10u + 4096);
+    EXPECT_EQ(size({'I', 'D', '3', 4, 0, 0x10, 0, 0, 0x20, 0x00}), 20u + 4096);  // footer
+    EXPECT_EQ(size({'I', 'D', '3', 3, 0, 0x10, 0, 0, 0x20, 0x00}), 10u + 4096);
+    EXPECT_EQ(size({'I', 'D', '3', 3, 0, 0, 0, 0, 0x80, 0x00}), 0u);  // not synchsafe
+    EXPECT_EQ(size({'I', 'D', '3', 0xFF, 0, 0, 0, 0, 0, 0}), 0u);
+    EXPECT_EQ(size({'I', 'D', '3', 3, 0, 0, 0, 0}), 0u);  // cut short
+}
+
+std::string Track(const std::string& events) {
+    std::string t = "MTrk";
+    const auto n = static_cast<uint32_t>(events.size());
+    t += {static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8),
+          static_cast<char>(n)};
+    return t + events;
+}
+
+std::string Smf(uint16_t division, const std::vector<std::string>& tracks) {
+    std::string s("MThd\0\0\0\x06\0\x01", 10);
+    s += {static_cast<char>(tracks.size() >> 8), static_cast<char>(tracks.size())};
+    s += {static_cast<char>(division >> 8), static_cast<char>(division)};
+    for (const auto& t : tracks) s += Track(t);
+    return s;
+}
+
+// The file's only track claims 100 bytes more than there are.
+std::string LongerThanItIs(std::string smf) {
+    smf[14 + 7] = static_cast<char>(smf[14 + 7] + 100);
+    return smf;
+}
+
+TEST(MidiFile, PlayingTimeByTheTempoMap) {
+    const std::string eot("\xFF\x2F\x00", 3);
+    const std::string tempo120("\xFF\x51\x03\x07\xA1\x20", 6);
+    const std::string tempo60("\xFF\x51\x03\x0F\x42\x40", 6);
+    struct Case {
+        const char* what;
+        std::string file;
+        double seconds;  // negative: refused
+    };
+    const Case cases[] = {
+        {"no tempo: 120 bpm", Smf(96, {std::string("\x81\x40", 2) + eot}), 1.0},
+        {"tempo change in another track",
+         Smf(96, {std::string("\x60", 1) + tempo60 + std::string("\x60", 1) + eot,
+                  std::string("\x00\x90\x3C\x40\x81\x40\x3C\x00\x00", 9) + eot}),
+         0.5 + 1.0},
+        {"the longest track counts",
+         Smf(96, {std::string("\x00", 1) + eot, std::string("\x83\x00", 2) + eot}), 2.0},
+        {"running status and sysex",
+         Smf(96, {std::string("\x00\x90\x3C\x40\x60\x3C\x00\x00\xF0\x02\x01\xF7\x60\xC0\x05"
+                              "\x00",
+                              16) +
+                  eot}),
+         1.0},
+        {"SMPTE: 25 fps, 40 ticks a frame", Smf(0xE728, {std::string("\x87\x68", 2) + eot}), 1.0},
+        {"a track cut in the middle of an event", Smf(96, {std::string("\x60\x90\x3C", 3)}), 0.0},
+        {"track length beyond the file",
+         LongerThanItIs(Smf(96, {std::string(1, '\0') + tempo120 + "\x60\x90\x3C\x40"})), 0.5},
+        {"division 0", Smf(0, {eot}), -1},
+        {"no tracks", Smf(96, {}), -1},
+        {"not MIDI", "RIFF....WAVEfmt ", -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto* p = reinterpret_cast<const uint8_t*>(c.file.data());
+        auto seconds = bass::detail::MidiPlayingSeconds({p, c.file.size()});
+        if (c.seconds < 0) {
+            EXPECT_FALSE(seconds.has_value());
+        } else {
+            ASSERT_TRUE(seconds.has_value());
+            EXPECT_NEAR(*seconds, c.seconds, 1e-9);
+        }
+    }
+}
+
+TEST(MidiFile, RmidUnwrapsToTheStandardFile) {
+    const std::string smf = test::TestMidiFile();
+    const std::string rmid = test::WrapInRmid(smf);
+    const auto* p = reinterpret_cast<const uint8_t*>(rmid.data());
+    auto inner = bass::detail::StandardMidiBytes({p, rmid.size()});
+    ASSERT_TRUE(inner.has_value());
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(inner->data()), inner->size()), smf);
+    EXPECT_NEAR(*bass::detail::MidiPlayingSeconds(*inner), test::kTestMidiSeconds, 1e-9);
+    // A data chunk that claims more than is there gives what is there.
+    const std::string cut = rmid.substr(0, rmid.size() - 10);
+    inner =
+        bass::detail::StandardMidiBytes({reinterpret_cast<const uint8_t*>(cut.data()), cut.size()});
+    ASSERT_TRUE(inner.has_value());
+    EXPECT_EQ(inner->size(), cut.size() - 20);
+    const std::string wave = "RIFF\x10\0\0\0WAVEdata\0\0\0\0";
+    EXPECT_FALSE(bass::detail::StandardMidiBytes(
+                     {reinterpret_cast<const uint8_t*>(wave.data()), wave.size()})
+                     .has_value());
+}
+
+}  // namespace
+}  // namespace brevimo
