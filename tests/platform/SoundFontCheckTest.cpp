@@ -1,0 +1,160 @@
+// The check a conversion run makes before MIDI input: the SoundFont beside the program is
+// installed when it is there, and the user is asked once when it is not.
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <filesystem>
+#include <map>
+
+#include "app/core/Backend.h"
+#include "convert/Driver.h"
+#include "platform/DecodeFixtures.h"
+#include "support/TestSupport.h"
+
+namespace brevimo {
+namespace {
+
+namespace fs = std::filesystem;
+using test::TempDir;
+using test::WriteFile;
+
+class AnsweringShell : public IShell {
+public:
+    std::string programFolder;
+    bool answer = false;
+    int programFolderCalls = 0;
+    std::vector<std::string> questions, opened;
+
+    std::string DocumentsFolder() override { return {}; }
+    std::string ProgramFolder() override {
+        ++programFolderCalls;
+        return programFolder;
+    }
+    void ShowInFileManager(const std::string&) override {}
+    bool OpenUrl(const std::string& target) override {
+        opened.push_back(target);
+        return true;
+    }
+    bool AskYesNo(const std::string& text) override {
+        questions.push_back(text);
+        return answer;
+    }
+};
+
+class StatusLog : public IStatusView {
+public:
+    std::map<int, std::vector<std::string>> statuses;
+    int busyCalls = 0;
+    void SetStatus(int row, const std::string& text) override { statuses[row].push_back(text); }
+    void EnsureVisible(int) override {}
+    void SetBusy(bool) override { ++busyCalls; }
+};
+
+class SoundFontCheckTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    AnsweringShell shell;
+    Settings settings;
+    std::vector<FileEntry> files;
+    StatusLog view;
+    test::RecordingProgress progress;
+
+    void SetUp() override {
+        ASSERT_EQ(StartBackends(""), BackendStart::kReady);
+        shell.programFolder = dir / "program/";
+        fs::create_directories(shell.programFolder);
+        settings.OutputFormat = kFormatWav;
+        settings.DestOutputFolderOpt = 199;
+        settings.BrowseOutputFolder = 0;
+    }
+    void TearDown() override { StopBackends(); }
+
+    void Add(const std::string& name) {
+        FileEntry e;
+        e.path = dir / name;
+        e.typeCode = GetInputTypeCode(e.path);
+        if (e.typeCode == kInputMidi)
+            WriteFile(e.path, test::TestMidiFile());
+        else
+            test::WriteTone(e.path, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1, 800);
+        files.push_back(e);
+    }
+    void Run(CConversionDriver& driver) {
+        std::vector<FileEntry*> entries;
+        std::vector<int> rows;
+        for (size_t i = 0; i < files.size(); ++i) {
+            entries.push_back(&files[i]);
+            rows.push_back(static_cast<int>(i));
+        }
+        driver.ConvertFiles(entries, rows, progress, view);
+    }
+    void PlaceFont() {
+        fs::copy_file(test::ProgramBinFolder() + kSoundFontFileName,
+                      shell.programFolder + kSoundFontFileName);
+    }
+    std::string Question() const {
+        std::string q = kSoundFontQuestion;
+        q.replace(q.find("%s"), 2, shell.programFolder);
+        return q;
+    }
+};
+
+TEST_F(SoundFontCheckTest, ARunWithoutMidiNeverLooksForTheFont) {
+    Add("a.wav");
+    CConversionDriver driver(settings, shell);
+    Run(driver);
+    EXPECT_EQ(shell.programFolderCalls, 0);
+    EXPECT_TRUE(shell.questions.empty());
+    EXPECT_EQ(view.statuses[0].back(), "a_1.wav");
+}
+
+TEST_F(SoundFontCheckTest, TheFontBesideTheProgramIsInstalledWithoutAQuestion) {
+    PlaceFont();
+    Add("a.mid");
+    CConversionDriver driver(settings, shell);
+    Run(driver);
+    EXPECT_TRUE(shell.questions.empty());
+    EXPECT_NE(driver.defaultSoundFont, 0);
+    EXPECT_EQ(view.statuses[0].back(), "a.wav");
+    EXPECT_TRUE(fs::exists(dir / "a.wav"));
+}
+
+TEST_F(SoundFontCheckTest, AnsweredNoEveryMidiRowFailsAndTheRestConvert) {
+    for (const char* name : {"one.mid", "b.wav", "two.kar", "three.rmi"}) Add(name);
+    CConversionDriver driver(settings, shell);
+    Run(driver);
+    ASSERT_EQ(shell.questions.size(), 1u);
+    EXPECT_EQ(shell.questions[0], Question());
+    EXPECT_TRUE(shell.opened.empty());
+    for (int row : {0, 2, 3})
+        EXPECT_EQ(view.statuses[row], std::vector<std::string>{kStatusNoSoundFont});
+    EXPECT_EQ(view.statuses[1].back(), "b_1.wav");
+    EXPECT_EQ(driver.defaultSoundFont, 0);
+
+    // Copied into place after that run: the next run installs it and asks nothing.
+    PlaceFont();
+    files.erase(files.begin() + 1, files.end());
+    Run(driver);
+    EXPECT_EQ(shell.questions.size(), 1u);
+    EXPECT_NE(driver.defaultSoundFont, 0);
+    EXPECT_EQ(view.statuses[0].back(), "one.wav");
+}
+
+TEST_F(SoundFontCheckTest, AnsweredYesTheRunDoesNotStart) {
+    // A file that is there but is no SoundFont counts as missing.
+    WriteFile(shell.programFolder + kSoundFontFileName, "not a SoundFont");
+    shell.answer = true;
+    Add("b.wav");
+    Add("a.mid");
+    CConversionDriver driver(settings, shell);
+    Run(driver);
+    EXPECT_EQ(shell.questions.size(), 1u);
+    EXPECT_EQ(shell.opened, (std::vector<std::string>{shell.programFolder, kSoundFontDownloadUrl}));
+    EXPECT_TRUE(view.statuses.empty());
+    EXPECT_EQ(view.busyCalls, 0);
+    EXPECT_TRUE(progress.calls.empty());
+    EXPECT_FALSE(fs::exists(dir / "b_1.wav"));
+}
+
+}  // namespace
+}  // namespace brevimo
