@@ -519,3 +519,59 @@ TEST_F(BassSourceTest, OpeningForTheFactsReadsHeadersOnly) {
 
 }  // namespace
 }  // namespace brevimo
+
+namespace brevimo {
+namespace {
+
+// Cut short, or with a stretch of bytes overwritten: every format either refuses the file or
+// decodes what it can, and nothing reads outside its buffers.
+TEST_F(BassSourceTest, DamagedFilesFailCleanly) {
+    std::vector<std::string> files = {
+        tone,
+        Encode({"lame", "--quiet", "--tt", "T", tone, dir / "a.mp3"}, dir / "a.mp3"),
+        Encode({"oggenc", "-Q", "-o", dir / "a.ogg", tone}, dir / "a.ogg"),
+        Encode({"flac", "-s", "-o", dir / "a.flac", tone}, dir / "a.flac"),
+        Encode({"wavpack", "-q", tone, "-o", dir / "a.wv"}, dir / "a.wv"),
+        Ffmpeg("a.wma", {"-c:a", "wmav2"}),
+        Ffmpeg("a.m4a", {"-c:a", "aac"}),
+        Ffmpeg("a.ac3", {"-c:a", "ac3"}),
+        Ffmpeg("a.tta", {"-c:a", "tta"}),
+    };
+    WriteFile(dir / "a.mod", test::TestModFile("m"));
+    WriteFile(dir / "a.xm", test::TestXmFile("x"));
+    WriteFile(dir / "a.mid", test::TestMidiFile());
+    for (const char* name : {"a.mod", "a.xm", "a.mid"}) files.push_back(dir / name);
+
+    int n = 0;
+    for (const std::string& path : files) {
+        const std::string bytes = ReadFile(path);
+        const std::string ext = fs::path(path).extension().string();
+        std::vector<std::string> damaged;
+        for (size_t keep : {size_t{4}, size_t{60}, bytes.size() / 10, bytes.size() / 2})
+            damaged.push_back(bytes.substr(0, keep));
+        std::string overwritten = bytes;
+        for (size_t i = bytes.size() / 3; i < bytes.size() / 3 + 200 && i < bytes.size(); ++i)
+            overwritten[i] = static_cast<char>(i * 37);
+        damaged.push_back(overwritten);
+        std::string header = bytes;
+        for (size_t i = 4; i < 40 && i < header.size(); ++i) header[i] = '\xFF';
+        damaged.push_back(header);
+        for (const std::string& d : damaged) {
+            const std::string broken = dir / ("broken" + std::to_string(n++) + ext);
+            WriteFile(broken, d);
+            SCOPED_TRACE(broken + " from " + path);
+            CBassSource s;
+            if (!s.Open(broken, 0)) continue;
+            const Decoded decoded = ReadAll(s);
+            EXPECT_LE(decoded.pcm.size(), 10u * kFrames * 2);
+            std::string t, a, al, y, g, c, tr, co, cp;
+            s.GetTags(t, a, al, y, g, c, tr, co, cp);
+            int size = 0;
+            s.GetId3v2Tag(&size);
+            s.GetId3v1Tag();
+        }
+    }
+}
+
+}  // namespace
+}  // namespace brevimo
