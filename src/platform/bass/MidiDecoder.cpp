@@ -83,6 +83,9 @@ public:
 private:
     bool Start() {
         SilenceFluidSynth();
+        // FluidSynth's one-time set-up inside its first synthesiser is not guarded.
+        static std::mutex creation;
+        std::lock_guard lock(creation);
         m_settings = new_fluid_settings();
         if (!m_settings) return false;
         fluid_settings_setnum(m_settings, "synth.sample-rate", m_format.rate);
