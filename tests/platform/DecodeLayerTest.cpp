@@ -4,7 +4,9 @@
 #include <sndfile.h>
 
 #include <cstring>
+#include <map>
 #include <random>
+#include <set>
 
 #include "app/core/Backend.h"
 #include "platform/DecodeFixtures.h"
@@ -332,6 +334,78 @@ TEST(MidiFile, RmidUnwrapsToTheStandardFile) {
     EXPECT_FALSE(bass::detail::StandardMidiBytes(
                      {reinterpret_cast<const uint8_t*>(wave.data()), wave.size()})
                      .has_value());
+}
+
+}  // namespace
+}  // namespace brevimo
+
+namespace brevimo {
+namespace {
+
+using namespace brevimo::bass;
+
+// Each plug-in, loaded alone, opens exactly the files of its own formats.
+TEST(DecodePlugins, EachClaimsOnlyItsOwnFormats) {
+    TempDir dir;
+    const std::string tone = dir / "tone.wav";
+    test::WriteTone(tone, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 22050);
+    auto make = [&](std::vector<std::string> argv) {
+        ASSERT_EQ(test::RunProgram(argv), 0) << argv.back();
+    };
+    auto ffmpeg = [&](std::vector<std::string> args, const std::string& name) {
+        std::vector<std::string> argv = {"ffmpeg", "-v", "quiet", "-y", "-i", tone};
+        argv.insert(argv.end(), args.begin(), args.end());
+        argv.push_back(dir / name);
+        make(argv);
+    };
+    make({"flac", "-s", "-o", dir / "a.flac", tone});
+    make({"wavpack", "-q", tone, "-o", dir / "a.wv"});
+    ffmpeg({"-c:a", "wmav2"}, "a.wma");
+    ffmpeg({"-c:a", "aac"}, "a.m4a");
+    ffmpeg({"-c:a", "aac"}, "a.aac");
+    ffmpeg({"-c:a", "alac"}, "alac.m4a");
+    ffmpeg({"-c:a", "ac3"}, "a.ac3");
+    ffmpeg({"-c:a", "adpcm_adx"}, "a.adx");
+    ffmpeg({"-ar", "16000", "-c:a", "libspeex"}, "a.spx");
+    ffmpeg({"-c:a", "tta"}, "a.tta");
+    ffmpeg({"-c:a", "flac"}, "a.oga");  // FLAC in Ogg
+    const std::vector<std::string> files = {"a.flac", "a.wv",     "a.wma", "a.m4a",
+                                            "a.aac",  "alac.m4a", "a.ac3", "a.adx",
+                                            "a.spx",  "a.tta",    "a.oga"};
+    const std::map<std::string, std::set<std::string>> claims = {
+        {"bassflac.so", {"a.flac", "a.oga"}},
+        {"basswv.so", {"a.wv"}},
+        {"basswma.so", {"a.wma"}},
+        {"bass_aac.so", {"a.m4a", "a.aac"}},
+        {"bass_alac.so", {"alac.m4a"}},
+        {"bass_ac3.so", {"a.ac3"}},
+        {"bass_adx.so", {"a.adx"}},
+        {"bass_ape.so", {}},
+        {"bass_mpc.so", {}},
+        {"bass_spx.so", {"a.spx"}},
+        {"bass_tta.so", {"a.tta"}},
+    };
+    ASSERT_TRUE(BASS_Init(0, 44100, 0, nullptr, nullptr));
+    for (const auto& [plugin, own] : claims) {
+        SCOPED_TRACE(plugin);
+        ASSERT_NE(BASS_PluginLoad((test::ProgramBinFolder() + "addons/" + plugin).c_str(), 0), 0u);
+        std::set<std::string> opened;
+        for (const std::string& name : files) {
+            const HSTREAM h =
+                BASS_StreamCreateFile(0, (dir / name).c_str(), 0, 0, BASS_STREAM_DECODE);
+            if (!h) continue;
+            opened.insert(name);
+            BASS_CHANNELINFO info{};
+            EXPECT_TRUE(BASS_ChannelGetInfo(h, &info));
+            EXPECT_EQ(info.freq, name == "a.spx" ? 16000u : 44100u) << name;
+            char pcm[4096];
+            EXPECT_NE(BASS_ChannelGetData(h, pcm, sizeof pcm), ~DWORD{0}) << name;
+            BASS_StreamFree(h);
+        }
+        EXPECT_EQ(opened, own);
+        BASS_PluginFree(0);
+    }
+    BASS_Free();
 }
 
 }  // namespace
