@@ -181,6 +181,10 @@ struct EncodingCase {
     int tolerance = 0;
 };
 
+void PrintTo(const EncodingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class WavEncodings : public ::testing::TestWithParam<EncodingCase> {};
 
 TEST_P(WavEncodings, DecodesLikeTheReferenceDecoder) {
@@ -424,6 +428,10 @@ std::vector<DecodeCase> DecodeCases() {
     };
 }
 
+void PrintTo(const DecodeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class WavReaderDecodes : public ::testing::TestWithParam<DecodeCase> {};
 
 TEST_P(WavReaderDecodes, HandBuiltFile) {
@@ -523,6 +531,10 @@ std::vector<OpenCase> OpenCases() {
         {"GsmFmtWithoutExtension", Riff(Chunk("fmt ", GsmFmt(1, 65, 320).substr(0, 16)) + gsmData),
          false},
     };
+}
+
+void PrintTo(const OpenCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
 class WavReaderOpens : public ::testing::TestWithParam<OpenCase> {};
