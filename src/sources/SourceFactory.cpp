@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "app/core/PathUtils.h"
+#include "sources/FFmpegSource.h"
 #include "sources/WavReader.h"
 
 namespace brevimo {
@@ -96,6 +97,8 @@ const SourceMakers& DefaultSourceMakers() {
     // Each source class of this build is named here, in this one place.
     static const SourceMakers makers = [] {
         SourceMakers m;
+        m.ffmpeg = [] { return std::make_unique<CFFmpegSource>(); };
+        m.ffmpegProbe = [] { return std::make_unique<CFFmpegProbe>(); };
         m.wav = [] { return std::make_unique<CWavReader>(); };
         return m;
     }();
