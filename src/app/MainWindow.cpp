@@ -211,16 +211,17 @@ void CMainWindow::BuildControls() {
     m_format->setToolTip("Output format");
     m_format->setGeometry(12, 258, 112, 26);
 
-    auto* dropHint = new QLabel("Drop files or folders\non the list to add them.", m_client);
+    auto* dropHint = new QLabel("Drop files or folders on the list to add them.", m_client);
     dropHint->setObjectName("dropHint");
-    dropHint->setGeometry(14, 440, 116, 32);
+    dropHint->setWordWrap(true);
+    dropHint->setGeometry(14, 446, 110, 48);
     QPalette dim = dropHint->palette();
     dim.setColor(QPalette::WindowText, skin::kTextDim);
     dropHint->setPalette(dim);
 
     m_view = new CFileListView(m_client);
     m_view->setObjectName("fileList");
-    m_view->setGeometry(134, 58, 553, 440);
+    m_view->setGeometry(132, 58, 557, 440);
     connect(m_view, &CFileListView::contextMenuWanted, this, [this](const QPoint& pos) {
         if (m_busyDepth) return;
         m_listMenu->popup(pos);
@@ -230,13 +231,13 @@ void CMainWindow::BuildControls() {
     auto* homepage = new CLinkButton(web::kSiteAddress, m_client);
     homepage->setObjectName("homepageLink");
     homepage->setToolTip(QString("Visit %1 Homepage").arg(kProductName));
-    homepage->setGeometry(134, 508, homepage->sizeHint().width(), 20);
+    homepage->setGeometry(132, 508, homepage->sizeHint().width(), 20);
     connect(homepage, &QAbstractButton::clicked, this, &CMainWindow::OnHomepage);
 
     auto* version = new QLabel(QString("v%1").arg(web::kVersionText), m_client);
     version->setObjectName("versionLabel");
     version->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    version->setGeometry(487, 508, 200, 20);
+    version->setGeometry(489, 508, 200, 20);
     version->setPalette(dim);
 
     struct Caption {
