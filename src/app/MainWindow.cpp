@@ -55,7 +55,7 @@ std::vector<std::string> LocalPaths(const QMimeData* mime) {
 
 CMainWindow::CMainWindow(IWindowShell& shell, ISettingsStore& store, const SourceMakers& sources,
                          QWidget* parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint |
+    : QDialog(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowSystemMenuHint),
       m_shell(shell),
       m_store(store),

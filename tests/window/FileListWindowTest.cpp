@@ -138,21 +138,26 @@ TEST_F(FileListWindow, HeaderClicksSortAscendingThenDescending) {
         File("A.mp3", Facts(65, 1411)),
         File("c.mp3", Facts(0, 128)),
         File("a.mp3", Facts(600, 32)),
+        File("d.mp3", Facts(3540, 64)),
     });
     Click("addFilesButton");
 
+    // An hour is more than 59 minutes, and an unknown duration is least.
     ClickHeader(kColumnDuration);
-    EXPECT_EQ(Column(kColumnDuration), (std::vector<std::string>{"", "01:05", "10:00", "1:02:05"}));
+    EXPECT_EQ(Column(kColumnDuration),
+              (std::vector<std::string>{"", "01:05", "10:00", "59:00", "1:02:05"}));
     ClickHeader(kColumnDuration);
-    EXPECT_EQ(Column(kColumnDuration), (std::vector<std::string>{"1:02:05", "10:00", "01:05", ""}));
+    EXPECT_EQ(Column(kColumnDuration),
+              (std::vector<std::string>{"1:02:05", "59:00", "10:00", "01:05", ""}));
     ClickHeader(kColumnDuration);
     EXPECT_EQ(Column(kColumnDuration).front(), "") << "a third click is ascending again";
 
     ClickHeader(kColumnBitRate);
     EXPECT_EQ(Column(kColumnBitRate),
-              (std::vector<std::string>{"32 kbps", "96 kbps", "128 kbps", "1411 kbps"}));
+              (std::vector<std::string>{"32 kbps", "64 kbps", "96 kbps", "128 kbps", "1411 kbps"}));
     ClickHeader(kColumnFile);
-    EXPECT_EQ(Column(kColumnFile), (std::vector<std::string>{"A.mp3", "a.mp3", "b.mp3", "c.mp3"}))
+    EXPECT_EQ(Column(kColumnFile),
+              (std::vector<std::string>{"A.mp3", "a.mp3", "b.mp3", "c.mp3", "d.mp3"}))
         << "byte order: capitals first";
 
     // Rows keep their entries when they move.

@@ -67,6 +67,24 @@ TEST_F(MainWindow, DesignSizeKeysAndCaptionButtons) {
     CMainWindow& w = Window();
     EXPECT_EQ(w.size(), QSize(699, 538));
     EXPECT_EQ(w.windowTitle(), "Brevimo");
+    const std::tuple<const char*, const char*, const char*> controls[] = {
+        {"addFilesButton", "&Add Files", "Add files"},
+        {"addFolderButton", "Add &Folder", "Add files from a folder"},
+        {"removeAllButton", "Remove A&ll", "Remove all files in list"},
+        {"convertButton", "&Convert", "Convert all files"},
+        {"optionsButton", "&Options", "Options"},
+        {"helpCaptionButton", "", "Help"},
+        {"minimizeCaptionButton", "", "Minimize"},
+        {"closeCaptionButton", "", "Close"},
+    };
+    for (const auto& [name, text, tip] : controls) {
+        auto* button = w.findChild<QAbstractButton*>(name);
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_EQ(button->text(), text);
+        EXPECT_EQ(button->toolTip(), tip);
+        EXPECT_EQ(button->style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay, nullptr, button), 300)
+            << "tool tips after 300 ms";
+    }
 
     // Enter and Escape do nothing, not even on a focused button.
     auto* addFiles = w.findChild<QWidget*>("addFilesButton");
