@@ -7,6 +7,7 @@
 
 #include "app/core/PathUtils.h"
 #include "sources/BassSource.h"
+#include "sources/FFmpegSource.h"
 #include "sources/WavReader.h"
 
 namespace brevimo {
@@ -98,6 +99,8 @@ const SourceMakers& DefaultSourceMakers() {
     static const SourceMakers makers = [] {
         SourceMakers m;
         m.bass = [] { return std::make_unique<CBassSource>(); };
+        m.ffmpeg = [] { return std::make_unique<CFFmpegSource>(); };
+        m.ffmpegProbe = [] { return std::make_unique<CFFmpegProbe>(); };
         m.wav = [] { return std::make_unique<CWavReader>(); };
         return m;
     }();

@@ -1,0 +1,27 @@
+// Fuzz harness of the decode layer's byte parsers: the input is the head of a file, looked at
+// the way stream creation does (ID3v2 block, MPEG frame chain, foreign signatures) and as a
+// MIDI file (RMID wrapper, tracks and tempo map).
+#include <cmath>
+#include <cstdint>
+#include <span>
+
+#include "platform/bass/MidiFile.h"
+#include "platform/bass/MpegProbe.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    namespace d = brevimo::bass::detail;
+    const std::span<const uint8_t> bytes(data, size);
+    const uint64_t id3 = d::Id3v2BlockSize(bytes);
+    const auto body = id3 < size ? bytes.subspan(static_cast<size_t>(id3)) : bytes;
+    d::HasForeignSignature(body);
+    if (auto start = d::FindMpegStart(body, body.size())) {
+        // A start is always a whole, valid header inside the data.
+        if (*start + 4 > body.size() || !d::ParseMpegHeader(&body[*start])) __builtin_trap();
+    }
+    if (auto smf = d::StandardMidiBytes(bytes)) {
+        if (smf->data() < data || smf->data() + smf->size() > data + size) __builtin_trap();
+        if (auto seconds = d::MidiPlayingSeconds(*smf))
+            if (!(*seconds >= 0) || std::isinf(*seconds)) __builtin_trap();
+    }
+    return 0;
+}

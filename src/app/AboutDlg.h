@@ -1,0 +1,20 @@
+// The About box: the program's mark, name and version, the update check, Tell a Friend and
+// three links.
+#pragma once
+
+#include "widgets/SkinDialog.h"
+
+namespace brevimo {
+
+class IWindowShell;
+
+class CAboutDlg : public CSkinDialog {
+    Q_OBJECT
+public:
+    CAboutDlg(IWindowShell& shell, QWidget* owner);
+
+private:
+    IWindowShell& m_shell;
+};
+
+}  // namespace brevimo

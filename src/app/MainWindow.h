@@ -1,0 +1,124 @@
+// The main window: a fixed-size skinned dialog with the command buttons, the Output format
+// choice, the file list and the Help menu. It owns the Settings, the list's entries and the
+// conversion driver, and is the status view of every run it starts.
+#pragma once
+
+#include <QDialog>
+#include <QPointer>
+#include <string>
+#include <vector>
+
+#include "app/core/FileList.h"
+#include "convert/Driver.h"
+#include "convert/ProgressSink.h"
+#include "settings/Settings.h"
+
+class QAction;
+class QComboBox;
+class QMenu;
+
+namespace brevimo {
+
+class CAddingProgressDlg;
+class CFileListView;
+class CHelpWindow;
+class IWindowShell;
+
+inline constexpr int kMainWindowWidth = 699;
+inline constexpr int kMainWindowHeight = 538;
+
+class CMainWindow : public QDialog, public IStatusView {
+    Q_OBJECT
+public:
+    CMainWindow(IWindowShell& shell, ISettingsStore& store,
+                const SourceMakers& sources = DefaultSourceMakers(), QWidget* parent = nullptr);
+    ~CMainWindow() override;
+
+    Settings& GetSettings() { return m_settings; }
+    CConversionDriver& Driver() { return m_driver; }
+    CFileList& Files() { return m_list; }
+    CFileListView* View() const { return m_view; }
+
+    // Commands of the buttons, menus and shortcuts.
+    void OnAddFiles();
+    void OnAddFolder();
+    void OnRemove();
+    void OnRemoveAll();
+    void OnPlaySource();
+    void OnPlayDestination();
+    void OnBrowseSource();
+    void OnBrowseDestination();
+    void OnConvertSelected();
+    void OnConvertAll();
+    void OnOptions();
+    void OnHelpTopics();
+    void OnTellAFriend();
+    void OnFeedback();
+    void OnHomepage();
+    void OnCheckLatestVersion();
+    void OnAbout();
+
+    // Files and folders dropped on the window (or handed over at start), in drop order.
+    void AddDroppedPaths(const std::vector<std::string>& paths);
+    // Enables the list commands for the current rows and selection, as before a menu opens.
+    void UpdateCommandAvailability();
+
+    // IStatusView
+    void SetStatus(int row, const std::string& text) override;
+    void EnsureVisible(int row) override;
+    void SetBusy(bool busy) override;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void BuildControls();
+    void BuildMenus();
+    void FillOutputFormats();
+    void FirstRunHelp();
+    void ShowHelp(bool maximised);
+
+    // Adds paths with the adding progress window (already showing "Searching files..." when
+    // the caller collected them), then reports the files that failed.
+    void AddPaths(const std::vector<std::string>& paths);
+    // -1 when no source opened the file, 0 for a file already listed, else the new row.
+    int AddOneFile(const std::string& path);
+    void RemoveRowAndEntry(int row);
+    // The first selected row's entry, or null; `single` demands exactly one selected row.
+    FileEntry* SelectedEntry(bool single) const;
+    void ConvertRows(const std::vector<int>& rows);
+    void OpenWebCommand(const char* target);
+    CAddingProgressDlg& AddingWindow();
+
+    IWindowShell& m_shell;
+    ISettingsStore& m_store;
+    Settings m_settings;
+    CFileList m_list;
+    CConversionDriver m_driver;
+    int m_busyDepth = 0;
+
+    QWidget* m_client = nullptr;  // every control; disabled while the window is busy
+    CFileListView* m_view = nullptr;
+    QComboBox* m_format = nullptr;
+    QMenu* m_helpMenu = nullptr;
+    QMenu* m_listMenu = nullptr;
+    QAction* m_actPlaySource = nullptr;
+    QAction* m_actPlayDest = nullptr;
+    QAction* m_actConvertSelected = nullptr;
+    QAction* m_actConvertAll = nullptr;
+    QAction* m_actBrowseSource = nullptr;
+    QAction* m_actBrowseDest = nullptr;
+    QAction* m_actAddFiles = nullptr;
+    QAction* m_actAddFolder = nullptr;
+    QAction* m_actRemove = nullptr;
+    QAction* m_actRemoveAll = nullptr;
+    CAddingProgressDlg* m_adding = nullptr;
+    QPointer<CHelpWindow> m_help;
+};
+
+}  // namespace brevimo

@@ -1,0 +1,140 @@
+#include "app/ProgressWindows.h"
+
+#include <QCloseEvent>
+
+#include "app/ShellUtils.h"
+#include "widgets/SkinButtons.h"
+
+namespace brevimo {
+
+namespace {
+
+QProgressBar* MakeBar(QWidget* parent, const char* name, const QRect& geometry) {
+    auto* bar = new QProgressBar(parent);
+    bar->setObjectName(name);
+    bar->setGeometry(geometry);
+    bar->setTextVisible(false);
+    bar->setRange(0, 100);
+    bar->setValue(0);
+    return bar;
+}
+
+QLabel* MakeLine(QWidget* parent, const char* name, const QRect& geometry) {
+    auto* label = new QLabel(parent);
+    label->setObjectName(name);
+    label->setGeometry(geometry);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+}  // namespace
+
+CAddingProgressDlg::CAddingProgressDlg(QWidget* owner) : CSkinDialog(owner) {
+    setObjectName("addingProgress");
+    setFixedSize(400, 104);
+    m_text = MakeLine(this, "addingText", {14, 14, 372, 16});
+    m_bar = MakeBar(this, "addingBar", {14, 36, 372, 18});
+    m_cancel = new CSkinButton("Cancel", this);
+    m_cancel->setObjectName("addingCancel");
+    m_cancel->setGeometry(162, 66, 76, 26);
+    connect(m_cancel, &QPushButton::clicked, this, [this] { m_cancelled = true; });
+}
+
+void CAddingProgressDlg::Open(const QString& text) {
+    m_cancelled = false;
+    m_text->setText(text);
+    m_bar->setRange(0, 100);
+    m_bar->setValue(0);
+    CentreOnOwner();
+    show();
+    raise();
+}
+
+void CAddingProgressDlg::SetText(const QString& text) {
+    m_text->setText(text);
+}
+
+void CAddingProgressDlg::SetRange(int maximum) {
+    m_bar->setRange(0, maximum);
+    m_bar->setValue(0);
+}
+
+void CAddingProgressDlg::Step() {
+    m_bar->setValue(std::min(m_bar->value() + 1, m_bar->maximum()));
+}
+
+void CAddingProgressDlg::closeEvent(QCloseEvent* event) {
+    // Closing it by hand while files are added means "stop"; the loop closes it afterwards.
+    if (isVisible()) m_cancelled = true;
+    event->accept();
+}
+
+// Laid out on the 320 x 95 dialog-unit grid of the design at 1.5 pixels a unit.
+CConvertProgressDlg::CConvertProgressDlg(QWidget* owner) : CSkinDialog(owner) {
+    setObjectName("convertProgress");
+    setFixedSize(480, 143);
+    m_fileLine = MakeLine(this, "convertFileLine", {11, 11, 459, 15});
+    m_fileBar = MakeBar(this, "convertFileBar", {11, 27, 459, 20});
+    m_batchLine = MakeLine(this, "convertBatchLine", {11, 59, 459, 15});
+    m_batchBar = MakeBar(this, "convertBatchBar", {11, 75, 459, 20});
+    m_cancel = new CSkinButton("Cancel", this);
+    m_cancel->setObjectName("convertCancel");
+    m_cancel->setGeometry(202, 108, 75, 24);
+    connect(m_cancel, &QPushButton::clicked, this, [this] { m_cancelled = true; });
+}
+
+void CConvertProgressDlg::BeginRun(int files) {
+    m_cancelled = false;
+    m_running = true;
+    m_batchBar->setRange(0, std::max(files, 1));
+    m_batchBar->setValue(0);
+    m_fileBar->setValue(0);
+    CentreOnOwner();
+    show();
+    raise();
+}
+
+void CConvertProgressDlg::EndRun() {
+    m_running = false;
+    hide();
+}
+
+void CConvertProgressDlg::SetBatchLine(const std::string& text) {
+    m_batchLine->setText(QString::fromStdString(text));
+}
+
+void CConvertProgressDlg::StepBatchBar() {
+    m_batchBar->setValue(std::min(m_batchBar->value() + 1, m_batchBar->maximum()));
+}
+
+void CConvertProgressDlg::SetFileLine(const std::string& text) {
+    m_fileLine->setText(QString::fromStdString(text));
+}
+
+void CConvertProgressDlg::SetFileBarRange(int maximum) {
+    m_fileBar->setRange(0, std::max(maximum, 1));
+}
+
+void CConvertProgressDlg::SetFileBarPos(int position) {
+    m_fileBar->setValue(std::clamp(position, m_fileBar->minimum(), m_fileBar->maximum()));
+}
+
+int CConvertProgressDlg::FileBarWidth() {
+    return m_fileBar->width();
+}
+
+void CConvertProgressDlg::Pump() {
+    DrainMessageQueue();
+}
+
+void CConvertProgressDlg::closeEvent(QCloseEvent* event) {
+    // The routine still draws into this window: a close request during the run is a Cancel.
+    if (m_running) {
+        m_cancelled = true;
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+}  // namespace brevimo

@@ -1,0 +1,66 @@
+// The two progress windows: the one shown while files are added to the list, and the conversion
+// progress window, which is the engine's progress sink for a run. Both are frameless panels
+// centred on the main window whose Cancel button raises a flag the running loop reads.
+#pragma once
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "convert/ProgressSink.h"
+#include "widgets/SkinDialog.h"
+
+namespace brevimo {
+
+class CAddingProgressDlg : public CSkinDialog {
+    Q_OBJECT
+public:
+    explicit CAddingProgressDlg(QWidget* owner);
+
+    // Shows the window with its text; the cancel flag starts cleared.
+    void Open(const QString& text);
+    void SetText(const QString& text);
+    void SetRange(int maximum);
+    void Step();
+    bool IsCancelled() const { return m_cancelled; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QLabel* m_text;
+    QProgressBar* m_bar;
+    QPushButton* m_cancel;
+    bool m_cancelled = false;
+};
+
+class CConvertProgressDlg : public CSkinDialog, public IProgressSink {
+    Q_OBJECT
+public:
+    explicit CConvertProgressDlg(QWidget* owner);
+
+    void BeginRun(int files) override;
+    void EndRun() override;
+    void SetBatchLine(const std::string& text) override;
+    void StepBatchBar() override;
+    void SetFileLine(const std::string& text) override;
+    void SetFileBarRange(int maximum) override;
+    void SetFileBarPos(int position) override;
+    int FileBarWidth() override;
+    void Pump() override;
+    bool IsCancelled() override { return m_cancelled; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    QLabel* m_fileLine;
+    QProgressBar* m_fileBar;
+    QLabel* m_batchLine;
+    QProgressBar* m_batchBar;
+    QPushButton* m_cancel;
+    bool m_cancelled = false;
+    bool m_running = false;
+};
+
+}  // namespace brevimo

@@ -1,0 +1,63 @@
+#include "app/ShellUtils.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QFileInfo>
+#include <array>
+#include <utility>
+
+#include "app/WindowShell.h"
+
+namespace brevimo {
+
+void DrainMessageQueue() {
+    QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
+
+CWaitCursor::CWaitCursor() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+CWaitCursor::~CWaitCursor() {
+    QApplication::restoreOverrideCursor();
+}
+
+std::string ApplicationTitle() {
+    return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName().toStdString();
+}
+
+std::string HyperlinkFailureReason(int code) {
+    static const std::array<std::pair<int, const char*>, 13> kReasons = {{
+        {0, "The operating system is out\nof memory or resources."},
+        {2, "The specified file was not found."},
+        {3, "The specified path was not found."},
+        {5, "The operating system denied\naccess to the specified file."},
+        {8, "There was not enough memory to complete the operation."},
+        {11, "The .EXE file is invalid\n(non-Win32 .EXE or error in .EXE image)."},
+        {26, "A sharing violation occurred. "},
+        {27, "The filename association is\nincomplete or invalid."},
+        {28, "The DDE transaction could not\nbe completed because the request timed out."},
+        {29, "The DDE transaction failed."},
+        {30,
+         "The DDE transaction could not\nbe completed because other DDE transactions\nwere being "
+         "processed."},
+        {31, "There is no application associated\nwith the given filename extension."},
+        {32, "The specified dynamic-link library was not found."},
+    }};
+    for (const auto& [reasonCode, text] : kReasons)
+        if (reasonCode == code) return text;
+    return "Unknown Error (" + std::to_string(code) + ") occurred.";
+}
+
+void OpenHyperlink(IWindowShell& shell, const std::string& target) {
+    int result;
+    {
+        CWaitCursor wait;
+        result = shell.OpenLink(target);
+    }
+    if (result > 32) return;
+    shell.ShowMessage("Unable to open hyperlink:\n\n" + HyperlinkFailureReason(result),
+                      MessageIcon::kExclamation, ApplicationTitle());
+}
+
+}  // namespace brevimo

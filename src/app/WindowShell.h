@@ -1,0 +1,39 @@
+// What the window asks of the desktop: the engine's shell, plus the dialogs and launchers its
+// commands need. CDesktopShell answers with real dialogs; tests answer from a script, so no test
+// ever waits in a dialog's own event loop.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "app/core/Shell.h"
+
+class QDialog;
+class QWidget;
+
+namespace brevimo {
+
+inline constexpr const char* kProductName = "Brevimo";
+
+enum class MessageIcon { kInformation, kExclamation, kError, kQuestion };
+
+class IWindowShell : public IShell {
+public:
+    // The window that owns the dialogs from now on.
+    virtual void SetOwner(QWidget* owner) = 0;
+    // A modal message box with an OK button.
+    virtual void ShowMessage(const std::string& text, MessageIcon icon,
+                             const std::string& caption = kProductName) = 0;
+    // The open-file dialog: several existing files; none when cancelled.
+    virtual std::vector<std::string> ChooseFiles(const std::string& filter) = 0;
+    // The folder browser: the chosen folder with a trailing separator; empty when cancelled.
+    virtual std::string ChooseFolder(const std::string& title, const std::string& start) = 0;
+    // The URL opener with its fall-backs: above 32 when opened, else the reason code.
+    virtual int OpenLink(const std::string& target) = 0;
+    // Opens a file in its default application (Play).
+    virtual int OpenFile(const std::string& path) = 0;
+    // Runs one of our own dialogs modally.
+    virtual int RunModal(QDialog& dialog) = 0;
+};
+
+}  // namespace brevimo

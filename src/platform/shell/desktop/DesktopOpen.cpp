@@ -1,0 +1,83 @@
+#include "platform/shell/desktop/DesktopOpen.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDesktopServices>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStringList>
+#include <QUrl>
+
+namespace brevimo {
+
+namespace {
+
+QString FromUtf8(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+bool IsLocalPath(const QString& target) {
+    return target.startsWith('/');
+}
+
+QUrl ToUrl(const QString& target) {
+    if (IsLocalPath(target)) return QUrl::fromLocalFile(target);
+    return QUrl(target, QUrl::TolerantMode);
+}
+
+// Starts `command` with `target` in place of "%s", or appended when there is none.
+bool StartCommand(const QString& command, const QString& target) {
+    QStringList args = QProcess::splitCommand(command);
+    if (args.isEmpty()) return false;
+    bool placed = false;
+    for (QString& arg : args) {
+        if (arg.contains("%s")) {
+            arg.replace("%s", target);
+            placed = true;
+        }
+    }
+    if (!placed) args << target;
+    const QString program = args.takeFirst();
+    return QProcess::startDetached(program, args);
+}
+
+bool StartXdgOpen(const QString& target) {
+    return QProcess::startDetached("xdg-open", {target});
+}
+
+}  // namespace
+
+int OpenWithDesktop(const std::string& target) {
+    const QString text = FromUtf8(target);
+    if (IsLocalPath(text) && !QFileInfo::exists(text)) return kOpenFileNotFound;
+    if (QDesktopServices::openUrl(ToUrl(text))) return kOpenDone;
+    if (StartXdgOpen(text)) return kOpenDone;
+    return kOpenNoAssociation;
+}
+
+int OpenUrlWithFallback(const std::string& target) {
+    const QString text = FromUtf8(target);
+    if (IsLocalPath(text) && !QFileInfo::exists(text)) return kOpenFileNotFound;
+    if (QDesktopServices::openUrl(ToUrl(text))) return kOpenDone;
+    const QString browsers = qEnvironmentVariable("BROWSER");
+    for (const QString& command : browsers.split(':', Qt::SkipEmptyParts))
+        if (StartCommand(command, text)) return kOpenDone;
+    if (StartXdgOpen(text)) return kOpenDone;
+    return kOpenNoAssociation;
+}
+
+void ShowInFileManager(const std::string& path) {
+    const QString file = FromUtf8(path);
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected()) {
+        QDBusMessage call = QDBusMessage::createMethodCall(
+            "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+            "org.freedesktop.FileManager1", "ShowItems");
+        call << QStringList{QUrl::fromLocalFile(file).toString()} << QString();
+        QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
+        if (reply.type() == QDBusMessage::ReplyMessage) return;
+    }
+    OpenWithDesktop(QFileInfo(file).absolutePath().toStdString());
+}
+
+}  // namespace brevimo

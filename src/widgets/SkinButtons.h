@@ -1,0 +1,50 @@
+// Custom-drawn controls of the skin: command buttons, the small buttons that stand in for the
+// caption's, and the link button at the foot of the main window.
+#pragma once
+
+#include <QAbstractButton>
+#include <QPushButton>
+
+namespace brevimo {
+
+// A rounded, gradient command button. Never a dialog's default button: Enter does nothing.
+class CSkinButton : public QPushButton {
+    Q_OBJECT
+public:
+    enum class Kind { kCommand, kAccent };
+    CSkinButton(const QString& text, QWidget* parent, Kind kind = Kind::kCommand);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Kind m_kind;
+};
+
+// Help, Minimize and Close, drawn as glyphs in the caption band.
+class CCaptionButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    enum class Glyph { kHelp, kMinimize, kClose };
+    CCaptionButton(Glyph glyph, QWidget* parent);
+    QSize sizeHint() const override { return {24, 20}; }
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    Glyph m_glyph;
+};
+
+// Underlined link text that lights up under the pointer.
+class CLinkButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    CLinkButton(const QString& text, QWidget* parent);
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+}  // namespace brevimo

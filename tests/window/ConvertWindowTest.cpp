@@ -1,0 +1,134 @@
+// Converting from the main window: Convert and Convert Selected through the driver, the
+// progress window and its Cancel button, and the statuses in the list.
+#include <QComboBox>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+
+#include "WindowTestSupport.h"
+#include "app/FileListView.h"
+#include "app/ProgressWindows.h"
+#include "app/core/PathUtils.h"
+
+namespace brevimo::test {
+namespace {
+
+class ConvertWindow : public WindowFixture {
+protected:
+    // Lists the files and replaces the encoders: a source named "bad..." fails, `during`
+    // runs in the middle of each file with its batch position.
+    void List(const std::vector<std::string>& names) {
+        std::vector<std::string> paths;
+        for (const auto& name : names) paths.push_back(File(name, Facts(10)));
+        shell.fileChoices.push_back(paths);
+        Click("addFilesButton");
+        Window().Driver().SetRoutineLookup([this](int) -> ConvertRoutine {
+            return [this](const RoutineContext& c) {
+                converted.push_back(FileNameOf(c.sourcePath));
+                auto* line = window->findChild<QLabel*>("convertBatchLine");
+                batchLines.push_back(line ? line->text().toStdString() : "");
+                clientEnabled.push_back(window->findChild<QWidget*>("client")->isEnabled());
+                c.progress.SetFileBarRange(100);
+                c.progress.SetFileBarPos(50);
+                if (during) during(c.batchPosition, c);
+                c.progress.Pump();
+                if (c.progress.IsCancelled() || FileNameOf(c.sourcePath).rfind("bad", 0) == 0)
+                    return 0;
+                WriteFile(c.targetPath, "output");
+                return 1;
+            };
+        });
+    }
+
+    std::vector<std::string> converted, batchLines;
+    std::vector<bool> clientEnabled;
+    std::function<void(int, const RoutineContext&)> during;
+};
+
+TEST_F(ConvertWindow, ConvertAllWritesEveryStatusAndShowsTheFirstOutput) {
+    List({"bad0.mp3", "song1.mp3", "bad2.mp3", "song3.mp3"});
+    Click("convertButton");
+
+    EXPECT_EQ(Column(kColumnStatus), (std::vector<std::string>{"Conversion Failure", "song1.mp3",
+                                                               "Conversion Failure", "song3.mp3"}));
+    EXPECT_EQ(batchLines,
+              (std::vector<std::string>{
+                  "Converting 1 of 4 file(s) to MP3...", "Converting 2 of 4 file(s) to MP3...",
+                  "Converting 3 of 4 file(s) to MP3...", "Converting 4 of 4 file(s) to MP3..."}));
+    EXPECT_EQ(clientEnabled, std::vector<bool>(4, false)) << "the window is disabled during a run";
+    EXPECT_TRUE(window->findChild<QWidget*>("client")->isEnabled());
+    EXPECT_FALSE(window->findChild<CConvertProgressDlg*>());
+    EXPECT_EQ(ReadFile(docs / "song1.mp3"), "output");
+    EXPECT_EQ(window->View()->EntryAt(0)->outputPath, "");
+    EXPECT_EQ(window->View()->EntryAt(1)->outputPath, docs / "song1.mp3");
+    EXPECT_EQ(shell.fileManager, std::vector<std::string>{docs / "song1.mp3"});
+}
+
+TEST_F(ConvertWindow, ConvertSelectedTakesTheSelectedRowsInListOrder) {
+    List({"a.mp3", "b.mp3", "c.mp3"});
+    window->OnConvertSelected();
+    ASSERT_EQ(shell.messages.size(), 1u);
+    EXPECT_EQ(shell.messages[0].text, "You should select a file at least.");
+    EXPECT_EQ(shell.messages[0].icon, MessageIcon::kInformation);
+    EXPECT_TRUE(converted.empty());
+
+    ClickHeader(kColumnFile);
+    ClickHeader(kColumnFile);  // c, b, a
+    window->View()->topLevelItem(2)->setSelected(true);
+    window->View()->topLevelItem(0)->setSelected(true);
+    window->OnConvertSelected();
+    EXPECT_EQ(converted, (std::vector<std::string>{"c.mp3", "a.mp3"}));
+    EXPECT_EQ(Column(kColumnStatus), (std::vector<std::string>{"c.mp3", "", "a.mp3"}));
+    EXPECT_EQ(batchLines.back(), "Converting 2 of 2 file(s) to MP3...");
+
+    // The format of the run is the one chosen in the window.
+    auto* format = window->findChild<QComboBox*>("outputFormat");
+    format->setCurrentIndex(format->findText(" to WAV"));
+    window->OnConvertSelected();
+    EXPECT_EQ(Column(kColumnStatus), (std::vector<std::string>{"c.wav", "", "a.wav"}));
+}
+
+TEST_F(ConvertWindow, EmptyListIsReportedNotConverted) {
+    Click("convertButton");
+    ASSERT_EQ(shell.messages.size(), 1u);
+    EXPECT_EQ(shell.messages[0].text, "There aren't files in list.");
+    EXPECT_EQ(shell.messages[0].icon, MessageIcon::kInformation);
+}
+
+TEST_F(ConvertWindow, CancelInTheProgressWindowEndsTheRun) {
+    List({"1.mp3", "2.mp3", "3.mp3", "4.mp3"});
+    during = [this](int position, const RoutineContext&) {
+        auto* progress = window->findChild<CConvertProgressDlg*>();
+        ASSERT_NE(progress, nullptr);
+        EXPECT_TRUE(progress->isVisible());
+        EXPECT_EQ(progress->findChild<QProgressBar*>("convertBatchBar")->value(), position);
+        EXPECT_EQ(progress->findChild<QProgressBar*>("convertFileBar")->value(), 50);
+        if (position == 1) {
+            // Neither the window's own close nor the progress window's may end a run midway.
+            window->close();
+            progress->close();
+            EXPECT_TRUE(window->isVisible());
+            EXPECT_TRUE(progress->isVisible());
+            EXPECT_TRUE(progress->IsCancelled()) << "closing the progress window cancels";
+            return;
+        }
+    };
+    Click("convertButton");
+    EXPECT_EQ(Column(kColumnStatus), (std::vector<std::string>{"Cancelled", "", "", ""}));
+    EXPECT_TRUE(shell.fileManager.empty()) << "a cancelled run shows no output";
+
+    during = [this](int position, const RoutineContext&) {
+        if (position == 2)
+            QTest::mouseClick(window->findChild<QPushButton*>("convertCancel"), Qt::LeftButton);
+    };
+    converted.clear();
+    Click("convertButton");
+    EXPECT_EQ(converted, (std::vector<std::string>{"1.mp3", "2.mp3"}));
+    EXPECT_EQ(Column(kColumnStatus), (std::vector<std::string>{"1.mp3", "Cancelled", "", ""}));
+    EXPECT_TRUE(shell.fileManager.empty());
+    EXPECT_TRUE(window->findChild<QWidget*>("client")->isEnabled());
+}
+
+}  // namespace
+}  // namespace brevimo::test

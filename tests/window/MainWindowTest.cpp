@@ -1,0 +1,248 @@
+// The main window itself: its size and keys, the Output format choice, the settings it keeps,
+// the Help menu, the About box and its links, first-run help and dragging.
+#include <QComboBox>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QTest>
+#include <filesystem>
+
+#include "WindowTestSupport.h"
+#include "app/HelpWindow.h"
+#include "app/ShellUtils.h"
+#include "widgets/LinkLabel.h"
+
+namespace brevimo::test {
+namespace {
+
+using MainWindow = WindowFixture;
+
+std::vector<std::string> Items(QComboBox* box) {
+    std::vector<std::string> items;
+    for (int i = 0; i < box->count(); ++i) items.push_back(box->itemText(i).toStdString());
+    return items;
+}
+
+TEST_F(MainWindow, OutputFormatChoiceFollowsTheStoredCode) {
+    struct Case {
+        int stored;
+        int index;
+        int kept;
+    };
+    const Case cases[] = {
+        {6500, 7, 6500},  // of the two M4A items the later one
+        {6700, 8, 6700},
+        {2000, 1, 2000},
+        {1234, 0, 1000},  // unknown: the first item, and the setting follows it
+    };
+    for (const Case& c : cases) {
+        window.reset();  // saves its own choice: the stored code is set after
+        store.ints["Options/OutputFormat"] = c.stored;
+        auto* box = Window().findChild<QComboBox*>("outputFormat");
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->currentIndex(), c.index) << c.stored;
+        EXPECT_EQ(window->GetSettings().OutputFormat, c.kept) << c.stored;
+    }
+    auto* box = window->findChild<QComboBox*>("outputFormat");
+    EXPECT_EQ(Items(box), (std::vector<std::string>{" to MP3", " to WAV", " to WMA", " to OGG",
+                                                    " to AAC", " to AAC for iPod/iTunes", " to MP4",
+                                                    " to M4A", " to M4B", " to AMR", " to AWB"}));
+    EXPECT_EQ(box->toolTip(), "Output format");
+}
+
+TEST_F(MainWindow, WindowGroupIsSavedWhenTheWindowGoes) {
+    store.ints["Options/OptStartPageIndex"] = 3;
+    auto* box = Window().findChild<QComboBox*>("outputFormat");
+    box->setCurrentIndex(box->findText(" to OGG"));
+    EXPECT_EQ(window->GetSettings().OutputFormat, 4000);
+    store.writes.clear();
+    window.reset();
+    EXPECT_EQ(store.ints["Options/OutputFormat"], 4000);
+    EXPECT_EQ(store.ints["Options/OptStartPageIndex"], 3);
+    EXPECT_EQ(store.writes,
+              (std::vector<std::string>{"Options/OutputFormat", "Options/OptStartPageIndex"}));
+}
+
+TEST_F(MainWindow, DesignSizeKeysAndCaptionButtons) {
+    CMainWindow& w = Window();
+    EXPECT_EQ(w.size(), QSize(699, 538));
+    EXPECT_EQ(w.windowTitle(), "Brevimo");
+    const std::tuple<const char*, const char*, const char*> controls[] = {
+        {"addFilesButton", "&Add Files", "Add files"},
+        {"addFolderButton", "Add &Folder", "Add files from a folder"},
+        {"removeAllButton", "Remove A&ll", "Remove all files in list"},
+        {"convertButton", "&Convert", "Convert all files"},
+        {"optionsButton", "&Options", "Options"},
+        {"helpCaptionButton", "", "Help"},
+        {"minimizeCaptionButton", "", "Minimize"},
+        {"closeCaptionButton", "", "Close"},
+    };
+    for (const auto& [name, text, tip] : controls) {
+        auto* button = w.findChild<QAbstractButton*>(name);
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_EQ(button->text(), text);
+        EXPECT_EQ(button->toolTip(), tip);
+        EXPECT_EQ(button->style()->styleHint(QStyle::SH_ToolTip_WakeUpDelay, nullptr, button), 300)
+            << "tool tips after 300 ms";
+    }
+
+    // Enter and Escape do nothing, not even on a focused button.
+    auto* addFiles = w.findChild<QWidget*>("addFilesButton");
+    addFiles->setFocus();
+    for (int key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &w,
+                        static_cast<Qt::Key>(key));
+        EXPECT_TRUE(w.isVisible()) << key;
+    }
+    EXPECT_EQ(shell.fileDialogs, 0);
+
+    Click("helpCaptionButton");
+    auto* help = w.findChild<QMenu*>("helpMenu");
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isVisible());
+    std::vector<std::string> texts;
+    for (QAction* a : help->actions())
+        texts.push_back(a->isSeparator() ? "-" : a->text().toStdString());
+    EXPECT_EQ(texts, (std::vector<std::string>{"&Help Topics\tF1", "-", "&Tell A Friend",
+                                               "&Feedback and Support", "Home&page",
+                                               "&Check Latest Version", "-", "&About..."}));
+    help->hide();
+
+    Click("minimizeCaptionButton");
+    EXPECT_TRUE(w.isMinimized());
+    w.showNormal();
+    Click("closeCaptionButton");
+    EXPECT_FALSE(w.isVisible());
+}
+
+TEST_F(MainWindow, WebCommandsOpenTheirAddresses) {
+    CMainWindow& w = Window();
+    const std::pair<const char*, std::string> cases[] = {
+        {"actHomepage", "https://www.brevimo.example.org/"},
+        {"actCheckLatestVersion",
+         "https://www.brevimo.example.org/checkforupdates/?ver=3.0&build=617"},
+        {"actFeedback", "mailto:support@brevimo.example.org"},
+        {"actTellAFriend",
+         "mailto:?subject=Brevimo - very COOL application!!!&body=Download from "
+         "https://www.brevimo.example.org/"},
+    };
+    for (const auto& [action, target] : cases) {
+        w.findChild<QAction*>(action)->trigger();
+        EXPECT_EQ(shell.links.back(), target) << action;
+    }
+    Click("homepageLink");
+    EXPECT_EQ(shell.links.back(), "https://www.brevimo.example.org/");
+    EXPECT_EQ(w.findChild<QWidget*>("homepageLink")->toolTip(), "Visit Brevimo Homepage");
+
+    // These commands say nothing when the desktop cannot open the address.
+    shell.openResult = 31;
+    w.findChild<QAction*>("actHomepage")->trigger();
+    EXPECT_TRUE(shell.messages.empty());
+}
+
+TEST_F(MainWindow, AboutBoxLinksSayWhyTheyFailed) {
+    struct Case {
+        int result;
+        const char* message;  // null: opened, nothing to say
+    };
+    const Case cases[] = {
+        {26, "Unable to open hyperlink:\n\nA sharing violation occurred. "},
+        {4, "Unable to open hyperlink:\n\nUnknown Error (4) occurred."},
+        {31,
+         "Unable to open hyperlink:\n\nThere is no application associated\nwith the given "
+         "filename extension."},
+        {42, nullptr},
+    };
+    std::string version;
+    for (const Case& c : cases) {
+        shell.openResult = c.result;
+        shell.messages.clear();
+        shell.onModal = [&](QDialog& about) {
+            EXPECT_EQ(about.windowTitle(), "About");
+            version = about.findChild<QLabel*>("aboutVersion")->text().toStdString();
+            auto* link = about.findChild<CLinkLabel*>("aboutHomepageLink");
+            ASSERT_NE(link, nullptr);
+            EXPECT_EQ(link->text(), "Visit Brevimo Homepage");
+            EXPECT_EQ(link->toolTip(), "https://www.brevimo.example.org/");
+            QTest::mouseClick(link, Qt::LeftButton);
+            QTest::mouseClick(about.findChild<QPushButton*>("aboutOk"), Qt::LeftButton);
+        };
+        Window().findChild<QAction*>("actAbout")->trigger();
+        EXPECT_EQ(shell.links.back(), "https://www.brevimo.example.org/");
+        if (!c.message) {
+            EXPECT_TRUE(shell.messages.empty());
+            continue;
+        }
+        ASSERT_EQ(shell.messages.size(), 1u) << c.result;
+        EXPECT_EQ(shell.messages[0].text, c.message);
+        EXPECT_EQ(shell.messages[0].icon, MessageIcon::kExclamation);
+        EXPECT_EQ(shell.messages[0].caption, ApplicationTitle()) << "the framework's own caption";
+    }
+    EXPECT_EQ(version, "Brevimo v3.0 build 617");
+    EXPECT_EQ(shell.modalRuns, 4);
+
+    // The other links and buttons of the box.
+    shell.openResult = 42;
+    shell.links.clear();
+    shell.onModal = [](QDialog& about) {
+        for (const char* name : {"aboutSupportLink", "aboutEncoderLink"})
+            QTest::mouseClick(about.findChild<QWidget*>(name), Qt::LeftButton);
+        for (const char* name : {"aboutCheckUpdates", "aboutTellAFriend"})
+            QTest::mouseClick(about.findChild<QWidget*>(name), Qt::LeftButton);
+    };
+    window->OnAbout();
+    EXPECT_EQ(shell.links,
+              (std::vector<std::string>{
+                  "mailto:support@brevimo.example.org", "https://lame.sourceforge.io/",
+                  "https://www.brevimo.example.org/checkforupdates/?ver=3.0&build=617",
+                  "mailto:?subject=Brevimo - very COOL application!!!&body=Download from "
+                  "https://www.brevimo.example.org/"}));
+}
+
+TEST_F(MainWindow, FirstStartOpensTheHelpOnce) {
+    std::filesystem::create_directories(program / "help");
+    WriteFile(program / "help/index.html", "<html><body><h1>Test help</h1></body></html>");
+    store.ints.erase("Options/FirstRun");
+
+    auto* help = Window().findChild<CHelpWindow*>();
+    ASSERT_NE(help, nullptr);
+    EXPECT_EQ(help->windowTitle(), "Brevimo Help");
+    EXPECT_TRUE(help->isVisible());
+    EXPECT_TRUE(help->isMaximized());
+    EXPECT_EQ(store.ints["Options/FirstRun"], 0);
+
+    // Help Topics brings the open viewer back instead of opening a second one.
+    help->showMinimized();
+    QTest::keyClick(window.get(), Qt::Key_F1);
+    EXPECT_EQ(window->findChildren<CHelpWindow*>().size(), 1);
+    EXPECT_FALSE(help->isMinimized());
+
+    // The next start keeps quiet; Help Topics opens the viewer normally.
+    window.reset();
+    Window();
+    EXPECT_EQ(window->findChild<CHelpWindow*>(), nullptr);
+    window->findChild<QAction*>("actHelpTopics")->trigger();
+    help = window->findChild<CHelpWindow*>();
+    ASSERT_NE(help, nullptr);
+    EXPECT_FALSE(help->isMaximized());
+}
+
+TEST_F(MainWindow, MissingHelpFileIsNotReported) {
+    store.ints["Options/FirstRun"] = 1;
+    Window();
+    EXPECT_EQ(window->findChild<CHelpWindow*>(), nullptr);
+    EXPECT_EQ(store.ints["Options/FirstRun"], 0);
+    EXPECT_TRUE(shell.messages.empty());
+}
+
+TEST_F(MainWindow, DraggedByItsClientArea) {
+    CMainWindow& w = Window();
+    const QPoint start = w.pos();
+    QTest::mousePress(&w, Qt::LeftButton, {}, QPoint(300, 20));
+    QTest::mouseMove(&w, QPoint(340, 50));
+    QTest::mouseRelease(&w, Qt::LeftButton, {}, QPoint(340, 50));
+    EXPECT_EQ(w.pos(), start + QPoint(40, 30));
+}
+
+}  // namespace
+}  // namespace brevimo::test

@@ -1,0 +1,145 @@
+// Walks the real main window through the states the README shows and photographs the virtual
+// display at each: the list filled from the sample files, a conversion under way, the About
+// box. Run by scripts/screenshot.sh under Xvfb; `import` (ImageMagick) takes the pictures.
+//
+//   brevimo-screenshot-tour OUTPUT_FOLDER WORK_FOLDER FILE...
+#include <QApplication>
+#include <QDialog>
+#include <QProcess>
+#include <QThread>
+#include <QTreeWidget>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/DesktopShell.h"
+#include "app/FileListView.h"
+#include "app/MainWindow.h"
+#include "convert/Routine.h"
+#include "platform/store/QtSettingsStore.h"
+#include "widgets/Skin.h"
+
+namespace brevimo {
+namespace {
+
+std::string g_outputFolder;
+int g_failures = 0;
+
+// Lets every window paint and reach the X server, then saves the area around the main window.
+void Shoot(QWidget& main, const char* name) {
+    for (int i = 0; i < 10; ++i) {
+        QCoreApplication::processEvents();
+        QThread::msleep(30);
+    }
+    const QRect area = main.frameGeometry().adjusted(-16, -16, 16, 16);
+    const QString crop = QString("%1x%2+%3+%4")
+                             .arg(area.width())
+                             .arg(area.height())
+                             .arg(std::max(0, area.x()))
+                             .arg(std::max(0, area.y()));
+    const QString file = QString::fromStdString(g_outputFolder + "/" + name);
+    const int rc = QProcess::execute("import", {"-window", "root", "-crop", crop, "+repage", file});
+    std::printf("%s %s\n", rc == 0 ? "saved" : "FAILED", qPrintable(file));
+    if (rc != 0) ++g_failures;
+}
+
+// The real desktop shell, except that the dialogs the tour would wait in are played by it and
+// nothing is handed to other programs.
+class TourShell : public CDesktopShell {
+public:
+    std::vector<std::string> files;
+    QWidget* main = nullptr;
+
+    std::vector<std::string> ChooseFiles(const std::string&) override { return files; }
+    void ShowInFileManager(const std::string&) override {}
+    int OpenLink(const std::string&) override { return 42; }
+    int OpenFile(const std::string&) override { return 42; }
+    int RunModal(QDialog& dialog) override {
+        dialog.show();
+        Shoot(*main, "about.png");
+        dialog.accept();
+        return QDialog::Accepted;
+    }
+};
+
+// Forwards to the progress window and takes the picture halfway through the second file.
+class ShootingProgress : public IProgressSink {
+public:
+    ShootingProgress(IProgressSink& inner, QWidget& main, bool shoot)
+        : m_inner(inner), m_main(main), m_shoot(shoot) {}
+    void BeginRun(int files) override { m_inner.BeginRun(files); }
+    void EndRun() override { m_inner.EndRun(); }
+    void SetBatchLine(const std::string& text) override { m_inner.SetBatchLine(text); }
+    void StepBatchBar() override { m_inner.StepBatchBar(); }
+    void SetFileLine(const std::string& text) override { m_inner.SetFileLine(text); }
+    void SetFileBarRange(int maximum) override {
+        m_range = maximum;
+        m_inner.SetFileBarRange(maximum);
+    }
+    void SetFileBarPos(int position) override {
+        m_inner.SetFileBarPos(position);
+        if (m_shoot && m_range > 0 && position * 2 >= m_range) {
+            m_shoot = false;
+            Shoot(m_main, "converting.png");
+        }
+    }
+    int FileBarWidth() override { return m_inner.FileBarWidth(); }
+    void Pump() override { m_inner.Pump(); }
+    bool IsCancelled() override { return m_inner.IsCancelled(); }
+
+private:
+    IProgressSink& m_inner;
+    QWidget& m_main;
+    bool m_shoot;
+    int m_range = 0;
+};
+
+int Run(int argc, char** argv) {
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: %s OUTPUT_FOLDER WORK_FOLDER FILE...\n", argv[0]);
+        return 2;
+    }
+    g_outputFolder = argv[1];
+    const std::string work = argv[2];
+
+    TourShell shell;
+    for (int i = 3; i < argc; ++i) shell.files.push_back(argv[i]);
+    QtSettingsStore store;  // the script points XDG_CONFIG_HOME at a scratch folder
+    CMainWindow window(shell, store);
+    shell.main = &window;
+    Settings& settings = window.GetSettings();
+    settings.DestOutputFolderOpt = 399;
+    settings.DestSpecifiedFolder = work;
+    settings.TargetExistsOpt = 22;
+
+    window.Driver().SetRoutineLookup([&window](int code) -> ConvertRoutine {
+        const OutputFormatInfo* format = FindOutputFormat(code);
+        if (!format || !format->routine) return {};
+        auto* routine = format->routine;
+        return [routine, &window](const RoutineContext& c) {
+            ShootingProgress progress(c.progress, window, c.batchPosition == 2);
+            RoutineContext inner{c.typeCode, c.sourcePath,    c.targetPath, progress,
+                                 c.settings, c.batchPosition, c.sources};
+            return routine(inner);
+        };
+    });
+
+    window.show();
+    window.OnAddFiles();
+    window.View()->topLevelItem(0)->setSelected(true);
+    Shoot(window, "main-window.png");
+    window.OnConvertAll();
+    window.OnAbout();
+    return g_failures ? 1 : 0;
+}
+
+}  // namespace
+}  // namespace brevimo
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setOrganizationName("Zornath");
+    QApplication::setApplicationName("Brevimo");
+    brevimo::skin::ApplySkin(app);
+    return brevimo::Run(argc, argv);
+}
