@@ -41,7 +41,7 @@ enum : int {
     BASS_ERROR_UNKNOWN = -1,
 };
 
-inline constexpr DWORD BASS_CONFIG_UPDATEPERIOD = 0;
+inline constexpr DWORD BASS_CONFIG_UPDATEPERIOD = 1;
 
 // Channel flags. BASS_SAMPLE_8BITS in the information record marks 8-bit unsigned delivery.
 inline constexpr DWORD BASS_SAMPLE_8BITS = 1;
