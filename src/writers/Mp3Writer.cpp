@@ -1,10 +1,12 @@
 #include "writers/Mp3Writer.h"
 
 #include <lame/lame.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 #include "sources/SourceFactory.h"
 
@@ -16,6 +18,10 @@ namespace {
 // output buffer whatever count the caller hands over.
 constexpr int kFramesPerCall = 4608;
 
+// The encoder library fills process-wide tables while it sets up an encoder; files converted
+// side by side take turns there.
+std::mutex g_lameSetUp;
+
 }  // namespace
 
 CMp3Writer::~CMp3Writer() {
@@ -26,10 +32,16 @@ bool CMp3Writer::Open(const std::string& path) {
     Close();
     std::FILE* file = std::fopen(path.c_str(), "wbe");
     if (!file) return false;
-    lame_global_flags* encoder = lame_init();
+    lame_global_flags* encoder = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(g_lameSetUp);
+        encoder = lame_init();
+    }
     if (!encoder) {
+        struct stat st {};
+        const bool regular = ::fstat(::fileno(file), &st) == 0 && S_ISREG(st.st_mode);
         std::fclose(file);
-        ::unlink(path.c_str());
+        if (regular) ::unlink(path.c_str());
         return false;
     }
     m_path = path;
@@ -88,7 +100,10 @@ bool CMp3Writer::Start() {
     if (!m_encoder || m_started) return false;
     lame_set_bWriteVbrTag(m_encoder, 0);
     lame_set_VBR(m_encoder, vbr_off);
-    if (lame_init_params(m_encoder) < 0) return false;
+    {
+        std::lock_guard<std::mutex> lock(g_lameSetUp);
+        if (lame_init_params(m_encoder) < 0) return false;
+    }
     m_started = true;
     return m_id3v2Block.empty() || WriteBytes(m_id3v2Block.data(), m_id3v2Block.size());
 }

@@ -26,7 +26,7 @@ public:
     virtual ~CMp3Writer();
 
     // Closes what is open, creates the file and the encoder. On failure nothing stays open and
-    // a file this call created is removed.
+    // a regular file this call truncated is removed.
     bool Open(const std::string& path);
 
     // Before Start. Out-of-range values are brought into range as the encoder needs them.
