@@ -23,34 +23,34 @@ using test::TempDir;
 // Serves steady tones with the stream facts, tags and raw ID3 blocks it is given.
 class ScriptedSource : public CAudioSource {
 public:
-    struct Spec {
+    struct Script {
         int rate = 44100, channels = 2, width = 16, frames = 44100;
         int channelMode = 4, kbps = 0;
         bool tags = false;
         std::string track = "07";
         std::vector<uint8_t> id3v1, id3v2;
     };
-    static Spec next;
+    static Script next;
 
     void Close() override {}
     int Open(const std::string&, int) override {
-        m_spec = next;
-        m_sampleRate = m_spec.rate;
-        m_channels = m_outputChannels = m_spec.channels;
-        m_bitsPerSample = m_spec.width;
-        m_channelMode = m_spec.channelMode;
-        m_bitrateKbps = m_spec.kbps;
-        m_length = uint64_t(m_spec.frames);
+        m_script = next;
+        m_sampleRate = m_script.rate;
+        m_channels = m_outputChannels = m_script.channels;
+        m_bitsPerSample = m_script.width;
+        m_channelMode = m_script.channelMode;
+        m_bitrateKbps = m_script.kbps;
+        m_length = uint64_t(m_script.frames);
         return 1;
     }
     int Read(void* left, void* right) override {
-        const int n = std::min(kChunkFrames, m_spec.frames - m_done);
+        const int n = std::min(kChunkFrames, m_script.frames - m_done);
         if (n <= 0) return 0;
         for (int k = 0; k < n; ++k)
-            for (int c = 0; c < m_spec.channels; ++c) {
-                const int16_t s = test::ToneSample(c, m_done + k, m_spec.rate);
+            for (int c = 0; c < m_script.channels; ++c) {
+                const int16_t s = test::ToneSample(c, m_done + k, m_script.rate);
                 void* buf = c == 0 ? left : right;
-                if (m_spec.width == 16)
+                if (m_script.width == 16)
                     static_cast<int16_t*>(buf)[k] = s;
                 else
                     static_cast<uint8_t*>(buf)[k] = uint8_t((s >> 8) + 128);
@@ -60,35 +60,35 @@ public:
         return n;
     }
     const uint8_t* GetId3v1Tag() override {
-        return m_spec.id3v1.empty() ? nullptr : m_spec.id3v1.data();
+        return m_script.id3v1.empty() ? nullptr : m_script.id3v1.data();
     }
     const uint8_t* GetId3v2Tag(int* size) override {
-        *size = static_cast<int>(m_spec.id3v2.size());
-        return m_spec.id3v2.empty() ? nullptr : m_spec.id3v2.data();
+        *size = static_cast<int>(m_script.id3v2.size());
+        return m_script.id3v2.empty() ? nullptr : m_script.id3v2.data();
     }
     int GetTags(std::string& title, std::string& artist, std::string& album, std::string& year,
                 std::string& genre, std::string& comment, std::string& track, std::string& composer,
                 std::string& copyright) override {
-        if (!m_spec.tags) return 0;
+        if (!m_script.tags) return 0;
         title = "Source Title", artist = "Source Artist", album = "Source Album";
-        year = "1977", genre = "Disco", comment = "kept", track = m_spec.track;
+        year = "1977", genre = "Disco", comment = "kept", track = m_script.track;
         composer = "", copyright = "Source Rights";
         return 1;
     }
 
     // What the source delivered, as 16-bit interleaved samples (8-bit ones widened).
-    static std::vector<int16_t> Delivered(const Spec& spec) {
-        std::vector<int16_t> out = test::Tones(spec.channels, spec.frames, spec.rate);
-        if (spec.width == 8)
+    static std::vector<int16_t> Delivered(const Script& script) {
+        std::vector<int16_t> out = test::Tones(script.channels, script.frames, script.rate);
+        if (script.width == 8)
             for (auto& s : out) s = static_cast<int16_t>((s >> 8) * 256);
         return out;
     }
 
 private:
-    Spec m_spec;
+    Script m_script;
     int m_done = 0;
 };
-ScriptedSource::Spec ScriptedSource::next;
+ScriptedSource::Script ScriptedSource::next;
 
 struct Mp3Run {
     TempDir dir;
