@@ -15,7 +15,8 @@ debug: deps
 	cmake --preset debug >/dev/null
 	cmake --build --preset debug -j $(JOBS)
 
-# The samples as they are, then resampled to 22050 Hz mono 16-bit.
+# The samples as they are, then resampled to 22050 Hz mono 16-bit, then as MP3 (the default
+# output format, with its default settings).
 run: release
 	mkdir -p out
 	./build/release/bin/brevimo-cli --config out/.brevimo-run.conf -f wav -o "$(CURDIR)/out" \
@@ -23,6 +24,8 @@ run: release
 	./build/release/bin/brevimo-cli --config out/.brevimo-run.conf -f wav \
 	  -o "$(CURDIR)/out/22050-mono" -s TargetExistsOpt=22 -s AutoDestWAVEncodingParam=0 \
 	  -s WAVSampleRate=22050 -s WAVChannelNum=1 -s WAVBitsPerSample=16 samples
+	./build/release/bin/brevimo-cli --config out/.brevimo-run.conf -f mp3 -o "$(CURDIR)/out/mp3" \
+	  -s TargetExistsOpt=22 samples
 
 test: debug
 	ctest --preset debug -j $(JOBS)

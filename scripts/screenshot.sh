@@ -12,10 +12,7 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$scratch/config/Zornath" "$scratch/work" docs/screenshots
 # A user who has seen the help already and last chose WAV output.
-# (Written under both names QSettings may give an INI file here.)
-for name in Brevimo.ini Brevimo.conf; do
-  printf '[Options]\nFirstRun=0\nOutputFormat=2000\n' > "$scratch/config/Zornath/$name"
-done
+printf '[Options]\nFirstRun=0\nOutputFormat=2000\n' > "$scratch/config/Zornath/Brevimo.conf"
 
 export XDG_CONFIG_HOME="$scratch/config"
 export XDG_RUNTIME_DIR="$scratch/runtime"

@@ -43,10 +43,14 @@ public:
             plan = MakeChannelPlan(m_srcChannels, m_srcRate, m_srcWidth, m_target.channels,
                                    m_target.sampleRate, m_target.bitsPerSample,
                                    m_ctx.settings.MonoType);
-        } else if (m_target.conditioning == Conditioning::kSelectOnly) {
+        } else if (m_target.conditioning != Conditioning::kNone) {
+            // The rate stays; only kSelectWiden lets the converter change the width.
+            const int width = m_target.conditioning == Conditioning::kSelectWiden
+                                  ? m_target.bitsPerSample
+                                  : m_srcWidth;
             plan = MakeChannelPlan(m_srcChannels, m_srcRate, m_srcWidth, m_target.channels,
-                                   m_srcRate, m_srcWidth, m_ctx.settings.MonoType);
-            plan.converterNeeded = false;
+                                   m_srcRate, width, m_ctx.settings.MonoType);
+            plan.converterNeeded = width != m_srcWidth;
         }
         uint8_t* selected = nullptr;
         if (plan.selectChannel)
@@ -58,7 +62,8 @@ public:
             m_converter->inRate = m_srcRate;
             m_converter->inWidth = m_srcWidth;
             m_converter->inChannels = plan.converterInputChannels;
-            m_converter->outRate = m_target.sampleRate;
+            m_converter->outRate =
+                m_target.conditioning == Conditioning::kWhole ? m_target.sampleRate : m_srcRate;
             m_converter->outWidth = m_target.bitsPerSample;
             m_converter->outChannels = m_target.channels;
             if (!m_converter->Prepare()) return false;

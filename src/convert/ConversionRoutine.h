@@ -12,9 +12,10 @@ namespace brevimo {
 
 // What a format makes of the source's PCM before its writer sees it.
 enum class Conditioning {
-    kNone,        // the writer takes the source's chunks as they are
-    kSelectOnly,  // one channel may be picked for a mono target, nothing else changes
-    kWhole,       // width, channels (by MonoType) and rate through the converter
+    kNone,         // the writer takes the source's chunks as they are
+    kSelectOnly,   // one channel may be picked for a mono target, nothing else changes
+    kSelectWiden,  // as kSelectOnly, and 8-bit samples are widened to the target's width
+    kWhole,        // width, channels (by MonoType) and rate through the converter
 };
 
 struct TargetFormat {
@@ -51,5 +52,6 @@ inline bool AmplifyOn(int enabled, int coefficient) {
 }
 
 int ConvertToWav(const RoutineContext& context);
+int ConvertToMp3(const RoutineContext& context);
 
 }  // namespace brevimo

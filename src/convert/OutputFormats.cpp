@@ -10,7 +10,7 @@ namespace {
 // Code, name in the batch line, target extension, routine. A routine joins this table when the
 // build gains the format's writer; until then the format's files end as a failure.
 const std::array<OutputFormatInfo, 10> kOutputFormats = {{
-    {kFormatMp3, "MP3", ".mp3", nullptr},
+    {kFormatMp3, "MP3", ".mp3", ConvertToMp3},
     {kFormatWav, "WAV", ".wav", ConvertToWav},
     {kFormatOgg, "OGG", ".ogg", nullptr},
     {kFormatAmr, "AMR", ".amr", nullptr},

@@ -177,6 +177,13 @@ TEST_F(CliTest, ConvertsListsAndReportsFailures) {
     r = Run({"-s", "TargetExistsOpt=11", dir / "in/a.wav"});
     EXPECT_EQ(r.out, (dir / "in/a.wav") + "\ta_1.wav\n");
     EXPECT_NE(ReadFile(config).find("TargetExistsOpt=33"), std::string::npos);
+
+    // Without --config the user's file is $XDG_CONFIG_HOME/Zornath/Brevimo.conf.
+    fs::create_directories(dir / "home/.config/Zornath");
+    fs::rename(config, dir / "home/.config/Zornath/Brevimo.conf");
+    r = Wait(Spawn({"-s", "TargetExistsOpt=11", dir / "in/a.wav"}));
+    EXPECT_EQ(r.out, (dir / "in/a.wav") + "\ta_2.wav\n");
+    EXPECT_TRUE(FileExists(dir / "stored/a_2.wav"));
 }
 
 TEST_F(CliTest, WavOptions) {

@@ -30,8 +30,10 @@ std::string QtSettingsStore::FileName() const {
 }
 
 bool QtSettingsStore::OpenForRead() {
+    // The native format is an INI file named Brevimo.conf under $XDG_CONFIG_HOME/Zornath here,
+    // and the registry key Software\Zornath\Brevimo on Windows.
     if (m_file.empty())
-        m_settings = std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+        m_settings = std::make_unique<QSettings>(QSettings::NativeFormat, QSettings::UserScope,
                                                  "Zornath", "Brevimo");
     else
         m_settings =

@@ -1,0 +1,101 @@
+// MP3 output: the encoder takes the source's rate and channels (or one selected channel) in
+// 16 bits and does its own resampling and down-mixing; tags come from the MP3 tag options, from
+// the input, or not at all.
+#include "convert/ConversionRoutine.h"
+#include "tags/TagRecord.h"
+#include "writers/Id3Builder.h"
+#include "writers/Mp3Writer.h"
+
+namespace brevimo {
+
+namespace {
+
+class CMp3Routine : public CConversionRoutine {
+protected:
+    int RenderRate(const Settings& s) const override {
+        return s.AutoDestMP3EncodingParam || s.MP3SampleRate < 1 ? 44100 : s.MP3SampleRate;
+    }
+
+    bool SetUp(const RoutineContext& ctx, CAudioSource& source, TargetFormat& target) override {
+        const Settings& s = ctx.settings;
+        if (!m_writer.Open(ctx.targetPath)) return false;
+        TagStep(ctx, source);
+
+        Mp3SourceFacts facts;
+        facts.typeCode = ctx.typeCode;
+        facts.sampleRate = source.GetSampleRate();
+        facts.channels = source.GetOutputChannels();
+        facts.channelMode = source.GetChannelMode();
+        facts.bitrate = source.GetBitrate();
+        const Mp3EncoderParams p = SelectMp3Params(s, facts);
+        m_writer.SetInSampleRate(p.inRate);
+        m_writer.SetChannels(p.channels);
+        if (p.mode) m_writer.SetChannelMode(*p.mode);
+        if (p.outRate) m_writer.SetOutSampleRate(*p.outRate);
+        if (p.bitrate) m_writer.SetBitrate(*p.bitrate);
+        if (!m_writer.Start()) {
+            m_writer.Close();
+            return false;
+        }
+
+        target.sampleRate = facts.sampleRate;
+        target.channels = p.channels;
+        target.bitsPerSample = 16;
+        target.conditioning = Conditioning::kSelectWiden;
+        target.amplify = AmplifyOn(s.AmplifyMp3, s.AmplifyMp3Coeff);
+        target.amplifyFactor = static_cast<float>(s.AmplifyMp3Coeff * 0.01);
+        return true;
+    }
+
+    bool WriteChunk(const void* left, const void* right, int frames) override {
+        return m_writer.Write(static_cast<const int16_t*>(left), static_cast<const int16_t*>(right),
+                              frames);
+    }
+
+    bool Finish() override { return m_writer.Close(); }
+
+private:
+    void TagStep(const RoutineContext& ctx, CAudioSource& source) {
+        const Settings& s = ctx.settings;
+        if (s.MP3ID3TagType == kTagsFromSource && ctx.typeCode == kInputMp3) {
+            // The input's own blocks go over unchanged, whichever versions were asked for.
+            if (const uint8_t* v1 = source.GetId3v1Tag()) m_writer.SetId3v1Block(v1);
+            int size = 0;
+            const uint8_t* v2 = source.GetId3v2Tag(&size);
+            if (v2 && size > 0) m_writer.SetId3v2Block(v2, static_cast<size_t>(size));
+            return;
+        }
+        TagRecord r;
+        TagInput input;
+        input.sourcePath = ctx.sourcePath;
+        input.typeCode = ctx.typeCode;
+        input.batchPosition = ctx.batchPosition;
+        input.source = &source;
+        if (!FillTagRecord(s.MP3ID3TagType, s.MP3Tag, input, r)) return;
+
+        // The frame carries the low 8 bits of the track, as the ID3v1 track byte does.
+        const auto track = static_cast<uint8_t>(r.track & 0xFF);
+        const int version = s.MP3WriteID3Version;
+        if (version == 0 || version == 2) {
+            const auto block = BuildId3Tag(1, r.title, r.artist, r.album, r.year, r.comment,
+                                           r.genre, r.composer, r.copyright, track, 0);
+            if (block.size() == kId3v1Size) m_writer.SetId3v1Block(block.data());
+        }
+        if (version == 1 || version == 2) {
+            const auto block = BuildId3Tag(2, r.title, r.artist, r.album, r.year, r.comment,
+                                           r.genre, r.composer, r.copyright, track, 0);
+            if (!block.empty()) m_writer.SetId3v2Block(block.data(), block.size());
+        }
+    }
+
+    CMp3Writer m_writer;
+};
+
+}  // namespace
+
+int ConvertToMp3(const RoutineContext& context) {
+    CMp3Routine routine;
+    return routine.Run(context);
+}
+
+}  // namespace brevimo

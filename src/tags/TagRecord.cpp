@@ -1,0 +1,75 @@
+#include "tags/TagRecord.h"
+
+#include <climits>
+
+#include "sources/SourceFactory.h"
+
+namespace brevimo {
+
+std::string TitleFromPath(std::string_view path) {
+    const size_t slash = path.rfind('/');
+    std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    const size_t dot = name.rfind('.');
+    if (dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
+    return std::string(name);
+}
+
+int LeadingNumber(std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+    long long value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > INT_MAX) return INT_MAX;
+    }
+    return static_cast<int>(value);
+}
+
+namespace {
+
+void FillCustom(const TagOptions& o, const TagInput& input, TagRecord& r) {
+    r.title = o.TitleAsFileName ? TitleFromPath(input.sourcePath) : o.Title;
+    r.artist = o.Artist;
+    r.album = o.Album;
+    r.year = o.Year;
+    r.genre = o.Genre;
+    r.comment = o.Comment;
+    r.composer = o.Composer;
+    r.copyright = o.Copyright;
+    r.track = o.TrackNumType == 1   ? input.batchPosition
+              : o.TrackNumType == 2 ? o.CustomTrackNum
+                                    : 0;
+    r.trackText = std::to_string(r.track);
+}
+
+bool FillFromSource(const TagInput& input, TagRecord& r) {
+    bool found = false;
+    if (input.typeCode == kInputMp4 && input.readMp4Tags)
+        found = input.readMp4Tags(input.sourcePath, r);
+    if (!found && input.source) {
+        r = TagRecord{};
+        found = input.source->GetTags(r.title, r.artist, r.album, r.year, r.genre, r.comment,
+                                      r.trackText, r.composer, r.copyright) != 0;
+    }
+    if (!found) return false;
+    r.track = LeadingNumber(r.trackText);
+    return true;
+}
+
+}  // namespace
+
+bool FillTagRecord(int tagSourceType, const TagOptions& options, const TagInput& input,
+                   TagRecord& record) {
+    record = TagRecord{};
+    bool tagged = false;
+    if (tagSourceType == kTagsCustom) {
+        FillCustom(options, input, record);
+        tagged = true;
+    } else if (tagSourceType == kTagsFromSource) {
+        tagged = FillFromSource(input, record);
+    }
+    if (!tagged) record = TagRecord{};
+    return tagged;
+}
+
+}  // namespace brevimo

@@ -1,0 +1,55 @@
+// The nine tag texts that travel from the chosen tag source to a writer, and the rules that fill
+// them for one file: custom values of a format's tag options, the input's own tags, or none.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "settings/Settings.h"
+#include "sources/AudioSource.h"
+
+namespace brevimo {
+
+struct TagRecord {
+    std::string title, artist, album, year, genre, comment, composer, copyright;
+    // The track as text: a source's own text ("07", "3/12") or the option's number in decimal.
+    std::string trackText;
+    // The track as a number: the option's number, or the leading digits of a source's text.
+    int track = 0;
+};
+
+// Where a format's tags come from (MP3ID3TagType, OGGID3TagType ...); any other value: none.
+enum TagSourceType : int {
+    kTagsCustom = 0,
+    kTagsFromSource = 1,
+    kTagsNone = 2,
+};
+
+// The input file's name without folder and extension, for TitleAsFileName. A leading dot does
+// not start an extension, so ".hidden" stays whole.
+std::string TitleFromPath(std::string_view path);
+
+// Value of the leading decimal digits of a track text ("3/12" gives 3); 0 when there are none.
+// Saturates instead of overflowing.
+int LeadingNumber(std::string_view text);
+
+// Reads an MP4 file's metadata into the record; true when a text tag was found.
+using Mp4TagReader = std::function<bool(const std::string& path, TagRecord& record)>;
+
+// What the tag step knows of the file being converted.
+struct TagInput {
+    std::string sourcePath;
+    int typeCode = 0;       // input type code
+    int batchPosition = 1;  // 1-based place of the file in the run
+    CAudioSource* source = nullptr;
+    Mp4TagReader readMp4Tags;  // empty while the build has no MP4 metadata reader
+};
+
+// Fills the record by the tag source type; true when the file gets tags, false when it gets
+// none at all (type 2, or tags from a source that has none). Copying the raw ID3 blocks of MP3
+// input is the MP3 routine's own business and is not done here.
+bool FillTagRecord(int tagSourceType, const TagOptions& options, const TagInput& input,
+                   TagRecord& record);
+
+}  // namespace brevimo

@@ -1,0 +1,19 @@
+// Text conversions at library boundaries. Texts are UTF-8 throughout the program, so the
+// conversion to UTF-8 is a check: a text that is not valid UTF-8 cannot be handed on as such.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace brevimo {
+
+bool IsValidUtf8(std::string_view text);
+
+// 0 with utf8 set to the text; -1 (utf8 untouched) when the text is empty or not valid UTF-8.
+int ToUtf8(std::string_view text, std::string& utf8);
+
+// The text as UTF-16 (surrogate pairs for characters beyond the basic plane); false (utf16
+// untouched) when the text is not valid UTF-8.
+bool ToUtf16(std::string_view text, std::u16string& utf16);
+
+}  // namespace brevimo

@@ -1,0 +1,283 @@
+#include "writers/Id3Builder.h"
+
+#include <taglib/commentsframe.h>
+#include <taglib/id3v1tag.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/textidentificationframe.h>
+
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "tags/TagRecord.h"
+#include "tags/TextConvert.h"
+
+namespace brevimo {
+
+namespace {
+
+// The ID3v1 genres with the later extensions, in index order.
+constexpr std::array<std::string_view, 148> kGenres = {
+    "Blues",
+    "Classic Rock",
+    "Country",
+    "Dance",
+    "Disco",
+    "Funk",
+    "Grunge",
+    "Hip-Hop",
+    "Jazz",
+    "Metal",
+    "New Age",
+    "Oldies",
+    "Other",
+    "Pop",
+    "R&B",
+    "Rap",
+    "Reggae",
+    "Rock",
+    "Techno",
+    "Industrial",
+    "Alternative",
+    "Ska",
+    "Death Metal",
+    "Pranks",
+    "Soundtrack",
+    "Euro-Techno",
+    "Ambient",
+    "Trip-Hop",
+    "Vocal",
+    "Jazz+Funk",
+    "Fusion",
+    "Trance",
+    "Classical",
+    "Instrumental",
+    "Acid",
+    "House",
+    "Game",
+    "Sound Clip",
+    "Gospel",
+    "Noise",
+    "Alt. Rock",
+    "Bass",
+    "Soul",
+    "Punk",
+    "Space",
+    "Meditative",
+    "Instrumental Pop",
+    "Instrumental Rock",
+    "Ethnic",
+    "Gothic",
+    "Darkwave",
+    "Techno-Industrial",
+    "Electronic",
+    "Pop-Folk",
+    "Eurodance",
+    "Dream",
+    "Southern Rock",
+    "Comedy",
+    "Cult",
+    "Gangsta",
+    "Top 40",
+    "Christian Rap",
+    "Pop/Funk",
+    "Jungle",
+    "Native American",
+    "Cabaret",
+    "New Wave",
+    "Psychedelic",
+    "Rave",
+    "Showtunes",
+    "Trailer",
+    "Lo-Fi",
+    "Tribal",
+    "Acid Punk",
+    "Acid Jazz",
+    "Polka",
+    "Retro",
+    "Musical",
+    "Rock & Roll",
+    "Hard Rock",
+    "Folk",
+    "Folk/Rock",
+    "National Folk",
+    "Swing",
+    "Fast-Fusion",
+    "Bebob",
+    "Latin",
+    "Revival",
+    "Celtic",
+    "Bluegrass",
+    "Avantgarde",
+    "Gothic Rock",
+    "Progressive Rock",
+    "Psychedelic Rock",
+    "Symphonic Rock",
+    "Slow Rock",
+    "Big Band",
+    "Chorus",
+    "Easy Listening",
+    "Acoustic",
+    "Humour",
+    "Speech",
+    "Chanson",
+    "Opera",
+    "Chamber Music",
+    "Sonata",
+    "Symphony",
+    "Booty Bass",
+    "Primus",
+    "Porn Groove",
+    "Satire",
+    "Slow Jam",
+    "Club",
+    "Tango",
+    "Samba",
+    "Folklore",
+    "Ballad",
+    "Power Ballad",
+    "Rhythmic Soul",
+    "Freestyle",
+    "Duet",
+    "Punk Rock",
+    "Drum Solo",
+    "A Cappella",
+    "Euro-House",
+    "Dance Hall",
+    "Goa",
+    "Drum & Bass",
+    "Club-House",
+    "Hardcore",
+    "Terror",
+    "Indie",
+    "BritPop",
+    "Afro-Punk",
+    "Polsk Punk",
+    "Beat",
+    "Christian Gangsta Rap",
+    "Heavy Metal",
+    "Black Metal",
+    "Crossover",
+    "Contemporary Christian",
+    "Christian Rock",
+    "Merengue",
+    "Salsa",
+    "Trash Metal",
+    "Anime",
+    "Jpop",
+    "Synthpop",
+};
+
+constexpr int kOtherGenre = 12;
+
+bool EqualIgnoringCase(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        char x = a[i], y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+// Texts are UTF-8; one that is not came from an older tag in Latin-1 and is kept as that.
+TagLib::String ToTagString(std::string_view text) {
+    const std::string bytes(text);
+    return TagLib::String(bytes, IsValidUtf8(text) ? TagLib::String::UTF8 : TagLib::String::Latin1);
+}
+
+// ID3v1 holds Latin-1 only and TagLib drops a whole field that is not; keep the rest of the
+// field readable instead.
+TagLib::String ToLatin1Field(std::string_view text) {
+    TagLib::String s = ToTagString(text);
+    for (auto it = s.begin(); it != s.end(); ++it)
+        if (static_cast<unsigned>(*it) > 0xFF) *it = L'?';
+    return s;
+}
+
+void AddText(TagLib::ID3v2::Tag& tag, const char* id, std::string_view text) {
+    // Latin-1 is the format's default; TagLib moves a frame to UTF-16 when its text needs it.
+    auto* frame = new TagLib::ID3v2::TextIdentificationFrame(TagLib::ByteVector(id, 4),
+                                                             TagLib::String::Latin1);
+    frame->setText(ToTagString(text));
+    tag.addFrame(frame);
+}
+
+std::vector<uint8_t> ToBytes(const TagLib::ByteVector& v) {
+    return std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(v.data()),
+                                reinterpret_cast<const uint8_t*>(v.data()) + v.size());
+}
+
+std::vector<uint8_t> BuildV1(std::string_view title, std::string_view artist,
+                             std::string_view album, std::string_view year,
+                             std::string_view comment, std::string_view genre, uint8_t track) {
+    TagLib::ID3v1::Tag tag;
+    tag.setTitle(ToLatin1Field(title));
+    tag.setArtist(ToLatin1Field(artist));
+    tag.setAlbum(ToLatin1Field(album));
+    tag.setComment(ToLatin1Field(comment));
+    // The version 1 year field holds four digits; a free-text year keeps its leading number.
+    const int yearNumber = LeadingNumber(year);
+    tag.setYear(yearNumber <= 9999 ? static_cast<unsigned>(yearNumber) : 0);
+    tag.setGenreNumber(static_cast<unsigned>(Id3v1GenreIndex(genre)));
+    tag.setTrack(track);
+    std::vector<uint8_t> block = ToBytes(tag.render());
+    if (block.size() != kId3v1Size) return {};
+    return block;
+}
+
+std::vector<uint8_t> BuildV2(std::string_view title, std::string_view artist,
+                             std::string_view album, std::string_view year,
+                             std::string_view comment, std::string_view genre,
+                             std::string_view composer, std::string_view copyright, uint8_t track,
+                             uint8_t trackTotal) {
+    TagLib::ID3v2::Tag tag;
+    AddText(tag, "TIT2", title);
+    AddText(tag, "TPE1", artist);
+    AddText(tag, "TALB", album);
+    AddText(tag, "TYER", year);
+    AddText(tag, "TCON", genre);
+    if (!composer.empty()) AddText(tag, "TCOM", composer);
+    if (!copyright.empty()) AddText(tag, "TCOP", copyright);
+    auto* comm = new TagLib::ID3v2::CommentsFrame(TagLib::String::Latin1);
+    comm->setLanguage(TagLib::ByteVector("XXX", 3));
+    comm->setDescription(TagLib::String());
+    comm->setText(ToTagString(comment));
+    tag.addFrame(comm);
+    if (track != 0) {
+        char text[16];
+        if (trackTotal != 0)
+            std::snprintf(text, sizeof text, "%d/%d", track, trackTotal);
+        else
+            std::snprintf(text, sizeof text, "%d", track);
+        AddText(tag, "TRCK", text);
+    }
+    return ToBytes(tag.render(TagLib::ID3v2::v3));
+}
+
+}  // namespace
+
+int Id3v1GenreIndex(std::string_view name) {
+    for (size_t i = 0; i < kGenres.size(); ++i)
+        if (EqualIgnoringCase(kGenres[i], name)) return static_cast<int>(i);
+    return kOtherGenre;
+}
+
+int Id3v1GenreCount() {
+    return static_cast<int>(kGenres.size());
+}
+
+std::vector<uint8_t> BuildId3Tag(int version, std::string_view title, std::string_view artist,
+                                 std::string_view album, std::string_view year,
+                                 std::string_view comment, std::string_view genre,
+                                 std::string_view composer, std::string_view copyright,
+                                 uint8_t track, uint8_t trackTotal) {
+    if (version == 1) return BuildV1(title, artist, album, year, comment, genre, track);
+    if (version == 2)
+        return BuildV2(title, artist, album, year, comment, genre, composer, copyright, track,
+                       trackTotal);
+    return {};
+}
+
+}  // namespace brevimo

@@ -1,0 +1,28 @@
+// ID3 tag blocks rendered in memory from the texts of a tag record: a 128-byte ID3v1 block to
+// end an MP3 file, or an ID3v2.3 block to start one.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace brevimo {
+
+inline constexpr size_t kId3v1Size = 128;
+
+// Index of a genre name in the ID3v1 genre list (148 names), ignoring letter case; 12 ("Other")
+// when the name is not in the list.
+int Id3v1GenreIndex(std::string_view name);
+int Id3v1GenreCount();
+
+// version 1: the ID3v1 block (always 128 bytes); version 2: an ID3v2.3 block with TIT2, TPE1,
+// TALB, TYER, TCON and COMM always present, TCOM and TCOP when not empty, TRCK when the track is
+// not 0 ("track/total" when the total is not 0). Texts are UTF-8; a text that is not is taken as
+// Latin-1 bytes, as the ID3 formats' own default encoding. Empty for any other version.
+std::vector<uint8_t> BuildId3Tag(int version, std::string_view title, std::string_view artist,
+                                 std::string_view album, std::string_view year,
+                                 std::string_view comment, std::string_view genre,
+                                 std::string_view composer, std::string_view copyright,
+                                 uint8_t track, uint8_t trackTotal);
+
+}  // namespace brevimo

@@ -1,0 +1,156 @@
+// MP3 output through the real brevimo-cli binary: the default format, stored settings given with
+// -s, tags read back by FFmpeg's demuxer (a reader other than the library that wrote them) and
+// audio by libmpg123.
+#include <gtest/gtest.h>
+#include <sndfile.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <filesystem>
+#include <map>
+
+#include "support/TestSupport.h"
+#include "writers/Mp3Decode.h"
+
+namespace brevimo {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadFile;
+using test::TempDir;
+
+struct Result {
+    int code = -1;
+    std::string out, err;
+};
+
+class Mp3CliTest : public ::testing::Test {
+protected:
+    TempDir dir;
+
+    Mp3CliTest() { fs::create_directories(dir / "home"); }
+
+    Result Run(const std::vector<std::string>& args) {
+        std::vector<std::string> all = {BREVIMO_CLI_PATH, "--config", dir / "brevimo.conf"};
+        all.insert(all.end(), args.begin(), args.end());
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            std::string out = dir / "stdout", err = dir / "stderr";
+            if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(99);
+            setenv("HOME", (dir / "home").c_str(), 1);
+            setenv("XDG_CONFIG_HOME", (dir / "home/.config").c_str(), 1);
+            setenv("XDG_DOCUMENTS_DIR", (dir / "home/Documents").c_str(), 1);
+            std::vector<char*> argv;
+            for (auto& a : all) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execv(BREVIMO_CLI_PATH, argv.data());
+            _exit(98);
+        }
+        int status = 0;
+        ::waitpid(pid, &status, 0);
+        Result r;
+        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        r.out = ReadFile(dir / "stdout");
+        r.err = ReadFile(dir / "stderr");
+        return r;
+    }
+
+    // Tones through libsndfile as a 16-bit WAV file; returns what was written, interleaved.
+    std::vector<int16_t> WriteWav(const std::string& path, int rate, int channels, int frames) {
+        std::vector<int16_t> data = test::Tones(channels, frames, rate);
+        SF_INFO info{};
+        info.samplerate = rate;
+        info.channels = channels;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+        EXPECT_NE(f, nullptr);
+        if (f) {
+            sf_writef_short(f, data.data(), frames);
+            sf_close(f);
+        }
+        return data;
+    }
+};
+
+// The container's tags as FFmpeg reads them.
+std::map<std::string, std::string> FfmpegTags(const std::string& path) {
+    std::map<std::string, std::string> tags;
+    AVFormatContext* fmt = nullptr;
+    if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) != 0) return tags;
+    const AVDictionaryEntry* e = nullptr;
+    while ((e = av_dict_get(fmt->metadata, "", e, AV_DICT_IGNORE_SUFFIX))) tags[e->key] = e->value;
+    avformat_close_input(&fmt);
+    return tags;
+}
+
+TEST_F(Mp3CliTest, MP3IsTheDefaultOutput) {
+    const auto input = WriteWav(dir / "a.wav", 44100, 2, 44100 * 3);
+    Result r = Run({"-o", dir / "out", dir / "a.wav"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, (dir / "a.wav") + "\ta.mp3\n");
+    const test::Mp3Stream s = test::DecodeMp3(dir / "out/a.mp3");
+    ASSERT_TRUE(s.ok);
+    EXPECT_EQ(s.rate, 44100);
+    EXPECT_EQ(s.channels, 2);
+    EXPECT_EQ(s.bitrate, 128);
+    EXPECT_TRUE(s.constantBitrate);
+    EXPECT_GT(test::AlignedSnrDb(input, s.samples, 2), 20.0);
+    // A WAV input has no tags to take over: no tag at all.
+    EXPECT_TRUE(FfmpegTags(dir / "out/a.mp3").empty());
+}
+
+TEST_F(Mp3CliTest, StoredSettingsAndCustomTags) {
+    WriteWav(dir / "Live.at.Home.wav", 44100, 2, 44100 * 2);
+    std::vector<std::string> args = {"-q", "-f", "mp3", "-o", dir / "out"};
+    for (const char* setting :
+         {"AutoDestMP3EncodingParam=0", "MP3ChannelMode=3", "MonoType=2", "MP3SampleRate=22050",
+          "MP3BitRate=100", "MP3ID3TagType=0", "MP3WriteID3Version=2", "MP3Tag/Artist=Bänd 東京",
+          "MP3Tag/Genre=jazz", "MP3Tag/Copyright=(c) Us", "MP3Tag/TrackNumType=2",
+          "MP3Tag/CustomTrackNum=300"})
+        args.insert(args.end(), {"-s", setting});
+    args.push_back(dir / "Live.at.Home.wav");
+    Result r = Run(args);
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string out = dir / "out/Live.at.Home.mp3";
+    const test::Mp3Stream s = test::DecodeMp3(out);
+    ASSERT_TRUE(s.ok);
+    EXPECT_EQ(s.rate, 22050);
+    EXPECT_EQ(s.channels, 1);
+    EXPECT_EQ(s.mode, 3);
+    EXPECT_EQ(s.bitrate, 96);
+    EXPECT_TRUE(s.constantBitrate);
+
+    auto tags = FfmpegTags(out);
+    EXPECT_EQ(tags["title"], "Live.at.Home");
+    EXPECT_EQ(tags["artist"], "Bänd 東京");
+    EXPECT_EQ(tags["genre"], "jazz");
+    EXPECT_EQ(tags["copyright"], "(c) Us");
+    EXPECT_EQ(tags["track"], "44");
+    const std::string bytes = ReadFile(out);
+    EXPECT_EQ(bytes.compare(0, 4, "ID3\x03"), 0);
+    ASSERT_GT(bytes.size(), 128u);
+    EXPECT_EQ(bytes.compare(bytes.size() - 128, 3, "TAG"), 0);
+    EXPECT_EQ(uint8_t(bytes.back()), 8) << "Jazz in the version 1 genre list";
+}
+
+TEST_F(Mp3CliTest, ParallelRunsWriteTheSameFiles) {
+    fs::create_directories(dir / "in");
+    for (int i = 0; i < 3; ++i)
+        WriteWav(dir / ("in/" + std::to_string(i) + ".wav"), 32000 + 6000 * (i % 2), 2 - i % 2,
+                 30000);
+    ASSERT_EQ(Run({"-q", "-j", "2", "-f", "mp3", "-o", dir / "par", dir / "in"}).code, 0);
+    ASSERT_EQ(Run({"-q", "-j", "1", "-f", "mp3", "-o", dir / "seq", dir / "in"}).code, 0);
+    for (int i = 0; i < 3; ++i) {
+        const std::string name = std::to_string(i) + ".mp3";
+        const std::string par = ReadFile(dir / "par/" + name);
+        EXPECT_FALSE(par.empty());
+        EXPECT_EQ(par, ReadFile(dir / "seq/" + name)) << name;
+    }
+}
+
+}  // namespace
+}  // namespace brevimo

@@ -1,0 +1,175 @@
+// ID3 blocks rendered in memory, read back by TagLib from a file that holds them.
+#include <gtest/gtest.h>
+#include <taglib/commentsframe.h>
+#include <taglib/id3v1tag.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/mpegfile.h>
+
+#include <set>
+
+#include "support/TestSupport.h"
+#include "writers/Id3Builder.h"
+
+namespace brevimo {
+namespace {
+
+using test::TempDir;
+
+std::string Text(const TagLib::ID3v2::Tag& tag, const char* id) {
+    const auto& list = tag.frameListMap()[id];
+    return list.isEmpty() ? std::string("<none>") : list.front()->toString().to8Bit(true);
+}
+
+// Frame IDs as the block holds them (a reader may rename frames of older revisions).
+std::set<std::string> RawFrameIds(const std::vector<uint8_t>& block) {
+    std::set<std::string> ids;
+    size_t pos = 10;
+    while (pos + 10 <= block.size() && block[pos] != 0) {
+        ids.insert(std::string(block.begin() + pos, block.begin() + pos + 4));
+        // Revision 2.3 frame sizes are plain big-endian numbers.
+        const size_t size = size_t(block[pos + 4]) << 24 | size_t(block[pos + 5]) << 16 |
+                            size_t(block[pos + 6]) << 8 | block[pos + 7];
+        pos += 10 + size;
+    }
+    EXPECT_LE(pos, block.size());
+    return ids;
+}
+
+struct Texts {
+    std::string title = "Song", artist = "Band", album = "Record", year = "1999", comment = "Notes",
+                genre = "Jazz", composer, copyright;
+    int track = 0, total = 0;
+};
+
+std::vector<uint8_t> Build(int version, const Texts& t) {
+    return BuildId3Tag(version, t.title, t.artist, t.album, t.year, t.comment, t.genre, t.composer,
+                       t.copyright, static_cast<uint8_t>(t.track), static_cast<uint8_t>(t.total));
+}
+
+// A file that holds the blocks alone is enough for a tag reader.
+std::string WriteBlocks(const TempDir& dir, const std::vector<uint8_t>& v2,
+                        const std::vector<uint8_t>& v1) {
+    const std::string path = dir / "tagged.mp3";
+    test::WriteFile(path, std::string(v2.begin(), v2.end()) + std::string(v1.begin(), v1.end()));
+    return path;
+}
+
+TEST(Id3Genres, TableAndLookup) {
+    EXPECT_EQ(Id3v1GenreCount(), 148);
+    const std::pair<const char*, int> cases[] = {
+        {"Blues", 0},        {"Jazz", 8},
+        {"jAZZ", 8},         {"JAZZ", 8},
+        {"Other", 12},       {"Alt. Rock", 40},
+        {"Folk/Rock", 81},   {"Fast-Fusion", 84},
+        {"a cappella", 123}, {"Trash Metal", 144},
+        {"JPOP", 146},       {"Synthpop", 147},
+        {"Rock & Roll", 78}, {"", 12},
+        {"Jazz ", 12},       {"Polka-Dot", 12},
+    };
+    for (auto [name, index] : cases) EXPECT_EQ(Id3v1GenreIndex(name), index) << name;
+}
+
+TEST(Id3Builder, Version2FramesAsAlwaysPresentOrOnlyWhenSet) {
+    TempDir dir;
+    struct Case {
+        const char* what;
+        Texts texts;
+        std::set<std::string> ids;
+        std::string track;
+    };
+    Texts empty;
+    empty.title = empty.artist = empty.album = empty.year = empty.comment = empty.genre = "";
+    Texts full;
+    full.composer = "Writer";
+    full.copyright = "2024 Label";
+    full.track = 44;
+    Texts withTotal;
+    withTotal.track = 3;
+    withTotal.total = 12;
+    const Case cases[] = {
+        {"empty texts", empty, {"TIT2", "TPE1", "TALB", "TYER", "TCON", "COMM"}, "<none>"},
+        {"all set",
+         full,
+         {"TIT2", "TPE1", "TALB", "TYER", "TCON", "COMM", "TCOM", "TCOP", "TRCK"},
+         "44"},
+        {"with total", withTotal, {"TIT2", "TPE1", "TALB", "TYER", "TCON", "COMM", "TRCK"}, "3/12"},
+    };
+    for (const Case& c : cases) {
+        const auto v2 = Build(2, c.texts);
+        ASSERT_GE(v2.size(), 10u) << c.what;
+        EXPECT_EQ(std::string(v2.begin(), v2.begin() + 5), std::string("ID3\x03\x00", 5))
+            << "revision 2.3";
+        TagLib::MPEG::File file(WriteBlocks(dir, v2, {}).c_str());
+        TagLib::ID3v2::Tag* tag = file.ID3v2Tag();
+        ASSERT_NE(tag, nullptr);
+        EXPECT_EQ(tag->header()->majorVersion(), 3u);
+        EXPECT_EQ(RawFrameIds(v2), c.ids) << c.what;
+        EXPECT_EQ(Text(*tag, "TIT2"), c.texts.title);
+        EXPECT_EQ(Text(*tag, "TDRC"), c.texts.year) << "TYER as the reader names it";
+        EXPECT_EQ(Text(*tag, "TCON"), c.texts.genre) << "version 2 keeps the genre text";
+        EXPECT_EQ(Text(*tag, "TRCK"), c.track) << c.what;
+        const auto& comms = tag->frameListMap()["COMM"];
+        ASSERT_EQ(comms.size(), 1u);
+        auto* comm = dynamic_cast<TagLib::ID3v2::CommentsFrame*>(comms.front());
+        ASSERT_NE(comm, nullptr);
+        EXPECT_EQ(comm->language(), TagLib::ByteVector("XXX"));
+        EXPECT_TRUE(comm->description().isEmpty());
+        EXPECT_EQ(comm->text().to8Bit(true), c.texts.comment);
+    }
+}
+
+TEST(Id3Builder, TextsBeyondAsciiSurvive) {
+    TempDir dir;
+    Texts t;
+    t.title = "Ærøskøbing – 東京";  // needs UTF-16 in revision 2.3
+    t.artist = "Café";              // Latin-1 is enough
+    t.album = "Caf\xE9 cr\xE8me";   // not UTF-8: an older tag's Latin-1 bytes
+    TagLib::MPEG::File file(WriteBlocks(dir, Build(2, t), Build(1, t)).c_str());
+    ASSERT_NE(file.ID3v2Tag(), nullptr);
+    EXPECT_EQ(Text(*file.ID3v2Tag(), "TIT2"), t.title);
+    EXPECT_EQ(Text(*file.ID3v2Tag(), "TPE1"), t.artist);
+    EXPECT_EQ(Text(*file.ID3v2Tag(), "TALB"), "Café crème");
+    ASSERT_NE(file.ID3v1Tag(), nullptr);
+    EXPECT_EQ(file.ID3v1Tag()->title().to8Bit(true), "Ærøskøbing ? ??")
+        << "version 1 holds Latin-1; the rest of the field stays";
+    EXPECT_EQ(file.ID3v1Tag()->artist().to8Bit(true), "Café");
+}
+
+TEST(Id3Builder, Version1Block) {
+    TempDir dir;
+    const struct {
+        std::string genre;
+        int index, track;
+        std::string year;
+        int yearNumber;
+    } cases[] = {
+        {"jazz", 8, 44, "1999", 1999},
+        {"Death Metal", 22, 0, "2003-05-01", 2003},
+        {"Chiptune", 12, 255, "", 0},
+        {"", 12, 1, "unknown", 0},
+    };
+    for (const auto& c : cases) {
+        Texts t;
+        t.title = std::string(40, 'T');
+        t.genre = c.genre;
+        t.track = c.track;
+        t.year = c.year;
+        const auto v1 = Build(1, t);
+        ASSERT_EQ(v1.size(), 128u) << "always exactly 128 bytes";
+        EXPECT_EQ(std::string(v1.begin(), v1.begin() + 3), "TAG");
+        EXPECT_EQ(v1[127], c.index) << c.genre;
+        EXPECT_EQ(v1[126], c.track);
+        TagLib::MPEG::File file(WriteBlocks(dir, {}, v1).c_str());
+        TagLib::ID3v1::Tag* tag = file.ID3v1Tag();
+        ASSERT_NE(tag, nullptr);
+        EXPECT_EQ(tag->title().to8Bit(true), std::string(30, 'T'));
+        EXPECT_EQ(tag->artist().to8Bit(true), "Band");
+        EXPECT_EQ(tag->comment().to8Bit(true), "Notes");
+        EXPECT_EQ(tag->year(), unsigned(c.yearNumber)) << c.year;
+        EXPECT_EQ(tag->track(), unsigned(c.track));
+    }
+    EXPECT_TRUE(BuildId3Tag(3, "", "", "", "", "", "", "", "", 0, 0).empty());
+}
+
+}  // namespace
+}  // namespace brevimo
