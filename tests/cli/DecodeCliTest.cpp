@@ -47,9 +47,10 @@ protected:
             setenv("HOME", (dir / "home").c_str(), 1);
             setenv("XDG_CONFIG_HOME", (dir / "home/.config").c_str(), 1);
             setenv("XDG_DOCUMENTS_DIR", (dir / "home/Documents").c_str(), 1);
+            const std::string config = dir / "brevimo.conf";
             std::vector<char*> argv{const_cast<char*>(program.c_str()),
                                     const_cast<char*>("--config"),
-                                    const_cast<char*>((dir / "brevimo.conf").c_str())};
+                                    const_cast<char*>(config.c_str())};
             std::vector<std::string> copies(args);
             for (auto& a : copies) argv.push_back(a.data());
             argv.push_back(nullptr);
