@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sndfile.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -11,6 +10,7 @@
 #include <thread>
 
 #include "app/core/PathUtils.h"
+#include "support/CliRunner.h"
 #include "support/TestSupport.h"
 
 namespace brevimo {
@@ -21,53 +21,17 @@ using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
 
-struct Result {
-    int code = -1;
-    std::string out, err;
-};
+using Result = test::CliResult;
 
 class CliTest : public ::testing::Test {
 protected:
     TempDir dir;
-    std::string config;
+    test::CliRunner cli{dir.path()};
+    std::string config = cli.Config();
 
-    CliTest() {
-        config = dir / "brevimo.conf";
-        fs::create_directories(dir / "home");
-    }
-
-    // argv without the program; the user's own folders are kept out of the way.
-    pid_t Spawn(const std::vector<std::string>& args) {
-        pid_t pid = ::fork();
-        if (pid == 0) {
-            std::string out = dir / "stdout", err = dir / "stderr";
-            if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(99);
-            setenv("HOME", (dir / "home").c_str(), 1);
-            setenv("XDG_CONFIG_HOME", (dir / "home/.config").c_str(), 1);
-            setenv("XDG_DOCUMENTS_DIR", (dir / "home/Documents").c_str(), 1);
-            std::vector<char*> argv{const_cast<char*>(BREVIMO_CLI_PATH)};
-            for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(BREVIMO_CLI_PATH, argv.data());
-            _exit(98);
-        }
-        return pid;
-    }
-
-    Result Wait(pid_t pid) {
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        Result r;
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        r.out = ReadFile(dir / "stdout");
-        r.err = ReadFile(dir / "stderr");
-        return r;
-    }
-
-    Result Run(std::vector<std::string> args) {
-        args.insert(args.begin(), {"--config", config});
-        return Wait(Spawn(args));
-    }
+    pid_t Spawn(const std::vector<std::string>& args) { return cli.Spawn(args); }
+    Result Wait(pid_t pid) { return cli.Wait(pid); }
+    Result Run(const std::vector<std::string>& args) { return cli.Run(args); }
 };
 
 // Writes 16-bit PCM through libsndfile; `sample` gives the value of channel c at frame i.

@@ -10,6 +10,7 @@
 #include <map>
 
 #include "platform/DecodeFixtures.h"
+#include "support/CliRunner.h"
 #include "support/TestSupport.h"
 
 namespace brevimo {
@@ -21,10 +22,7 @@ using test::RunProgram;
 using test::TempDir;
 using test::WriteFile;
 
-struct Result {
-    int code = -1;
-    std::string out, err;
-};
+using Result = test::CliResult;
 
 struct Fixture {
     std::string name;
@@ -36,34 +34,9 @@ class DecodeCliTest : public ::testing::Test {
 protected:
     TempDir dir;
 
-    DecodeCliTest() { fs::create_directories(dir / "home"); }
-
     Result Run(const std::vector<std::string>& args,
                const std::string& program = BREVIMO_CLI_PATH) {
-        pid_t pid = ::fork();
-        if (pid == 0) {
-            std::string out = dir / "stdout", err = dir / "stderr";
-            if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(99);
-            setenv("HOME", (dir / "home").c_str(), 1);
-            setenv("XDG_CONFIG_HOME", (dir / "home/.config").c_str(), 1);
-            setenv("XDG_DOCUMENTS_DIR", (dir / "home/Documents").c_str(), 1);
-            const std::string config = dir / "brevimo.conf";
-            std::vector<char*> argv{const_cast<char*>(program.c_str()),
-                                    const_cast<char*>("--config"),
-                                    const_cast<char*>(config.c_str())};
-            std::vector<std::string> copies(args);
-            for (auto& a : copies) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(program.c_str(), argv.data());
-            _exit(98);
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        Result r;
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        r.out = ReadFile(dir / "stdout");
-        r.err = ReadFile(dir / "stderr");
-        return r;
+        return test::CliRunner(dir.path(), program).Run(args);
     }
 
     // The program alone in a folder of its own: no plug-ins, no SoundFont beside it.

@@ -2,13 +2,13 @@
 // conversion, checked against the ffmpeg tool's decode of the same file.
 #include <gtest/gtest.h>
 #include <sndfile.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 
 #include "app/core/PathUtils.h"
 #include "sources/FFmpegFixtures.h"
+#include "support/CliRunner.h"
 #include "support/TestSupport.h"
 
 namespace brevimo {
@@ -19,10 +19,7 @@ using test::FFmpegFixtures;
 using test::ReadFile;
 using test::TempDir;
 
-struct Result {
-    int code = -1;
-    std::string out, err;
-};
+using Result = test::CliResult;
 
 class FFmpegCliTest : public ::testing::Test {
 protected:
@@ -46,31 +43,8 @@ protected:
     }
     void SetUp() override { ASSERT_TRUE(made) << "fixtures could not be made"; }
 
-    // Runs the binary with a config file and a home of its own.
     Result Run(const std::vector<std::string>& args) {
-        const std::string home = work / "home", out = work / "stdout", err = work / "stderr";
-        fs::create_directories(home);
-        pid_t pid = ::fork();
-        if (pid == 0) {
-            if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(99);
-            setenv("HOME", home.c_str(), 1);
-            setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
-            const std::string config = work / "brevimo.conf";
-            std::vector<char*> argv{const_cast<char*>(program.c_str()),
-                                    const_cast<char*>("--config"),
-                                    const_cast<char*>(config.c_str())};
-            for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(program.c_str(), argv.data());
-            _exit(98);
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        Result r;
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        r.out = ReadFile(out);
-        r.err = ReadFile(err);
-        return r;
+        return test::CliRunner(work.path(), program).Run(args);
     }
 
     static TempDir* dir;

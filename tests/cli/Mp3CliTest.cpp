@@ -3,7 +3,6 @@
 // audio by libmpg123.
 #include <gtest/gtest.h>
 #include <sndfile.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 extern "C" {
@@ -13,6 +12,7 @@ extern "C" {
 #include <filesystem>
 #include <map>
 
+#include "support/CliRunner.h"
 #include "support/TestSupport.h"
 #include "writers/Mp3Decode.h"
 
@@ -23,40 +23,14 @@ namespace fs = std::filesystem;
 using test::ReadFile;
 using test::TempDir;
 
-struct Result {
-    int code = -1;
-    std::string out, err;
-};
+using Result = test::CliResult;
 
 class Mp3CliTest : public ::testing::Test {
 protected:
     TempDir dir;
 
-    Mp3CliTest() { fs::create_directories(dir / "home"); }
-
     Result Run(const std::vector<std::string>& args) {
-        std::vector<std::string> all = {BREVIMO_CLI_PATH, "--config", dir / "brevimo.conf"};
-        all.insert(all.end(), args.begin(), args.end());
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            std::string out = dir / "stdout", err = dir / "stderr";
-            if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(99);
-            setenv("HOME", (dir / "home").c_str(), 1);
-            setenv("XDG_CONFIG_HOME", (dir / "home/.config").c_str(), 1);
-            setenv("XDG_DOCUMENTS_DIR", (dir / "home/Documents").c_str(), 1);
-            std::vector<char*> argv;
-            for (auto& a : all) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execv(BREVIMO_CLI_PATH, argv.data());
-            _exit(98);
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        Result r;
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        r.out = ReadFile(dir / "stdout");
-        r.err = ReadFile(dir / "stderr");
-        return r;
+        return test::CliRunner(dir.path()).Run(args);
     }
 
     // Tones through libsndfile as a 16-bit WAV file; returns what was written, interleaved.

@@ -1,0 +1,57 @@
+#include "support/CliRunner.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+
+#include "support/TestSupport.h"
+
+namespace brevimo::test {
+
+CliRunner::CliRunner(std::string workDir, std::string program)
+    : m_work(std::move(workDir)), m_program(program.empty() ? BREVIMO_CLI_PATH : program) {
+    std::filesystem::create_directories(m_work + "/home");
+}
+
+pid_t CliRunner::Spawn(const std::vector<std::string>& args) const {
+    // Everything the child needs is built before the fork.
+    const std::string out = m_work + "/stdout", err = m_work + "/stderr", home = m_work + "/home";
+    const std::string config = home + "/.config", documents = home + "/Documents";
+    std::vector<std::string> all{m_program};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(99);
+        setenv("HOME", home.c_str(), 1);
+        setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+        setenv("XDG_DOCUMENTS_DIR", documents.c_str(), 1);
+        execv(argv[0], argv.data());
+        _exit(98);
+    }
+    return pid;
+}
+
+CliResult CliRunner::Wait(pid_t pid) const {
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    CliResult r;
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.out = ReadFile(m_work + "/stdout");
+    r.err = ReadFile(m_work + "/stderr");
+    return r;
+}
+
+CliResult CliRunner::Run(const std::vector<std::string>& args) const {
+    std::vector<std::string> all{"--config", Config()};
+    all.insert(all.end(), args.begin(), args.end());
+    return Wait(Spawn(all));
+}
+
+}  // namespace brevimo::test

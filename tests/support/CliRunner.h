@@ -1,0 +1,36 @@
+// Runs a brevimo-cli binary the way a user would, but inside a scratch folder: its own HOME,
+// config and documents folders, stdout and stderr captured to files there.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+namespace brevimo::test {
+
+struct CliResult {
+    int code = -1;  // exit status, or 128 + the signal that ended it
+    std::string out, err;
+};
+
+class CliRunner {
+public:
+    // `program` defaults to the brevimo-cli of this build.
+    explicit CliRunner(std::string workDir, std::string program = {});
+
+    // With --config <work>/brevimo.conf in front of `args`.
+    CliResult Run(const std::vector<std::string>& args) const;
+    // `args` exactly as given; returns at once.
+    pid_t Spawn(const std::vector<std::string>& args) const;
+    CliResult Wait(pid_t pid) const;
+
+    std::string Config() const { return m_work + "/brevimo.conf"; }
+    const std::string& Program() const { return m_program; }
+
+private:
+    std::string m_work;
+    std::string m_program;
+};
+
+}  // namespace brevimo::test
