@@ -6,6 +6,8 @@
 #include <string_view>
 
 #include "app/core/PathUtils.h"
+#include "sources/AiffReader.h"
+#include "sources/AuReader.h"
 #include "sources/WavReader.h"
 
 namespace brevimo {
@@ -97,6 +99,8 @@ const SourceMakers& DefaultSourceMakers() {
     static const SourceMakers makers = [] {
         SourceMakers m;
         m.wav = [] { return std::make_unique<CWavReader>(); };
+        m.aiff = [] { return std::make_unique<CAiffReader>(); };
+        m.au = [] { return std::make_unique<CAuReader>(); };
         return m;
     }();
     return makers;
