@@ -8,8 +8,8 @@ packages=(
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev time
-  # windows and the settings file
-  qt6-base-dev
+  # windows and the settings file; a virtual display for screenshots
+  qt6-base-dev xvfb xauth x11-apps imagemagick
   # codec libraries
   libsndfile1-dev libresample1-dev libavcodec-dev libavformat-dev libavutil-dev
   libswresample-dev libmp3lame-dev libvorbis-dev libogg-dev libtag1-dev libmpg123-dev

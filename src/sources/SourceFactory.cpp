@@ -8,6 +8,7 @@
 #include "app/core/PathUtils.h"
 #include "sources/AiffReader.h"
 #include "sources/AuReader.h"
+#include "sources/FFmpegSource.h"
 #include "sources/WavReader.h"
 
 namespace brevimo {
@@ -98,6 +99,8 @@ const SourceMakers& DefaultSourceMakers() {
     // Each source class of this build is named here, in this one place.
     static const SourceMakers makers = [] {
         SourceMakers m;
+        m.ffmpeg = [] { return std::make_unique<CFFmpegSource>(); };
+        m.ffmpegProbe = [] { return std::make_unique<CFFmpegProbe>(); };
         m.wav = [] { return std::make_unique<CWavReader>(); };
         m.aiff = [] { return std::make_unique<CAiffReader>(); };
         m.au = [] { return std::make_unique<CAuReader>(); };

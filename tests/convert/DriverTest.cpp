@@ -164,6 +164,13 @@ struct Batch {
     }
 };
 
+void RunBatch(const Settings& settings, IShell& shell, Batch& b, FakeRoutine& routine,
+              test::RecordingProgress& progress, RecordingView& view) {
+    CConversionDriver driver(settings, shell);
+    driver.SetRoutineLookup([&](int) { return routine.Get(); });
+    driver.ConvertFiles(b.pointers, b.rows, progress, view);
+}
+
 TEST_F(DriverTest, FailingMiddleFileDoesNotStopTheRun) {
     Batch b;
     for (const char* n : {"song1.wav", "song2.wav", "song3.wav"}) b.entries.push_back(Source(n));
@@ -173,11 +180,9 @@ TEST_F(DriverTest, FailingMiddleFileDoesNotStopTheRun) {
         return call == 2 ? 0 : WriteOutput(ctx);
     };
     settings.BrowseOutputFolder = 1;
-    CConversionDriver driver(settings, shell);
-    driver.SetRoutineLookup([&](int) { return routine.Get(); });
     test::RecordingProgress progress;
     RecordingView view;
-    driver.ConvertFiles(b.pointers, b.rows, progress, view);
+    RunBatch(settings, shell, b, routine, progress, view);
 
     EXPECT_EQ(view.statuses[0], (std::vector<std::string>{"Converting...", "song1.mp3"}));
     EXPECT_EQ(view.Last(1), "Conversion Failure");
@@ -203,11 +208,9 @@ TEST_F(DriverTest, FileManagerShowsFirstExistingOutput) {
         return call == 1 ? 0 : WriteOutput(ctx);
     };
     settings.BrowseOutputFolder = 1;
-    CConversionDriver driver(settings, shell);
-    driver.SetRoutineLookup([&](int) { return routine.Get(); });
     test::RecordingProgress progress;
     RecordingView view;
-    driver.ConvertFiles(b.pointers, b.rows, progress, view);
+    RunBatch(settings, shell, b, routine, progress, view);
     EXPECT_EQ(shell.shown, std::vector<std::string>{dir / "b.mp3"});
 }
 
@@ -226,10 +229,8 @@ TEST_F(DriverTest, CancelDuringThirdOfFiveFiles) {
         return 0;
     };
     settings.BrowseOutputFolder = 1;
-    CConversionDriver driver(settings, shell);
-    driver.SetRoutineLookup([&](int) { return routine.Get(); });
     RecordingView view;
-    driver.ConvertFiles(b.pointers, b.rows, progress, view);
+    RunBatch(settings, shell, b, routine, progress, view);
 
     EXPECT_EQ(view.Last(0), "1.mp3");
     EXPECT_EQ(view.Last(2), "Cancelled");
@@ -253,11 +254,9 @@ TEST_F(DriverTest, FailedConversionKeepsTheOldTarget) {
         WriteFile(ctx.targetPath, "half written");
         return 0;
     };
-    CConversionDriver driver(settings, shell);
-    driver.SetRoutineLookup([&](int) { return routine.Get(); });
     test::RecordingProgress progress;
     RecordingView view;
-    driver.ConvertFiles(b.pointers, b.rows, progress, view);
+    RunBatch(settings, shell, b, routine, progress, view);
 
     EXPECT_EQ(view.Last(0), "Conversion Failure");
     EXPECT_EQ(ReadFile(dir / "keep.mp3"), "the user's old file");
@@ -267,7 +266,7 @@ TEST_F(DriverTest, FailedConversionKeepsTheOldTarget) {
 
     // Success replaces the old file with the new output, and nothing else is left behind.
     routine.behaviour = [](const RoutineContext& ctx, int) { return WriteOutput(ctx); };
-    driver.ConvertFiles(b.pointers, b.rows, progress, view);
+    RunBatch(settings, shell, b, routine, progress, view);
     EXPECT_EQ(view.Last(0), "keep.mp3");
     EXPECT_EQ(ReadFile(dir / "keep.mp3"), "new output");
     size_t files = 0;
@@ -286,11 +285,9 @@ TEST_F(DriverTest, OutcomesJudgedByTheOutputFile) {
         if (call == 2) return 1;                       // success claimed, no output
         return call <= 2 ? 1 : WriteOutput(ctx);
     };
-    CConversionDriver driver(settings, shell);
-    driver.SetRoutineLookup([&](int) { return routine.Get(); });
     test::RecordingProgress progress;
     RecordingView view;
-    driver.ConvertFiles(b.pointers, b.rows, progress, view);
+    RunBatch(settings, shell, b, routine, progress, view);
     EXPECT_EQ(view.Last(0), "Conversion Failure");
     EXPECT_EQ(view.Last(1), "Conversion Failure");
     // MIDI without the SoundFont: straight to its message, never "Converting...".

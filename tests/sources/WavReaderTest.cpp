@@ -181,6 +181,10 @@ struct EncodingCase {
     int tolerance = 0;
 };
 
+void PrintTo(const EncodingCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class WavEncodings : public ::testing::TestWithParam<EncodingCase> {};
 
 TEST_P(WavEncodings, DecodesLikeTheReferenceDecoder) {
@@ -424,6 +428,10 @@ std::vector<DecodeCase> DecodeCases() {
     };
 }
 
+void PrintTo(const DecodeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class WavReaderDecodes : public ::testing::TestWithParam<DecodeCase> {};
 
 TEST_P(WavReaderDecodes, HandBuiltFile) {
@@ -523,6 +531,10 @@ std::vector<OpenCase> OpenCases() {
         {"GsmFmtWithoutExtension", Riff(Chunk("fmt ", GsmFmt(1, 65, 320).substr(0, 16)) + gsmData),
          false},
     };
+}
+
+void PrintTo(const OpenCase& c, std::ostream* os) {
+    *os << c.name;
 }
 
 class WavReaderOpens : public ::testing::TestWithParam<OpenCase> {};
@@ -656,13 +668,16 @@ TEST(WavReaderLifecycle, CloseResetsAndReopenStartsOver) {
     EXPECT_EQ(reader.Read(left, right), 0);
 }
 
-// In this build the reader is the only source of .wav files, so the factory reaches it.
+// The reader is the last resort for .wav files: the factory reaches it when the library
+// sources before it are absent (or refuse the file).
 TEST(WavReaderFactory, OpensWavThroughTheFactory) {
     TempDir dir;
     const std::string path = dir / "Song.WAV";
     ASSERT_TRUE(WriteWithSndfile(path, SF_FORMAT_IMA_ADPCM, 2, 22050, MakeSignal(3000, 2)));
+    SourceMakers makers = DefaultSourceMakers();
+    makers.bass = makers.ffmpeg = makers.ffmpegProbe = nullptr;
     for (bool forConversion : {false, true}) {
-        auto source = OpenAudioSource(path, GetInputTypeCode(path), 0, forConversion);
+        auto source = OpenAudioSource(path, GetInputTypeCode(path), 0, forConversion, makers);
         ASSERT_NE(source, nullptr);
         EXPECT_NE(dynamic_cast<CWavReader*>(source.get()), nullptr);
         EXPECT_EQ(source->GetSampleRate(), 22050);

@@ -1,0 +1,13 @@
+# Included from the tests: every fuzz harness also builds as a plain program that replays its
+# committed corpus, so each normal build runs the inputs the fuzzers found.
+set(BREVIMO_FUZZ_DIR ${PROJECT_SOURCE_DIR}/fuzz)
+
+function(brevimo_add_replay name harness corpus)
+  add_executable(${name}_replay ${BREVIMO_FUZZ_DIR}/${harness} ${BREVIMO_FUZZ_DIR}/replay_main.cpp)
+  target_link_libraries(${name}_replay PRIVATE brevimo-core)
+  add_test(NAME ${name}_corpus
+    COMMAND ${name}_replay ${BREVIMO_FUZZ_DIR}/corpus/${corpus})
+  set_tests_properties(${name}_corpus PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1")
+endfunction()
+
+brevimo_add_replay(fuzz_wav_reader wav_reader.cpp wav_reader)
