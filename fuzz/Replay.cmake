@@ -11,3 +11,5 @@ function(brevimo_add_replay name harness corpus)
 endfunction()
 
 brevimo_add_replay(fuzz_wav_reader wav_reader.cpp wav_reader)
+brevimo_add_replay(fuzz_aiff_reader aiff_reader.cpp aiff_reader)
+brevimo_add_replay(fuzz_au_reader au_reader.cpp au_reader)
