@@ -1,5 +1,5 @@
 // ITU-T G.721 (32 kbit/s, 4-bit codes) and G.723 (24 and 40 kbit/s, 3- and 5-bit codes) ADPCM
-// decoding, bit-exact with the recommendations' fixed-point arithmetic, to 16-bit linear output.
+// decoding in the recommendations' fixed-point arithmetic, to 16-bit linear output.
 #pragma once
 
 #include <array>
