@@ -12,3 +12,5 @@ endfunction()
 
 brevimo_add_replay(fuzz_wav_reader wav_reader.cpp wav_reader)
 brevimo_add_replay(fuzz_decode_probes decode_probes.cpp decode_probes)
+brevimo_add_replay(fuzz_aiff_reader aiff_reader.cpp aiff_reader)
+brevimo_add_replay(fuzz_au_reader au_reader.cpp au_reader)

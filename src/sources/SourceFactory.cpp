@@ -6,6 +6,8 @@
 #include <string_view>
 
 #include "app/core/PathUtils.h"
+#include "sources/AiffReader.h"
+#include "sources/AuReader.h"
 #include "sources/BassSource.h"
 #include "sources/FFmpegSource.h"
 #include "sources/WavReader.h"
@@ -102,6 +104,8 @@ const SourceMakers& DefaultSourceMakers() {
         m.ffmpeg = [] { return std::make_unique<CFFmpegSource>(); };
         m.ffmpegProbe = [] { return std::make_unique<CFFmpegProbe>(); };
         m.wav = [] { return std::make_unique<CWavReader>(); };
+        m.aiff = [] { return std::make_unique<CAiffReader>(); };
+        m.au = [] { return std::make_unique<CAuReader>(); };
         return m;
     }();
     return makers;

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <climits>
-#include <cmath>
 #include <cstring>
 
 #include "platform/gsm/GsmDecoder.h"
+#include "sources/SampleCodecs.h"
 
 namespace brevimo {
 
@@ -39,55 +39,12 @@ uint32_t U32(const uint8_t* p) {
            (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
-int16_t Clamp16(int64_t v) {
-    return static_cast<int16_t>(std::clamp<int64_t>(v, -32768, 32767));
-}
-
 int ClampInt(uint64_t v) {
     return static_cast<int>(std::min<uint64_t>(v, INT_MAX));
 }
 
 bool IsAsciiLetter(int c) {
     return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-}
-
-// G.711 expansion to 16 bits.
-constexpr int16_t ExpandAlaw(uint8_t byte) {
-    int v = byte ^ 0x55;
-    int segment = (v >> 4) & 7;
-    int t = (v & 0x0F) * 16 + 8;
-    if (segment != 0) t = ((v & 0x0F) * 16 + 264) << (segment - 1);
-    return static_cast<int16_t>((v & 0x80) ? t : -t);
-}
-
-constexpr int16_t ExpandMulaw(uint8_t byte) {
-    int u = static_cast<uint8_t>(~byte);
-    int t = (((u & 0x0F) << 3) + 132) << ((u >> 4) & 7);
-    return static_cast<int16_t>((u & 0x80) ? 132 - t : t - 132);
-}
-
-template <int16_t (*Expand)(uint8_t)>
-constexpr std::array<int16_t, 256> MakeTable() {
-    std::array<int16_t, 256> t{};
-    for (int i = 0; i < 256; ++i) t[i] = Expand(static_cast<uint8_t>(i));
-    return t;
-}
-constexpr auto kAlawTable = MakeTable<ExpandAlaw>();
-constexpr auto kMulawTable = MakeTable<ExpandMulaw>();
-
-// Float to 16 bits: scaled to the 32-bit range, then its top half. Values beyond full scale are
-// clamped (the plain conversion would wrap them round or be undefined) and NaN is silence.
-int16_t FloatTo16(double v) {
-    if (std::isnan(v)) return 0;
-    double scaled = v * 2147483647.0;
-    int32_t i;
-    if (scaled >= 2147483647.0)
-        i = INT32_MAX;
-    else if (scaled <= -2147483648.0)
-        i = INT32_MIN;
-    else
-        i = static_cast<int32_t>(scaled);
-    return static_cast<int16_t>(i >> 16);
 }
 
 // One sample encoding of the frame formats: its size in the file and its delivered value.
@@ -154,16 +111,6 @@ constexpr std::array<int, 16> kMsAdaptation = {230, 230, 230, 230, 307, 409, 512
                                                768, 614, 512, 409, 307, 230, 230, 230};
 // Keeps delta × code × coefficient sums far inside 64 bits on hostile blocks.
 constexpr int64_t kMsMaxDelta = INT32_MAX / 768;
-
-constexpr std::array<int, 89> kImaSteps = {
-    7,     8,     9,     10,    11,    12,    13,    14,    16,    17,    19,   21,    23,
-    25,    28,    31,    34,    37,    41,    45,    50,    55,    60,    66,   73,    80,
-    88,    97,    107,   118,   130,   143,   157,   173,   190,   209,   230,  253,   279,
-    307,   337,   371,   408,   449,   494,   544,   598,   658,   724,   796,  876,   963,
-    1060,  1166,  1282,  1411,  1552,  1707,  1878,  2066,  2272,  2499,  2749, 3024,  3327,
-    3660,  4026,  4428,  4871,  5358,  5894,  6484,  7132,  7845,  8630,  9493, 10442, 11487,
-    12635, 13899, 15289, 16818, 18500, 20350, 22385, 24623, 27086, 29794, 32767};
-constexpr std::array<int, 8> kImaIndexSteps = {-1, -1, -1, -1, 2, 4, 6, 8};
 
 // Byte offset, within an IMA block, of the code for sample k (k >= 1) of channel ch.
 size_t ImaCodeByte(size_t k, size_t ch, size_t channels) {
@@ -358,15 +305,7 @@ bool CWavReader::Impl::DecodeImaBlock() {
         for (size_t k = 1; k < static_cast<size_t>(samplesPerBlock); ++k) {
             const uint8_t byte = b[ImaCodeByte(k, ch, c)];
             const int code = ((k - 1) % 2 == 0) ? byte & 0x0F : byte >> 4;
-            const int step = kImaSteps[index];
-            int diff = step >> 3;
-            if (code & 1) diff += step >> 2;
-            if (code & 2) diff += step >> 1;
-            if (code & 4) diff += step;
-            if (code & 8) diff = -diff;
-            sample = Clamp16(sample + diff);
-            index = std::clamp(index + kImaIndexSteps[code & 7], 0, 88);
-            decoded[k * c + ch] = static_cast<int16_t>(sample);
+            decoded[k * c + ch] = ImaStep(code, sample, index);
         }
     }
     return true;

@@ -1,0 +1,538 @@
+#include "sources/AiffReader.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "platform/gsm/GsmDecoder.h"
+#include "sources/SampleCodecs.h"
+
+namespace brevimo {
+
+namespace {
+
+constexpr size_t kFrames = CAudioSource::kChunkFrames;
+// A COMM chunk larger than this is not a sound description but a hostile size.
+constexpr uint64_t kMaxCommBytes = 8 * 1024 * 1024;
+constexpr size_t kImaPacketBytes = 34;  // per channel: 2 header bytes, 64 four-bit codes
+constexpr size_t kImaPacketFrames = 64;
+constexpr size_t kDwvwRefillBytes = 256;
+
+enum class Encoding { Mulaw, Alaw, Float32, Float64, Pcm, Ima4, Raw8, Gsm, Dwvw };
+
+uint16_t Be16(const uint8_t* p) {
+    return static_cast<uint16_t>((p[0] << 8) | p[1]);
+}
+uint32_t Be32(const uint8_t* p) {
+    return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
+           (static_cast<uint32_t>(p[2]) << 8) | p[3];
+}
+int16_t S16(uint8_t hi, uint8_t lo) {
+    return static_cast<int16_t>((hi << 8) | lo);
+}
+
+int ClampInt(uint64_t v) {
+    return static_cast<int>(std::min<uint64_t>(v, INT_MAX));
+}
+
+// IEEE 754 80-bit extended, big-endian: sign and 15-bit exponent, 64-bit mantissa with an
+// explicit integer bit. An all-ones exponent is infinity or NaN.
+double Extended80(const uint8_t* p) {
+    const int exponent = ((p[0] & 0x7F) << 8) | p[1];
+    uint64_t mantissa = 0;
+    for (int i = 0; i < 8; ++i) mantissa = (mantissa << 8) | p[2 + i];
+    if (exponent == 0x7FFF) return std::nan("");
+    double v = std::ldexp(static_cast<double>(mantissa), exponent - 16383 - 63);
+    return (p[0] & 0x80) ? -v : v;
+}
+
+// One stored sample of the frame formats: its container size and its delivered value.
+struct Signed8 {
+    using Out = uint8_t;
+    static constexpr size_t kBytes = 1;
+    static Out Get(const uint8_t* p) { return static_cast<uint8_t>(p[0] ^ 0x80); }
+};
+struct Unsigned8 {
+    using Out = uint8_t;
+    static constexpr size_t kBytes = 1;
+    static Out Get(const uint8_t* p) { return p[0]; }
+};
+// The two most significant bytes of an N-byte container; narrower samples sit at its top.
+template <size_t N, bool kBigEndian>
+struct IntTop16 {
+    using Out = int16_t;
+    static constexpr size_t kBytes = N;
+    static Out Get(const uint8_t* p) {
+        return kBigEndian ? S16(p[0], p[1]) : S16(p[N - 1], p[N - 2]);
+    }
+};
+struct Float32Be {
+    using Out = int16_t;
+    static constexpr size_t kBytes = 4;
+    static Out Get(const uint8_t* p) {
+        uint32_t bits = Be32(p);
+        float f;
+        std::memcpy(&f, &bits, sizeof f);
+        return FloatTo16(f);
+    }
+};
+struct Float64Be {
+    using Out = int16_t;
+    static constexpr size_t kBytes = 8;
+    static Out Get(const uint8_t* p) {
+        uint64_t bits = (static_cast<uint64_t>(Be32(p)) << 32) | Be32(p + 4);
+        double d;
+        std::memcpy(&d, &bits, sizeof d);
+        return FloatTo16(d);
+    }
+};
+struct Alaw {
+    using Out = int16_t;
+    static constexpr size_t kBytes = 1;
+    static Out Get(const uint8_t* p) { return kAlawTable[p[0]]; }
+};
+struct Mulaw {
+    using Out = int16_t;
+    static constexpr size_t kBytes = 1;
+    static Out Get(const uint8_t* p) { return kMulawTable[p[0]]; }
+};
+
+struct FileClose {
+    void operator()(FILE* f) const { std::fclose(f); }
+};
+
+// What the COMM chunk says.
+struct Comm {
+    int channels = 0;
+    uint32_t frames = 0;
+    int sampleSize = 0;
+    int sampleRate = 0;
+    Encoding encoding = Encoding::Pcm;
+    bool bigEndian = true;
+};
+
+bool ParseComm(const uint8_t* body, bool aifc, Comm& c) {
+    c.channels = Be16(body);
+    if (c.channels != 1 && c.channels != 2 && c.channels != 3 && c.channels != 4 && c.channels != 6)
+        return false;
+    c.frames = Be32(body + 2);
+    c.sampleSize = Be16(body + 6);
+    // Later stages divide by the rate: zero, infinity and NaN leave nothing to play.
+    const double rate = Extended80(body + 8);
+    if (!(rate >= 1.0 && rate < 2147483648.0)) return false;
+    c.sampleRate = static_cast<int>(rate);
+    c.encoding = Encoding::Pcm;
+    c.bigEndian = true;
+    if (!aifc) return true;
+
+    std::string type(reinterpret_cast<const char*>(body + 18), 4);
+    for (char& ch : type) ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+    if (type == "NONE" || type == "TWOS" || type == "IN24" || type == "IN32") {
+        c.encoding = Encoding::Pcm;
+    } else if (type == "SOWT" || type == "23NI") {
+        c.encoding = Encoding::Pcm;
+        c.bigEndian = false;
+    } else if (type == "ULAW" || type == "ALAW") {
+        c.encoding = type == "ULAW" ? Encoding::Mulaw : Encoding::Alaw;
+        c.sampleSize = 8;
+    } else if (type == "FL32") {
+        c.encoding = Encoding::Float32;
+        c.sampleSize = 32;
+    } else if (type == "FL64") {
+        c.encoding = Encoding::Float64;
+        c.sampleSize = 64;
+    } else if (type == "IMA4") {
+        c.encoding = Encoding::Ima4;
+        c.sampleSize = 4;
+    } else if (type == "RAW ") {
+        c.encoding = Encoding::Raw8;
+        c.sampleSize = 8;
+    } else if (type == "GSM ") {
+        c.encoding = Encoding::Gsm;
+    } else if (type == "DWVW") {
+        c.encoding = Encoding::Dwvw;
+        if (c.sampleSize < 8 || c.sampleSize > 24) return false;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// Delta With Variable Word width: a bit stream of width changes and deltas, MSB first.
+struct Dwvw {
+    int width = 0;  // bits per sample
+    int maxWidthChange = 0;
+    int32_t maxDelta = 0;
+    int32_t span = 0;
+
+    uint64_t bits = 0;  // reservoir; its low bitCount bits are unread
+    int bitCount = 0;
+    int fillBits = 0;  // zeros shifted in after the data ran out
+    std::array<uint8_t, kDwvwRefillBytes> input{};
+    size_t inputFill = 0;
+    size_t inputIndex = 0;
+
+    int deltaWidth = 0;
+    int32_t sample = 0;
+    bool ended = false;
+};
+
+}  // namespace
+
+struct CAiffReader::Impl {
+    std::unique_ptr<FILE, FileClose> file;
+    Comm comm;
+    size_t sampleBytes = 0;  // container bytes of one sample (frame formats)
+    size_t rightIndex = 0;   // channel delivered to the right buffer
+    uint64_t remaining = 0;  // sample bytes of SSND not yet requested
+    uint64_t position = 0;   // file offset of the next byte to read
+
+    std::vector<uint8_t> work;
+    std::unique_ptr<gsm::CGsmDecoder> gsm;
+    std::array<int16_t, gsm::kFrameSamples> gsmSamples{};
+    Dwvw dwvw;
+    std::vector<int32_t> dwvwSamples;
+
+    int (*readFrames)(Impl&, void*, void*) = nullptr;
+
+    // The next piece of SSND, at most `want` bytes: remaining drops by the request, position
+    // grows by what the file held.
+    size_t ReadRaw(uint8_t* to, size_t want) {
+        size_t request = static_cast<size_t>(std::min<uint64_t>(want, remaining));
+        remaining -= request;
+        size_t got = request ? std::fread(to, 1, request, file.get()) : 0;
+        position += got;
+        return got;
+    }
+
+    template <class S>
+    static int ReadFramesOf(Impl& s, void* left, void* right);
+    static int ReadIma4(Impl& s, void* left, void* right);
+    static int ReadGsm(Impl& s, void* left, void* right);
+    static int ReadDwvw(Impl& s, void* left, void* right);
+
+    bool DwvwLoad(int n);
+    uint32_t DwvwBits(int n);
+    int DwvwWidthChange();
+    bool DwvwSample(int32_t& out);
+};
+
+// Frame formats: a partial frame at the end is dropped.
+template <class S>
+int CAiffReader::Impl::ReadFramesOf(Impl& s, void* left, void* right) {
+    if (s.remaining == 0) return 0;
+    const size_t channels = static_cast<size_t>(s.comm.channels);
+    const size_t got = s.ReadRaw(s.work.data(), channels * kFrames * S::kBytes);
+    const size_t frames = got / (channels * S::kBytes);
+    auto* l = static_cast<typename S::Out*>(left);
+    auto* r = static_cast<typename S::Out*>(right);
+    const uint8_t* p = s.work.data();
+    const size_t rightOffset = s.rightIndex * S::kBytes;
+    const size_t frameBytes = channels * S::kBytes;
+    for (size_t f = 0; f < frames; ++f, p += frameBytes) {
+        l[f] = S::Get(p);
+        if (channels > 1) r[f] = S::Get(p + rightOffset);
+    }
+    return static_cast<int>(frames);
+}
+
+// Apple IMA4: per channel 34 bytes, a 9-bit-precision predictor and step index, then 64 codes.
+int CAiffReader::Impl::ReadIma4(Impl& s, void* left, void* right) {
+    const size_t channels = static_cast<size_t>(s.comm.channels);
+    const size_t packet = channels * kImaPacketBytes;
+    if (s.remaining < packet) return 0;
+    if (s.ReadRaw(s.work.data(), packet) < packet) return 0;
+    for (size_t ch = 0; ch < channels; ++ch) {
+        const uint8_t* p = s.work.data() + ch * kImaPacketBytes;
+        int predictor = S16(p[0], p[1] & 0x80);
+        int index = std::min(p[1] & 0x7F, 88);
+        auto* out = static_cast<int16_t*>(ch == 0 ? left : right);
+        for (size_t i = 0; i < kImaPacketFrames; ++i) {
+            const uint8_t byte = p[2 + i / 2];
+            out[i] = ImaStep(i % 2 == 0 ? byte & 0x0F : byte >> 4, predictor, index);
+        }
+    }
+    return static_cast<int>(kImaPacketFrames);
+}
+
+int CAiffReader::Impl::ReadGsm(Impl& s, void* left, void* right) {
+    if (s.remaining < static_cast<uint64_t>(gsm::kFrameBytes)) return 0;
+    uint8_t frame[gsm::kFrameBytes];
+    if (s.ReadRaw(frame, gsm::kFrameBytes) < static_cast<size_t>(gsm::kFrameBytes)) return 0;
+    if (!s.gsm->DecodeFrame(frame, s.gsmSamples.data())) return 0;
+    auto* l = static_cast<int16_t*>(left);
+    if (s.comm.channels == 1) {
+        std::copy(s.gsmSamples.begin(), s.gsmSamples.end(), l);
+        return gsm::kFrameSamples;
+    }
+    auto* r = static_cast<int16_t*>(right);
+    for (size_t f = 0; f < gsm::kFrameSamples / 2; ++f) {
+        l[f] = s.gsmSamples[2 * f];
+        r[f] = s.gsmSamples[2 * f + 1];
+    }
+    return gsm::kFrameSamples / 2;
+}
+
+// Fills the reservoir to at least n bits. Past the end of the data zeros come in, so that the
+// width-change look-ahead can still finish the last real sample; fillBits counts them.
+bool CAiffReader::Impl::DwvwLoad(int n) {
+    Dwvw& d = dwvw;
+    while (d.bitCount < n) {
+        if (d.inputIndex >= d.inputFill) {
+            d.inputFill = ReadRaw(d.input.data(), d.input.size());
+            d.inputIndex = 0;
+        }
+        d.bits <<= 8;
+        if (d.inputIndex < d.inputFill)
+            d.bits |= d.input[d.inputIndex++];
+        else
+            d.fillBits += 8;
+        d.bitCount += 8;
+    }
+    return true;
+}
+
+uint32_t CAiffReader::Impl::DwvwBits(int n) {
+    if (n == 0) return 0;
+    DwvwLoad(n);
+    Dwvw& d = dwvw;
+    d.bitCount -= n;
+    return static_cast<uint32_t>(d.bits >> d.bitCount) & ((1u << n) - 1);
+}
+
+// Zero bits before a one, at most maxWidthChange of them.
+int CAiffReader::Impl::DwvwWidthChange() {
+    Dwvw& d = dwvw;
+    DwvwLoad(d.maxWidthChange);
+    int zeros = 0;
+    while (zeros < d.maxWidthChange) {
+        d.bitCount -= 1;
+        if ((d.bits >> d.bitCount) & 1) break;
+        ++zeros;
+    }
+    return zeros;
+}
+
+// Decodes one sample; false at the end of the data. A sample that needed any of the zeros
+// shifted in past the end is not part of the stream.
+bool CAiffReader::Impl::DwvwSample(int32_t& out) {
+    Dwvw& d = dwvw;
+    if (d.ended) return false;
+    int change = DwvwWidthChange();
+    if (change != 0 && DwvwBits(1)) change = -change;
+    d.deltaWidth = (d.deltaWidth + change + d.width) % d.width;
+    int32_t delta = 0;
+    if (d.deltaWidth != 0) {
+        delta = static_cast<int32_t>(DwvwBits(d.deltaWidth - 1) | (1u << (d.deltaWidth - 1)));
+        const bool negative = DwvwBits(1) != 0;
+        if (delta == d.maxDelta - 1) delta += static_cast<int32_t>(DwvwBits(1));
+        if (negative) delta = -delta;
+    }
+    d.sample += delta;
+    if (d.sample >= d.maxDelta)
+        d.sample -= d.span;
+    else if (d.sample < -d.maxDelta)
+        d.sample += d.span;
+    if (d.bitCount < d.fillBits) {
+        d.ended = true;
+        return false;
+    }
+    out = static_cast<int32_t>(static_cast<uint32_t>(d.sample) << (32 - d.width));
+    return true;
+}
+
+int CAiffReader::Impl::ReadDwvw(Impl& s, void* left, void* right) {
+    Dwvw& d = s.dwvw;
+    // Bytes already taken into the refill buffer are still decoded after the last request.
+    const bool inputLeft = d.inputIndex < d.inputFill || d.bitCount > d.fillBits;
+    if (d.ended || (s.remaining == 0 && !inputLeft)) return 0;
+    const size_t channels = static_cast<size_t>(s.comm.channels);
+    const size_t want = channels * kFrames;
+    size_t n = 0;
+    while (n < want && s.DwvwSample(s.dwvwSamples[n])) ++n;
+    const size_t frames = n / channels;
+    auto* l = static_cast<int16_t*>(left);
+    auto* r = static_cast<int16_t*>(right);
+    for (size_t f = 0; f < frames; ++f) {
+        const int32_t* frame = s.dwvwSamples.data() + f * channels;
+        l[f] = static_cast<int16_t>(frame[0] >> 16);
+        if (channels > 1) r[f] = static_cast<int16_t>(frame[s.rightIndex] >> 16);
+    }
+    return static_cast<int>(frames);
+}
+
+CAiffReader::CAiffReader() = default;
+CAiffReader::~CAiffReader() = default;
+
+void CAiffReader::Close() {
+    m_impl.reset();
+    ResetFacts();
+}
+
+int CAiffReader::Open(const std::string& path, int /*renderRate*/) {
+    Close();
+    auto s = std::make_unique<Impl>();
+    s->file.reset(std::fopen(path.c_str(), "rb"));
+    if (!s->file) return 0;
+    FILE* f = s->file.get();
+    struct stat st {};
+    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+    const uint64_t fileSize = static_cast<uint64_t>(st.st_size);
+
+    uint8_t header[12];
+    if (std::fread(header, 1, 12, f) != 12) return 0;
+    if (std::memcmp(header, "FORM", 4) != 0) return 0;
+    const bool aifc = std::memcmp(header + 8, "AIFC", 4) == 0;
+    if (!aifc && std::memcmp(header + 8, "AIFF", 4) != 0) return 0;
+    uint64_t offset = 12;
+
+    // Walk the chunks until both COMM and SSND are known, in either order.
+    bool haveComm = false, haveSsnd = false;
+    uint64_t dataStart = 0, dataSize = 0;
+    while (!(haveComm && haveSsnd)) {
+        uint8_t chunk[8];
+        if (std::fread(chunk, 1, 8, f) != 8) return 0;
+        offset += 8;
+        const uint64_t size = (static_cast<uint64_t>(Be32(chunk + 4)) + 1) & ~uint64_t{1};
+        uint64_t consumed = 0;
+        if (std::memcmp(chunk, "COMM", 4) == 0) {
+            const size_t need = aifc ? 22 : 18;
+            if (aifc ? size < need : size != need) return 0;
+            if (size > kMaxCommBytes) return 0;
+            uint8_t body[22];
+            if (std::fread(body, 1, need, f) != need) return 0;
+            if (!ParseComm(body, aifc, s->comm)) return 0;
+            consumed = need;
+            haveComm = true;
+        } else if (std::memcmp(chunk, "SSND", 4) == 0) {
+            if (size < 8) return 0;
+            uint8_t body[8];
+            if (std::fread(body, 1, 8, f) != 8) return 0;
+            const uint64_t dataOffset = Be32(body);
+            // An offset past the chunk would make the data size negative.
+            if (dataOffset > size - 8) return 0;
+            dataSize = size - 8 - dataOffset;
+            dataStart = offset + 8 + dataOffset;
+            consumed = 8;
+            haveSsnd = true;
+            if (haveComm) break;
+        }
+        if (size > consumed && fseeko(f, static_cast<off_t>(size - consumed), SEEK_CUR) != 0)
+            return 0;
+        offset += size;
+    }
+    if (dataStart > fileSize) return 0;
+
+    Comm& c = s->comm;
+    const size_t channels = static_cast<size_t>(c.channels);
+    int bitsPerSample = 16;
+    uint64_t sampleFrames = (c.frames == 0 || c.frames == 0xFFFFFFFFu) ? 1 : c.frames;
+    size_t workBytes = 0;
+    switch (c.encoding) {
+        case Encoding::Pcm:
+            // Zero-bit samples carry nothing and would make every frame empty.
+            if (c.sampleSize < 1 || c.sampleSize > 32) return 0;
+            s->sampleBytes = static_cast<size_t>((c.sampleSize + 7) / 8);
+            if (c.sampleSize <= 8) {
+                bitsPerSample = 8;
+                s->readFrames = &Impl::ReadFramesOf<Signed8>;
+            } else if (s->sampleBytes == 2) {
+                s->readFrames = c.bigEndian ? &Impl::ReadFramesOf<IntTop16<2, true>>
+                                            : &Impl::ReadFramesOf<IntTop16<2, false>>;
+            } else if (s->sampleBytes == 3) {
+                s->readFrames = c.bigEndian ? &Impl::ReadFramesOf<IntTop16<3, true>>
+                                            : &Impl::ReadFramesOf<IntTop16<3, false>>;
+            } else {
+                s->readFrames = c.bigEndian ? &Impl::ReadFramesOf<IntTop16<4, true>>
+                                            : &Impl::ReadFramesOf<IntTop16<4, false>>;
+            }
+            break;
+        case Encoding::Float32:
+            s->sampleBytes = 4;
+            s->readFrames = &Impl::ReadFramesOf<Float32Be>;
+            break;
+        case Encoding::Float64:
+            s->sampleBytes = 8;
+            s->readFrames = &Impl::ReadFramesOf<Float64Be>;
+            break;
+        case Encoding::Mulaw:
+        case Encoding::Alaw:
+            s->sampleBytes = 1;
+            s->readFrames = c.encoding == Encoding::Mulaw ? &Impl::ReadFramesOf<Mulaw>
+                                                          : &Impl::ReadFramesOf<Alaw>;
+            break;
+        case Encoding::Raw8:
+            s->sampleBytes = 1;
+            bitsPerSample = 8;
+            s->readFrames = &Impl::ReadFramesOf<Unsigned8>;
+            break;
+        case Encoding::Ima4:
+            // Each channel decodes into its own output buffer, and there are two.
+            if (channels > 2) return 0;
+            workBytes = channels * kImaPacketBytes;
+            sampleFrames = static_cast<uint64_t>(static_cast<double>(dataSize) /
+                                                 static_cast<double>(workBytes) * kImaPacketFrames);
+            s->readFrames = &Impl::ReadIma4;
+            break;
+        case Encoding::Gsm:
+            s->gsm = gsm::CGsmDecoder::CreatePlain();
+            if (!s->gsm) return 0;
+            sampleFrames = static_cast<uint64_t>(static_cast<double>(dataSize) / gsm::kFrameBytes *
+                                                 gsm::kFrameSamples);
+            s->readFrames = &Impl::ReadGsm;
+            break;
+        case Encoding::Dwvw: {
+            Dwvw& d = s->dwvw;
+            d.width = c.sampleSize;
+            d.maxWidthChange = c.sampleSize / 2;
+            d.maxDelta = int32_t{1} << (c.sampleSize - 1);
+            d.span = int32_t{1} << c.sampleSize;
+            s->dwvwSamples.assign(channels * kFrames, 0);
+            s->readFrames = &Impl::ReadDwvw;
+            break;
+        }
+    }
+    if (s->sampleBytes != 0) workBytes = channels * kFrames * s->sampleBytes;
+    s->work.assign(workBytes, 0);
+    // The AIFF channel orders: of six channels (left, left centre, centre, right, right centre,
+    // surround) the pair is 0 and 3; otherwise channels 0 and 1.
+    s->rightIndex = channels == 6 ? 3 : channels > 1 ? 1 : 0;
+
+    if (fseeko(f, static_cast<off_t>(dataStart), SEEK_SET) != 0) return 0;
+    s->remaining = dataSize;
+    s->position = dataStart;
+
+    const uint64_t rate = static_cast<uint64_t>(c.sampleRate);
+    const uint64_t seconds = sampleFrames / rate;
+    const uint64_t kbps = seconds != 0
+                              ? fileSize / (seconds * 125)
+                              : static_cast<uint64_t>(c.sampleSize) * channels * rate / 1000;
+
+    m_impl = std::move(s);
+    m_length = fileSize;
+    m_position = m_impl->position;
+    m_durationSeconds = ClampInt(seconds);
+    m_sampleRate = c.sampleRate;
+    m_channels = c.channels;
+    m_outputChannels = c.channels == 1 ? 1 : 2;
+    m_bitsPerSample = bitsPerSample;
+    m_bytesPerSample = bitsPerSample / 8;
+    m_bitrateKbps = ClampInt(kbps);
+    return 1;
+}
+
+int CAiffReader::Read(void* left, void* right) {
+    if (!m_impl || !m_impl->readFrames) return 0;
+    int frames = m_impl->readFrames(*m_impl, left, right);
+    m_position = m_impl->position;
+    return frames;
+}
+
+}  // namespace brevimo

@@ -1,0 +1,232 @@
+#include "sources/AuReader.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <vector>
+
+#include "sources/G72x.h"
+#include "sources/SampleCodecs.h"
+
+namespace brevimo {
+
+namespace {
+
+constexpr size_t kFrames = CAudioSource::kChunkFrames;
+constexpr size_t kHeaderBytes = 24;
+constexpr uint32_t kSizeUnknown = 0xFFFFFFFFu;  // written by streams: data to the end of file
+
+int ClampInt(uint64_t v) {
+    return static_cast<int>(std::min<uint64_t>(v, INT_MAX));
+}
+
+uint32_t U32(const uint8_t* p, bool bigEndian) {
+    if (bigEndian)
+        return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
+               (static_cast<uint32_t>(p[2]) << 8) | p[3];
+    return (static_cast<uint32_t>(p[3]) << 24) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[1]) << 8) | p[0];
+}
+
+// The most significant 16 bits of an N-byte sample.
+template <size_t N>
+int16_t Top16(const uint8_t* p, bool bigEndian) {
+    return static_cast<int16_t>(bigEndian ? (p[0] << 8) | p[1] : (p[N - 1] << 8) | p[N - 2]);
+}
+
+int16_t Float32(const uint8_t* p, bool bigEndian) {
+    uint32_t bits = U32(p, bigEndian);
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return FloatTo16(f);
+}
+
+int16_t Float64(const uint8_t* p, bool bigEndian) {
+    const uint64_t hi = U32(p + (bigEndian ? 0 : 4), bigEndian);
+    const uint64_t lo = U32(p + (bigEndian ? 4 : 0), bigEndian);
+    const uint64_t bits = (hi << 32) | lo;
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return FloatTo16(d);
+}
+
+int16_t Linear8(const uint8_t* p, bool) {
+    return static_cast<int16_t>(static_cast<int8_t>(p[0]) * 256);
+}
+int16_t Mulaw(const uint8_t* p, bool) {
+    return kMulawTable[p[0]];
+}
+int16_t Alaw(const uint8_t* p, bool) {
+    return kAlawTable[p[0]];
+}
+
+using SampleFn = int16_t (*)(const uint8_t*, bool);
+
+struct EncodingRow {
+    uint32_t number;
+    int codeBits;     // bits per stored sample or ADPCM code
+    SampleFn sample;  // null for ADPCM
+    g72x::Rate rate;  // ADPCM only
+};
+
+const EncodingRow kEncodings[] = {
+    {1, 8, &Mulaw, {}},
+    {2, 8, &Linear8, {}},
+    {3, 16, &Top16<2>, {}},
+    {4, 24, &Top16<3>, {}},
+    {5, 32, &Top16<4>, {}},
+    {6, 32, &Float32, {}},
+    {7, 64, &Float64, {}},
+    {23, 4, nullptr, g72x::Rate::G721_32k},
+    {25, 3, nullptr, g72x::Rate::G723_24k},
+    {26, 5, nullptr, g72x::Rate::G723_40k},
+    {27, 8, &Alaw, {}},
+};
+
+struct FileClose {
+    void operator()(FILE* f) const { std::fclose(f); }
+};
+
+}  // namespace
+
+struct CAuReader::Impl {
+    std::unique_ptr<FILE, FileClose> file;
+    bool bigEndian = true;
+    const EncodingRow* encoding = nullptr;
+    size_t channels = 0;
+    uint64_t length = 0;    // sample bytes
+    uint64_t position = 0;  // sample bytes requested so far
+    std::vector<uint8_t> work;
+
+    // One decoder for the interleaved codes of both channels: a stereo stream is a single
+    // sequence of codes, as the other readers of this format decode it.
+    g72x::CDecoder adpcm;
+    uint32_t bitBuffer = 0;
+    int bitCount = 0;
+
+    size_t ReadRaw(size_t want) {
+        if (position >= length) return 0;
+        size_t request = static_cast<size_t>(std::min<uint64_t>(want, length - position));
+        position += request;
+        return std::fread(work.data(), 1, request, file.get());
+    }
+
+    int ReadSamples(int16_t* left, int16_t* right);
+    int ReadAdpcm(int16_t* left, int16_t* right);
+};
+
+int CAuReader::Impl::ReadSamples(int16_t* left, int16_t* right) {
+    const size_t bytes = static_cast<size_t>(encoding->codeBits) / 8;
+    const size_t frameBytes = channels * bytes;
+    const size_t frames = ReadRaw(frameBytes * kFrames) / frameBytes;
+    const uint8_t* p = work.data();
+    for (size_t f = 0; f < frames; ++f, p += frameBytes) {
+        left[f] = encoding->sample(p, bigEndian);
+        if (channels == 2) right[f] = encoding->sample(p + bytes, bigEndian);
+    }
+    return static_cast<int>(frames);
+}
+
+// Codes are packed least significant bit first; bits left over stay for the next call.
+int CAuReader::Impl::ReadAdpcm(int16_t* left, int16_t* right) {
+    const int codeBits = encoding->codeBits;
+    const size_t got = ReadRaw(channels * static_cast<size_t>(codeBits) * kFrames / 8);
+    const size_t frames = got * 8 / (channels * static_cast<size_t>(codeBits));
+    const unsigned mask = (1u << codeBits) - 1;
+    size_t next = 0;
+    for (size_t f = 0; f < frames; ++f) {
+        for (size_t ch = 0; ch < channels; ++ch) {
+            if (bitCount < codeBits && next < got) {
+                bitBuffer |= static_cast<uint32_t>(work[next++]) << bitCount;
+                bitCount += 8;
+            }
+            const int16_t sample = adpcm.Decode(bitBuffer & mask);
+            bitBuffer >>= codeBits;
+            bitCount -= codeBits;
+            (ch == 0 ? left : right)[f] = sample;
+        }
+    }
+    return static_cast<int>(frames);
+}
+
+CAuReader::CAuReader() = default;
+CAuReader::~CAuReader() = default;
+
+void CAuReader::Close() {
+    m_impl.reset();
+    ResetFacts();
+}
+
+int CAuReader::Open(const std::string& path, int /*renderRate*/) {
+    Close();
+    auto s = std::make_unique<Impl>();
+    s->file.reset(std::fopen(path.c_str(), "rb"));
+    if (!s->file) return 0;
+    FILE* f = s->file.get();
+    struct stat st {};
+    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
+    const uint64_t fileSize = static_cast<uint64_t>(st.st_size);
+
+    uint8_t h[kHeaderBytes];
+    if (std::fread(h, 1, kHeaderBytes, f) != kHeaderBytes) return 0;
+    if (std::memcmp(h, ".snd", 4) == 0 || std::memcmp(h, ".sd\0", 4) == 0)
+        s->bigEndian = true;
+    else if (std::memcmp(h, "dns.", 4) == 0 || std::memcmp(h, "\0ds.", 4) == 0)
+        s->bigEndian = false;
+    else
+        return 0;
+    const bool be = s->bigEndian;
+    const uint32_t headerSize = U32(h + 4, be);
+    const uint32_t dataSize = U32(h + 8, be);
+    const uint32_t encoding = U32(h + 12, be);
+    const uint32_t rate = U32(h + 16, be);
+    const uint32_t channels = U32(h + 20, be);
+    if (headerSize < kHeaderBytes) return 0;
+    for (const EncodingRow& row : kEncodings)
+        if (row.number == encoding) s->encoding = &row;
+    if (!s->encoding) return 0;
+    // The duration divides by the rate; a rate beyond int cannot be reported.
+    if (rate == 0 || rate > INT_MAX) return 0;
+    if (channels != 1 && channels != 2) return 0;
+    // A header running past the end of the file leaves no sample data to find.
+    if (headerSize > fileSize) return 0;
+    if (fseeko(f, static_cast<off_t>(headerSize), SEEK_SET) != 0) return 0;
+
+    s->channels = channels;
+    s->length = dataSize == kSizeUnknown ? fileSize - headerSize : dataSize;
+    s->position = 0;
+    const uint64_t codeBits = static_cast<uint64_t>(s->encoding->codeBits);
+    s->work.assign(channels * codeBits * kFrames / 8, 0);
+    s->adpcm = g72x::CDecoder(s->encoding->rate);
+
+    const uint64_t frames = s->length * 8 / (codeBits * channels);
+    const uint64_t seconds = frames / rate;
+    const uint64_t kbps =
+        seconds != 0 ? s->length / (seconds * 125) : codeBits * rate * channels / 1000;
+
+    m_impl = std::move(s);
+    m_length = m_impl->length;
+    m_position = 0;
+    m_durationSeconds = ClampInt(seconds);
+    m_sampleRate = static_cast<int>(rate);
+    m_channels = static_cast<int>(channels);
+    m_outputChannels = static_cast<int>(channels);
+    m_bitsPerSample = 16;
+    m_bytesPerSample = 2;
+    m_bitrateKbps = ClampInt(kbps);
+    return 1;
+}
+
+int CAuReader::Read(void* left, void* right) {
+    if (!m_impl) return 0;
+    auto* l = static_cast<int16_t*>(left);
+    auto* r = static_cast<int16_t*>(right);
+    int frames = m_impl->encoding->sample ? m_impl->ReadSamples(l, r) : m_impl->ReadAdpcm(l, r);
+    m_position = m_impl->position;
+    return frames;
+}
+
+}  // namespace brevimo

@@ -1,0 +1,170 @@
+// Helpers for the AIFF and AU reader tests: a test signal, libsndfile as the writer and the
+// independent reference decoder, and a read loop that checks the Read contract on the way.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "sources/AudioSource.h"
+
+namespace brevimo::test {
+
+// Two different tones per channel plus a little deterministic noise, in full 32-bit range so
+// the low bytes of 24- and 32-bit files are not all zero.
+inline std::vector<int> MakeSignal(int frames, int channels, double level = 0.9) {
+    std::vector<int> v(static_cast<size_t>(frames) * channels);
+    uint32_t noise = 12345;
+    for (int f = 0; f < frames; ++f) {
+        for (int c = 0; c < channels; ++c) {
+            noise = noise * 1664525u + 1013904223u;
+            double tone = std::sin(2 * M_PI * f * (300.0 + 250.0 * c) / 8000.0) * (0.7 - 0.08 * c);
+            double x = tone + (static_cast<int>(noise >> 16) - 32768) / 32768.0 * 0.05;
+            v[static_cast<size_t>(f) * channels + c] = static_cast<int>(x * 2147483647.0 * level);
+        }
+    }
+    return v;
+}
+
+// format is a complete libsndfile format (container | subtype | endianness).
+inline bool WriteWithSndfile(const std::string& path, int format, int channels, int rate,
+                             const std::vector<int>& samples) {
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = channels;
+    info.format = format;
+    SNDFILE* sf = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (!sf) return false;
+    sf_count_t frames = static_cast<sf_count_t>(samples.size()) / channels;
+    bool ok = sf_writef_int(sf, samples.data(), frames) == frames;
+    return sf_close(sf) == 0 && ok;
+}
+
+struct Reference {
+    int channels = 0;
+    size_t frames = 0;
+    std::vector<short> shorts;
+    std::vector<int> ints;
+    std::vector<double> doubles;
+};
+
+// info may carry the format of a headerless file; it is ignored for files with a header.
+inline Reference ReadWithSndfile(const std::string& path, SF_INFO info = {}) {
+    Reference ref;
+    SNDFILE* sf = sf_open(path.c_str(), SFM_READ, &info);
+    if (!sf) return ref;
+    ref.channels = info.channels;
+    ref.frames = static_cast<size_t>(info.frames);
+    size_t n = ref.frames * info.channels;
+    ref.shorts.resize(n);
+    ref.ints.resize(n);
+    ref.doubles.resize(n);
+    sf_readf_short(sf, ref.shorts.data(), info.frames);
+    sf_seek(sf, 0, SEEK_SET);
+    sf_readf_int(sf, ref.ints.data(), info.frames);
+    sf_seek(sf, 0, SEEK_SET);
+    sf_readf_double(sf, ref.doubles.data(), info.frames);
+    sf_close(sf);
+    return ref;
+}
+
+// Everything a reader delivers, checked against the Read contract on the way.
+struct Delivered {
+    std::vector<int> left, right;
+    bool contractKept = true;
+    uint64_t lastPosition = 0;
+    int calls = 0;
+};
+
+inline Delivered ReadAll(CAudioSource& src, int maxCalls = 100000) {
+    Delivered d;
+    constexpr uint8_t kCanary = 0xA5;
+    alignas(int16_t) uint8_t left[2304];
+    alignas(int16_t) uint8_t right[2304];
+    const bool eight = src.GetBitsPerSample() == 8;
+    const bool stereo = src.GetOutputChannels() == 2;
+    uint64_t position = src.GetPosition();
+    for (; d.calls < maxCalls; ++d.calls) {
+        std::memset(right, kCanary, sizeof right);
+        int n = src.Read(left, right);
+        if (n <= 0) break;
+        if (n > 1152 || src.GetPosition() < position || src.GetPosition() > src.GetLength())
+            d.contractKept = false;
+        position = src.GetPosition();
+        for (int i = 0; i < n; ++i) {
+            d.left.push_back(eight ? left[i] : reinterpret_cast<int16_t*>(left)[i]);
+            if (stereo) d.right.push_back(eight ? right[i] : reinterpret_cast<int16_t*>(right)[i]);
+        }
+        // A mono source must leave right alone.
+        if (!stereo)
+            for (uint8_t b : right)
+                if (b != kCanary) d.contractKept = false;
+    }
+    d.lastPosition = src.GetPosition();
+    return d;
+}
+
+// How a reader's 8- or 16-bit output relates to libsndfile's decoding of the same file.
+enum class Rule {
+    Exact,       // same 16-bit values as sf_read_short
+    Unsigned8,   // 8-bit unsigned: the stored signed byte + 128
+    Top16,       // the top 16 bits of the sample, low bits dropped (libsndfile may round)
+    FloatScale,  // x * 2147483647 truncated, top 16 bits (libsndfile rounds x * 32767)
+};
+
+inline int Expected(const Reference& ref, Rule rule, size_t i) {
+    switch (rule) {
+        case Rule::Exact:
+            return ref.shorts[i];
+        case Rule::Unsigned8:
+            return (ref.ints[i] >> 24) + 128;
+        case Rule::Top16:
+            return ref.ints[i] >> 16;
+        case Rule::FloatScale:
+            return static_cast<int32_t>(
+                       std::clamp(ref.doubles[i] * 2147483647.0, -2147483648.0, 2147483647.0)) >>
+                   16;
+    }
+    return 0;
+}
+
+// Compares the first `frames` frames: left against channel 0, right against channel
+// rightChannel (when the reader delivers two channels).
+inline void ExpectMatches(const Delivered& d, const Reference& ref, Rule rule, size_t frames,
+                          int rightChannel, int tolerance) {
+    int mismatches = 0;
+    int worst = 0;
+    auto check = [&](const char* side, size_t f, int got, int want) {
+        worst = std::max(worst, std::abs(got - want));
+        if (std::abs(got - want) > tolerance && mismatches++ < 5)
+            ADD_FAILURE() << side << " frame " << f << ": " << got << " vs " << want;
+    };
+    for (size_t f = 0; f < frames && f < d.left.size(); ++f) {
+        const size_t base = f * static_cast<size_t>(ref.channels);
+        check("left", f, d.left[f], Expected(ref, rule, base));
+        if (ref.channels >= 2 && f < d.right.size())
+            check("right", f, d.right[f], Expected(ref, rule, base + rightChannel));
+    }
+    EXPECT_EQ(mismatches, 0) << "largest difference " << worst;
+}
+
+// Big-endian byte builders for hand-made files.
+inline std::string Be16(int v) {
+    return {static_cast<char>((v >> 8) & 0xFF), static_cast<char>(v & 0xFF)};
+}
+inline std::string Be32(uint32_t v) {
+    return Be16(static_cast<int>(v >> 16)) + Be16(static_cast<int>(v & 0xFFFF));
+}
+inline std::string Bytes(std::initializer_list<int> v) {
+    std::string s;
+    for (int b : v) s += static_cast<char>(b);
+    return s;
+}
+
+}  // namespace brevimo::test
