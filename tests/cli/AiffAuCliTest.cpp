@@ -2,13 +2,13 @@
 // files it writes must hold exactly what the readers deliver.
 #include <gtest/gtest.h>
 #include <sndfile.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 
 #include "sources/AuReader.h"
 #include "sources/ReaderTestSupport.h"
+#include "support/CliRunner.h"
 #include "support/TestSupport.h"
 
 namespace brevimo {
@@ -19,41 +19,13 @@ using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
 
-struct Result {
-    int code = -1;
-    std::string out, err;
-};
+using Result = test::CliResult;
 
 class AiffAuCliTest : public ::testing::Test {
 protected:
     TempDir dir;
-
-    AiffAuCliTest() { fs::create_directories(dir / "home"); }
-
-    // argv without the program; the user's own folders and settings are kept out of the way.
     Result Run(const std::vector<std::string>& args) {
-        pid_t pid = ::fork();
-        if (pid == 0) {
-            std::string out = dir / "stdout", err = dir / "stderr";
-            if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(99);
-            setenv("HOME", (dir / "home").c_str(), 1);
-            setenv("XDG_CONFIG_HOME", (dir / "home/.config").c_str(), 1);
-            setenv("XDG_DOCUMENTS_DIR", (dir / "home/Documents").c_str(), 1);
-            std::string config = dir / "brevimo.conf";
-            std::vector<char*> argv{const_cast<char*>(BREVIMO_CLI_PATH),
-                                    const_cast<char*>("--config"), config.data()};
-            for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-            argv.push_back(nullptr);
-            execv(BREVIMO_CLI_PATH, argv.data());
-            _exit(98);
-        }
-        int status = 0;
-        ::waitpid(pid, &status, 0);
-        Result r;
-        r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        r.out = ReadFile(dir / "stdout");
-        r.err = ReadFile(dir / "stderr");
-        return r;
+        return test::CliRunner(dir.path()).Run(args);
     }
 };
 

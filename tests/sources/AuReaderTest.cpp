@@ -435,10 +435,10 @@ std::vector<OpenCase> OpenCases() {
         // The header may end exactly at the end of the file, not beyond it.
         {"HeaderToEndOfFile", with([](AuHeader& h) { h.headerSize = 28; }).substr(0, 28), true},
         {"HeaderPastEndOfFile", with([](AuHeader& h) { h.headerSize = 28; }).substr(0, 27), false},
-        {"HugeHeaderSize", with([](AuHeader& h) {
-                               h.headerSize = 0xFFFFFFF0u;
-                               h.dataSize = 0xFFFFFFFFu;
-                           }).substr(0, 40),
+        // Built by hand: padding the annotation to this size would take 4 GiB.
+        {"HugeHeaderSize",
+         ".snd" + Be32(0xFFFFFFF0u) + Be32(0xFFFFFFFFu) + Be32(3) + Be32(8000) + Be32(1) +
+             std::string(16, 'a'),
          false},
         {"RateZero", with([](AuHeader& h) { h.rate = 0; }), false},
         {"RateOne", with([](AuHeader& h) { h.rate = 1; }), true},
