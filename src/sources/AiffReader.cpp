@@ -1,7 +1,5 @@
 #include "sources/AiffReader.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -12,6 +10,7 @@
 #include <vector>
 
 #include "platform/gsm/GsmDecoder.h"
+#include "sources/ReaderFile.h"
 #include "sources/SampleCodecs.h"
 
 namespace brevimo {
@@ -104,10 +103,6 @@ struct Mulaw {
     static Out Get(const uint8_t* p) { return kMulawTable[p[0]]; }
 };
 
-struct FileClose {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
-
 // What the COMM chunk says.
 struct Comm {
     int channels = 0;
@@ -187,7 +182,7 @@ struct Dwvw {
 }  // namespace
 
 struct CAiffReader::Impl {
-    std::unique_ptr<FILE, FileClose> file;
+    ReaderFilePtr file;
     Comm comm;
     size_t sampleBytes = 0;  // container bytes of one sample (frame formats)
     size_t rightIndex = 0;   // channel delivered to the right buffer
@@ -379,12 +374,10 @@ void CAiffReader::Close() {
 int CAiffReader::Open(const std::string& path, int /*renderRate*/) {
     Close();
     auto s = std::make_unique<Impl>();
-    s->file.reset(std::fopen(path.c_str(), "rb"));
+    uint64_t fileSize = 0;
+    s->file = OpenRegularFile(path, fileSize);
     if (!s->file) return 0;
     FILE* f = s->file.get();
-    struct stat st {};
-    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
-    const uint64_t fileSize = static_cast<uint64_t>(st.st_size);
 
     uint8_t header[12];
     if (std::fread(header, 1, 12, f) != 12) return 0;

@@ -1,7 +1,5 @@
 #include "sources/AuReader.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -9,6 +7,7 @@
 #include <vector>
 
 #include "sources/G72x.h"
+#include "sources/ReaderFile.h"
 #include "sources/SampleCodecs.h"
 
 namespace brevimo {
@@ -86,14 +85,10 @@ const EncodingRow kEncodings[] = {
     {27, 8, &Alaw, {}},
 };
 
-struct FileClose {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
-
 }  // namespace
 
 struct CAuReader::Impl {
-    std::unique_ptr<FILE, FileClose> file;
+    ReaderFilePtr file;
     bool bigEndian = true;
     const EncodingRow* encoding = nullptr;
     size_t channels = 0;
@@ -163,12 +158,10 @@ void CAuReader::Close() {
 int CAuReader::Open(const std::string& path, int /*renderRate*/) {
     Close();
     auto s = std::make_unique<Impl>();
-    s->file.reset(std::fopen(path.c_str(), "rb"));
+    uint64_t fileSize = 0;
+    s->file = OpenRegularFile(path, fileSize);
     if (!s->file) return 0;
     FILE* f = s->file.get();
-    struct stat st {};
-    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
-    const uint64_t fileSize = static_cast<uint64_t>(st.st_size);
 
     uint8_t h[kHeaderBytes];
     if (std::fread(h, 1, kHeaderBytes, f) != kHeaderBytes) return 0;

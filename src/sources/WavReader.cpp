@@ -1,13 +1,12 @@
 #include "sources/WavReader.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <array>
 #include <climits>
 #include <cstring>
 
 #include "platform/gsm/GsmDecoder.h"
+#include "sources/ReaderFile.h"
 #include "sources/SampleCodecs.h"
 
 namespace brevimo {
@@ -118,16 +117,12 @@ size_t ImaCodeByte(size_t k, size_t ch, size_t channels) {
     return 4 * channels + (j / 8) * 4 * channels + ch * 4 + (j % 8) / 2;
 }
 
-struct FileClose {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
-
 enum class Step { None, Frames, MsAdpcm, ImaAdpcm, Gsm };
 
 }  // namespace
 
 struct CWavReader::Impl {
-    std::unique_ptr<FILE, FileClose> file;
+    ReaderFilePtr file;
     int formatTag = 0;
     int bitsInFile = 0;
     int channels = 0;
@@ -365,12 +360,10 @@ void CWavReader::Close() {
 int CWavReader::Open(const std::string& path, int /*renderRate*/) {
     Close();
     auto s = std::make_unique<Impl>();
-    s->file.reset(std::fopen(path.c_str(), "rb"));
+    uint64_t fileSize = 0;
+    s->file = OpenRegularFile(path, fileSize);
     if (!s->file) return 0;
     FILE* f = s->file.get();
-    struct stat st {};
-    if (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode)) return 0;
-    const uint64_t fileSize = static_cast<uint64_t>(st.st_size);
 
     uint8_t header[12];
     if (std::fread(header, 1, 12, f) != 12) return 0;
