@@ -19,6 +19,8 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include "sources/SampleCodecs.h"
+
 namespace brevimo {
 
 namespace ffmpeg_detail {
@@ -102,22 +104,8 @@ int16_t FromS32(int32_t v) {
 int16_t FromS64(int64_t v) {
     return static_cast<int16_t>(v >> 48);
 }
-// Scaled to the 32-bit range, then its top half; beyond full scale clamps instead of
-// wrapping round, and NaN is silence.
-int16_t FromFloat(double v) {
-    if (std::isnan(v)) return 0;
-    const double scaled = v * 2147483647.0;
-    int32_t i;
-    if (scaled >= 2147483647.0)
-        i = INT32_MAX;
-    else if (scaled <= -2147483648.0)
-        i = INT32_MIN;
-    else
-        i = static_cast<int32_t>(scaled);
-    return static_cast<int16_t>(i >> 16);
-}
 int16_t FromF32(float v) {
-    return FromFloat(v);
+    return FloatTo16(v);
 }
 
 // Channel c of a frame from sample `from` on: its first sample and the step to the next, for
@@ -356,7 +344,7 @@ int CFFmpegSource::HandOut(void* left, void* right, int done) {
                                  left, right, done);
             break;
         case AV_SAMPLE_FMT_DBL:
-            Copy<double, FromFloat>(f, channels, planar, m_frameOffset, n, eightBit, rightChannel,
+            Copy<double, FloatTo16>(f, channels, planar, m_frameOffset, n, eightBit, rightChannel,
                                     left, right, done);
             break;
         default:
