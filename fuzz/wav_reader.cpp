@@ -1,45 +1,8 @@
 // Fuzz harness of the WAV reader: the input is a whole file; it is opened and read to the end.
-#include <sys/mman.h>
-#include <unistd.h>
-
-#include <cstdint>
-#include <cstring>
-#include <string>
-
+#include "SourceHarness.h"
 #include "sources/WavReader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    // The reader opens paths; an in-memory file keeps the disk out of the loop.
-    int fd = memfd_create("wav", MFD_CLOEXEC);
-    if (fd < 0) return 0;
-    size_t written = 0;
-    while (written < size) {
-        ssize_t n = write(fd, data + written, size - written);
-        if (n <= 0) break;
-        written += static_cast<size_t>(n);
-    }
-    if (written == size) {
-        brevimo::CWavReader reader;
-        if (reader.Open("/proc/self/fd/" + std::to_string(fd), 0)) {
-            alignas(int16_t) uint8_t left[2304];
-            alignas(int16_t) uint8_t right[2304 + 1];
-            const bool stereo = reader.GetOutputChannels() == 2;
-            for (;;) {
-                std::memset(right, 0x5A, sizeof right);
-                int frames = reader.Read(left, right);
-                if (frames <= 0) break;
-                // The Read contract: a chunk at most, progress within the length, and a mono
-                // source leaves right alone.
-                if (frames > brevimo::CAudioSource::kChunkFrames) __builtin_trap();
-                if (reader.GetPosition() > reader.GetLength()) __builtin_trap();
-                if (!stereo)
-                    for (uint8_t b : right)
-                        if (b != 0x5A) __builtin_trap();
-            }
-            reader.Close();
-            reader.Close();
-        }
-    }
-    close(fd);
+    brevimo::fuzz::OpenAndReadAll<brevimo::CWavReader>(data, size);
     return 0;
 }
