@@ -1,36 +1,19 @@
 // Writes the seed corpora of the AIFF and AU readers' fuzz targets into the two folders given:
 // a small file of every encoding libsndfile writes, and layouts it does not (SSND first, odd
 // sizes, open-ended data, stereo ADPCM, the old magics, DWVW widths libsndfile leaves out).
-#include <sndfile.h>
-
-#include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "SeedWriter.h"
 
 namespace {
 
-constexpr size_t kMaxSeedBytes = 4096;
-namespace fs = std::filesystem;
-
-bool WriteSndfile(const std::string& path, int format, int channels, int frames) {
-    SF_INFO info{};
-    info.samplerate = 8000;
-    info.channels = channels;
-    info.format = format;
-    SNDFILE* sf = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (!sf) return false;
-    std::vector<double> v(static_cast<size_t>(frames) * channels);
-    for (int f = 0; f < frames; ++f)
-        for (int c = 0; c < channels; ++c)
-            v[static_cast<size_t>(f) * channels + c] = 0.8 * std::sin(f * (0.05 + 0.03 * c));
-    bool ok = sf_writef_double(sf, v.data(), frames) == frames;
-    return sf_close(sf) == 0 && ok;
-}
+using brevimo::fuzz::Ramp;
+using brevimo::fuzz::Seed;
+using brevimo::fuzz::WriteSeeds;
 
 std::string Be16(int v) {
     return {static_cast<char>(v >> 8 & 0xFF), static_cast<char>(v & 0xFF)};
@@ -60,45 +43,12 @@ std::string Ssnd(const std::string& data) {
 std::string Form(const std::string& type, const std::string& chunks) {
     return "FORM" + Be32(static_cast<uint32_t>(chunks.size() + 4)) + type + chunks;
 }
-std::string Ramp(int samples, int bytesPerSample) {
-    std::string s;
-    for (int i = 0; i < samples; ++i)
-        for (int b = 0; b < bytesPerSample; ++b) s += static_cast<char>(i * 37 + b * 11);
-    return s;
-}
 std::string Au(const std::string& magic, uint32_t headerSize, uint32_t dataSize, uint32_t encoding,
                uint32_t channels, const std::string& data) {
     const bool little = magic == "dns." || magic == std::string("\0ds.", 4);
     auto u32 = [little](uint32_t v) { return little ? Le32(v) : Be32(v); };
     return magic + u32(headerSize) + u32(dataSize) + u32(encoding) + u32(8000) + u32(channels) +
            std::string(headerSize > 24 ? headerSize - 24 : 0, 'n') + data;
-}
-
-struct Seed {
-    const char* name;
-    int format;
-    int channels;
-    int frames;
-};
-
-int WriteSeeds(const fs::path& dir, const std::vector<Seed>& seeds,
-               const std::vector<std::pair<std::string, std::string>>& handBuilt) {
-    fs::create_directories(dir);
-    int failures = 0;
-    for (const Seed& s : seeds) {
-        const std::string path = (dir / s.name).string();
-        if (!WriteSndfile(path, s.format, s.channels, s.frames) ||
-            fs::file_size(path) > kMaxSeedBytes) {
-            std::fprintf(stderr, "%s: not written or too big\n", s.name);
-            ++failures;
-        }
-    }
-    for (const auto& [name, bytes] : handBuilt) {
-        std::ofstream out(dir / name, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!out) ++failures;
-    }
-    return failures;
 }
 
 }  // namespace

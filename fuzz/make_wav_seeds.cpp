@@ -6,29 +6,17 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "SeedWriter.h"
 
 namespace {
 
-constexpr size_t kMaxSeedBytes = 4096;
-
-bool WriteSndfile(const std::string& path, int format, int channels, int frames) {
-    SF_INFO info{};
-    info.samplerate = 8000;
-    info.channels = channels;
-    info.format = format;
-    SNDFILE* sf = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (!sf) return false;
-    std::vector<double> v(static_cast<size_t>(frames) * channels);
-    for (int f = 0; f < frames; ++f)
-        for (int c = 0; c < channels; ++c)
-            v[static_cast<size_t>(f) * channels + c] = 0.8 * std::sin(f * (0.05 + 0.03 * c));
-    bool ok = sf_writef_double(sf, v.data(), frames) == frames;
-    return sf_close(sf) == 0 && ok;
-}
+using brevimo::fuzz::Ramp;
+using brevimo::fuzz::Seed;
+using brevimo::fuzz::WriteSeeds;
 
 std::string Le16(int v) {
     return {static_cast<char>(v & 0xFF), static_cast<char>(v >> 8 & 0xFF)};
@@ -46,13 +34,6 @@ std::string Fmt(int tag, int channels, int blockAlign, int bits, const std::stri
 std::string Riff(const std::string& chunks) {
     return "RIFF" + Le32(static_cast<uint32_t>(chunks.size() + 4)) + "WAVE" + chunks;
 }
-std::string Ramp(int samples, int bytesPerSample) {
-    std::string s;
-    for (int i = 0; i < samples; ++i)
-        for (int b = 0; b < bytesPerSample; ++b) s += static_cast<char>(i * 37 + b * 11);
-    return s;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -60,16 +41,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: make_wav_seeds <folder>\n");
         return 2;
     }
-    const std::filesystem::path dir = argv[1];
-    std::filesystem::create_directories(dir);
-
-    struct Seed {
-        const char* name;
-        int format;
-        int channels;
-        int frames;
-    };
-    const Seed seeds[] = {
+    const std::vector<Seed> seeds = {
         {"pcm-u8-mono.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 1, 400},
         {"pcm16-stereo.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 2, 300},
         {"pcm24-stereo.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 2, 200},
@@ -86,15 +58,6 @@ int main(int argc, char** argv) {
         {"ms-adpcm-stereo.wav", SF_FORMAT_WAV | SF_FORMAT_MS_ADPCM, 2, 600},
         {"gsm610-mono.wav", SF_FORMAT_WAV | SF_FORMAT_GSM610, 1, 1000},
     };
-    int failures = 0;
-    for (const Seed& s : seeds) {
-        const std::string path = (dir / s.name).string();
-        if (!WriteSndfile(path, s.format, s.channels, s.frames) ||
-            std::filesystem::file_size(path) > kMaxSeedBytes) {
-            std::fprintf(stderr, "%s: not written or too big\n", s.name);
-            ++failures;
-        }
-    }
 
     const std::string pcm16 = Chunk("fmt ", Fmt(1, 1, 2, 16));
     const std::string msFmt = Chunk(
@@ -110,7 +73,7 @@ int main(int argc, char** argv) {
         std::memcpy(&b, &x, 4);
         floats += Le32(b);
     }
-    const std::pair<const char*, std::string> handBuilt[] = {
+    const std::vector<std::pair<std::string, std::string>> handBuilt = {
         {"odd-list-chunk-then-pad.wav",
          Riff(pcm16 + Chunk("LIST", "INFOISFT\x03\0\0\0ab") + Chunk("data", Ramp(100, 2)))},
         {"data-size-zero.wav", Riff(pcm16 + "data" + Le32(0) + Ramp(100, 2))},
@@ -129,10 +92,5 @@ int main(int argc, char** argv) {
          Riff(Chunk("fmt ", Fmt(17, 1, 8, 4, Le16(2) + Le16(9))) +
               Chunk("data", Le16(0) + "\xc8\0\x91\x7f\x08\xff"))},
     };
-    for (const auto& [name, bytes] : handBuilt) {
-        std::ofstream out(dir / name, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!out) ++failures;
-    }
-    return failures ? 1 : 0;
+    return WriteSeeds(argv[1], seeds, handBuilt) ? 1 : 0;
 }
