@@ -17,9 +17,14 @@ namespace {
 
 using test::Be16;
 using test::Be32;
+using test::BeF32;
+using test::BeF64;
 using test::Bytes;
+using test::DecodeCase;
 using test::Delivered;
+using test::OpenCase;
 using test::ReadAll;
+using test::ReadBe32;
 using test::Reference;
 using test::Rule;
 using test::TempDir;
@@ -96,12 +101,6 @@ std::optional<size_t> ChunkBody(const std::string& bytes, const std::string& id)
         at += 8 + size + (size & 1);
     }
     return std::nullopt;
-}
-
-uint32_t ReadBe32(const std::string& bytes, size_t at) {
-    return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at])) << 24 |
-           static_cast<uint8_t>(bytes[at + 1]) << 16 | static_cast<uint8_t>(bytes[at + 2]) << 8 |
-           static_cast<uint8_t>(bytes[at + 3]);
 }
 
 // ---- every encoding libsndfile writes, against its own decoding ------------------------------
@@ -244,25 +243,6 @@ TEST(AiffDwvw, OtherWidthsAndChannelCounts) {
 
 // ---- the reader's own rules, on hand-built files ----------------------------------------------
 
-std::string F32(float x) {
-    uint32_t b;
-    std::memcpy(&b, &x, 4);
-    return Be32(b);
-}
-std::string F64(double x) {
-    uint64_t b;
-    std::memcpy(&b, &x, 8);
-    return Be32(static_cast<uint32_t>(b >> 32)) + Be32(static_cast<uint32_t>(b));
-}
-
-struct DecodeCase {
-    const char* name;
-    std::string file;
-    std::vector<int> left;
-    std::vector<int> right = {};
-    int bitsPerSample = 16;
-};
-
 std::vector<DecodeCase> DecodeCases() {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     // One IMA4 packet: the predictor is byte 0 and the top bit of byte 1, the step index the
@@ -309,10 +289,10 @@ std::vector<DecodeCase> DecodeCases() {
         // Full scale both ways; beyond it clamps; NaN is silence.
         {"Float32",
          Aifc(CommC(1, 5, 32, "fl32") +
-              Ssnd(F32(1.0f) + F32(-1.0f) + F32(0.5f) + F32(3.0f) + F32(nan))),
+              Ssnd(BeF32(1.0f) + BeF32(-1.0f) + BeF32(0.5f) + BeF32(3.0f) + BeF32(nan))),
          {32767, -32768, 16383, 32767, 0}},
         {"Float64",
-         Aifc(CommC(2, 1, 64, "FL64") + Ssnd(F64(-0.5) + F64(-4.0))),
+         Aifc(CommC(2, 1, 64, "FL64") + Ssnd(BeF64(-0.5) + BeF64(-4.0))),
          {-16384},
          {-32768}},
         {"Ulaw", Aifc(CommC(1, 2, 16, "ULAW") + Ssnd(Bytes({0x00, 0xFF}))), {-32124, 0}},
@@ -365,29 +345,13 @@ std::vector<DecodeCase> DecodeCases() {
 class AiffReaderDecodes : public ::testing::TestWithParam<DecodeCase> {};
 
 TEST_P(AiffReaderDecodes, HandBuiltFile) {
-    const DecodeCase& c = GetParam();
-    TempDir dir;
-    WriteFile(dir / "in.aiff", c.file);
-    CAiffReader reader;
-    ASSERT_EQ(reader.Open(dir / "in.aiff", 0), 1);
-    EXPECT_EQ(reader.GetBitsPerSample(), c.bitsPerSample);
-    EXPECT_EQ(reader.GetOutputChannels(), c.right.empty() ? 1 : 2);
-    Delivered d = ReadAll(reader);
-    EXPECT_TRUE(d.contractKept);
-    EXPECT_EQ(d.left, c.left);
-    EXPECT_EQ(d.right, c.right);
+    test::ExpectDecodes<CAiffReader>(GetParam(), "in.aiff");
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, AiffReaderDecodes, ::testing::ValuesIn(DecodeCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- malformed and unsupported files ----------------------------------------------------------
-
-struct OpenCase {
-    const char* name;
-    std::string file;
-    bool opens;  // the valid neighbours show that each refusal is down to the one field
-};
 
 std::vector<OpenCase> OpenCases() {
     const std::string ssnd = Ssnd(Samples16({1, 2, 3, 4}));
@@ -462,22 +426,7 @@ std::vector<OpenCase> OpenCases() {
 class AiffReaderOpens : public ::testing::TestWithParam<OpenCase> {};
 
 TEST_P(AiffReaderOpens, OpensOrRefusesCleanly) {
-    const OpenCase& c = GetParam();
-    TempDir dir;
-    WriteFile(dir / "in.aiff", c.file);
-    CAiffReader reader;
-    ASSERT_EQ(reader.Open(dir / "in.aiff", 0), c.opens ? 1 : 0);
-    if (c.opens) {
-        EXPECT_TRUE(ReadAll(reader).contractKept);
-    } else {
-        // A refused open leaves the facts reset and delivers nothing.
-        EXPECT_EQ(reader.GetLength(), 0u);
-        EXPECT_EQ(reader.GetChannels(), 0);
-        EXPECT_EQ(reader.GetSampleRate(), 0);
-        uint8_t buffer[2304];
-        EXPECT_EQ(reader.Read(buffer, buffer), 0);
-    }
-    EXPECT_EQ(test::ReadFile(dir / "in.aiff"), c.file);  // the source is never touched
+    test::ExpectOpensOrRefusesCleanly<CAiffReader>(GetParam(), "in.aiff");
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, AiffReaderOpens, ::testing::ValuesIn(OpenCases()),
@@ -520,19 +469,9 @@ TEST(AiffReaderHostile, TruncatedFilesOfEveryEncoding) {
         const std::string bytes = test::ReadFile(full);
         auto ssnd = ChunkBody(bytes, "SSND");
         ASSERT_TRUE(ssnd);
-        for (size_t cut = 0; cut < bytes.size(); cut += cut < *ssnd + 80 ? 1 : 97) {
-            SCOPED_TRACE("format " + std::to_string(format) + " cut " + std::to_string(cut));
-            WriteFile(dir / "cut.aiff", bytes.substr(0, cut));
-            CAiffReader reader;
-            if (reader.Open(dir / "cut.aiff", 0)) {
-                EXPECT_GE(cut, *ssnd + 8);
-                Delivered d = ReadAll(reader, 1000);
-                EXPECT_TRUE(d.contractKept);
-                EXPECT_LE(d.left.size(), 1024u);
-            } else {
-                EXPECT_LT(cut, *ssnd + 8);
-            }
-        }
+        test::ExpectEveryCutOpensOrFailsCleanly<CAiffReader>(dir, "cut.aiff", bytes, *ssnd + 8,
+                                                             *ssnd + 80, 1024,
+                                                             "format " + std::to_string(format));
     }
 }
 
@@ -610,11 +549,8 @@ TEST(AiffReaderLifecycle, CloseResetsAndReopenStartsOver) {
     WriteFile(dir / "a.aiff", Aiff(Comm(2, 2, 16) + Ssnd(Samples16({1, 2, 3, 4}))));
     WriteFile(dir / "b.aiff", Aiff(Comm(1, 3, 16) + Ssnd(Samples16({7, 8, 9}))));
     CAiffReader reader;
-    reader.Close();  // nothing open yet
+    test::ExpectNothingOpensBeforeAFile(reader, dir, "missing.aiff");
     uint8_t left[2304], right[2304];
-    EXPECT_EQ(reader.Read(left, right), 0);
-    EXPECT_EQ(reader.Open(dir / "missing.aiff", 0), 0);
-    EXPECT_EQ(reader.Open(dir.path(), 0), 0);  // a folder
 
     ASSERT_EQ(reader.Open(dir / "a.aiff", 0), 1);
     EXPECT_EQ(reader.Read(left, right), 2);
@@ -622,12 +558,7 @@ TEST(AiffReaderLifecycle, CloseResetsAndReopenStartsOver) {
     ASSERT_EQ(reader.Open(dir / "b.aiff", 0), 1);
     EXPECT_EQ(reader.GetChannels(), 1);
     EXPECT_EQ(ReadAll(reader).left, (std::vector<int>{7, 8, 9}));
-    reader.Close();
-    reader.Close();
-    EXPECT_EQ(reader.GetLength(), 0u);
-    EXPECT_EQ(reader.GetChannels(), 0);
-    EXPECT_EQ(reader.GetBitsPerSample(), 0);
-    EXPECT_EQ(reader.Read(left, right), 0);
+    test::ExpectClosedTwiceIsEmpty(reader);
 }
 
 // The reader is the last resort for the AIFF extensions; whichever source the factory picks,

@@ -17,9 +17,14 @@ namespace {
 
 using test::Be16;
 using test::Be32;
+using test::BeF32;
+using test::BeF64;
 using test::Bytes;
+using test::DecodeCase;
 using test::Delivered;
+using test::OpenCase;
 using test::ReadAll;
+using test::ReadBe32;
 using test::Reference;
 using test::Rule;
 using test::TempDir;
@@ -60,10 +65,10 @@ std::string Au(uint32_t encoding, uint32_t channels, const std::string& data) {
     return Au(h, data);
 }
 
-uint32_t ReadBe32(const std::string& bytes, size_t at) {
-    return static_cast<uint32_t>(static_cast<uint8_t>(bytes[at])) << 24 |
-           static_cast<uint8_t>(bytes[at + 1]) << 16 | static_cast<uint8_t>(bytes[at + 2]) << 8 |
-           static_cast<uint8_t>(bytes[at + 3]);
+// A header field in the byte order the magic announces.
+uint32_t HeaderField(const std::string& bytes, bool little, size_t at) {
+    const uint32_t v = ReadBe32(bytes, at);
+    return little ? __builtin_bswap32(v) : v;
 }
 
 // ---- every encoding libsndfile writes, against its own decoding ------------------------------
@@ -90,12 +95,8 @@ TEST_P(AuEncodings, DecodesLikeTheReferenceDecoder) {
     const std::string bytes = test::ReadFile(path);
     const bool little = (c.format & SF_FORMAT_ENDMASK) == SF_ENDIAN_LITTLE;
     ASSERT_EQ(bytes.substr(0, 4), little ? "dns." : ".snd");
-    auto field = [&](size_t at) {
-        uint32_t v = ReadBe32(bytes, at);
-        return little ? __builtin_bswap32(v) : v;
-    };
-    ASSERT_EQ(field(12), c.encoding);
-    const uint64_t dataBytes = field(8);
+    ASSERT_EQ(HeaderField(bytes, little, 12), c.encoding);
+    const uint64_t dataBytes = HeaderField(bytes, little, 8);
 
     Reference ref = test::ReadWithSndfile(path);
     ASSERT_EQ(ref.channels, c.channels);
@@ -201,12 +202,8 @@ TEST_P(AuG72x, DecodesLikeTheItuReferenceDecoder) {
     const std::string bytes = test::ReadFile(path);
     const bool little = (c.format & SF_FORMAT_ENDMASK) == SF_ENDIAN_LITTLE;
     ASSERT_EQ(bytes.substr(0, 4), little ? "dns." : ".snd");
-    auto field = [&](size_t at) {
-        uint32_t v = ReadBe32(bytes, at);
-        return little ? __builtin_bswap32(v) : v;
-    };
-    ASSERT_EQ(field(12), c.encoding);
-    const uint32_t dataBytes = field(8);
+    ASSERT_EQ(HeaderField(bytes, little, 12), c.encoding);
+    const uint32_t dataBytes = HeaderField(bytes, little, 8);
     const std::vector<int> sox = DecodeWithSox(dir, path);
     ASSERT_GE(sox.size(), 7000u);
 
@@ -319,26 +316,9 @@ TEST(AuByteOrder, LittleEndianFilesReadLikeTheirBigEndianTwins) {
 
 // ---- the reader's own rules, on hand-built files ----------------------------------------------
 
-std::string F32(float x) {
-    uint32_t b;
-    std::memcpy(&b, &x, 4);
-    return Be32(b);
-}
-std::string F64(double x) {
-    uint64_t b;
-    std::memcpy(&b, &x, 8);
-    return Be32(static_cast<uint32_t>(b >> 32)) + Be32(static_cast<uint32_t>(b));
-}
 std::string Reverse(std::string s) {
     return {s.rbegin(), s.rend()};
 }
-
-struct DecodeCase {
-    const char* name;
-    std::string file;
-    std::vector<int> left;
-    std::vector<int> right = {};
-};
 
 std::vector<DecodeCase> DecodeCases() {
     const float nan = std::numeric_limits<float>::quiet_NaN();
@@ -370,10 +350,10 @@ std::vector<DecodeCase> DecodeCases() {
          {-32768, 1}},
         // Full scale both ways; beyond it clamps; NaN is silence.
         {"Float32",
-         Au(6, 1, F32(1.0f) + F32(-1.0f) + F32(0.5f) + F32(-7.0f) + F32(nan)),
+         Au(6, 1, BeF32(1.0f) + BeF32(-1.0f) + BeF32(0.5f) + BeF32(-7.0f) + BeF32(nan)),
          {32767, -32768, 16383, -32768, 0}},
-        {"Float64Stereo", Au(7, 2, F64(0.25) + F64(1e300)), {8191}, {32767}},
-        {"Float32LittleEndian", Au(little, Reverse(F32(-0.5f))), {-16384}},
+        {"Float64Stereo", Au(7, 2, BeF64(0.25) + BeF64(1e300)), {8191}, {32767}},
+        {"Float32LittleEndian", Au(little, Reverse(BeF32(-0.5f))), {-16384}},
         {"Mulaw", Au(1, 1, Bytes({0x00, 0x7F, 0x80, 0xFF})), {-32124, 0, 32124, 0}},
         {"Alaw", Au(27, 1, Bytes({0xD5, 0x55, 0x2A, 0xAA})), {8, -8, -32256, 32256}},
         {"OldBigEndianMagic", Au(oldBigEndian, Be16(1234)), {1234}},
@@ -393,29 +373,13 @@ std::vector<DecodeCase> DecodeCases() {
 class AuReaderDecodes : public ::testing::TestWithParam<DecodeCase> {};
 
 TEST_P(AuReaderDecodes, HandBuiltFile) {
-    const DecodeCase& c = GetParam();
-    TempDir dir;
-    WriteFile(dir / "in.au", c.file);
-    CAuReader reader;
-    ASSERT_EQ(reader.Open(dir / "in.au", 0), 1);
-    EXPECT_EQ(reader.GetBitsPerSample(), 16);
-    EXPECT_EQ(reader.GetOutputChannels(), c.right.empty() ? 1 : 2);
-    Delivered d = ReadAll(reader);
-    EXPECT_TRUE(d.contractKept);
-    EXPECT_EQ(d.left, c.left);
-    EXPECT_EQ(d.right, c.right);
+    test::ExpectDecodes<CAuReader>(GetParam(), "in.au");
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, AuReaderDecodes, ::testing::ValuesIn(DecodeCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- malformed and unsupported files ----------------------------------------------------------
-
-struct OpenCase {
-    std::string name;
-    std::string file;
-    bool opens;  // the valid neighbours show that each refusal is down to the one field
-};
 
 std::vector<OpenCase> OpenCases() {
     const std::string data = Be16(1) + Be16(2);
@@ -461,22 +425,7 @@ std::vector<OpenCase> OpenCases() {
 class AuReaderOpens : public ::testing::TestWithParam<OpenCase> {};
 
 TEST_P(AuReaderOpens, OpensOrRefusesCleanly) {
-    const OpenCase& c = GetParam();
-    TempDir dir;
-    WriteFile(dir / "in.au", c.file);
-    CAuReader reader;
-    ASSERT_EQ(reader.Open(dir / "in.au", 0), c.opens ? 1 : 0);
-    if (c.opens) {
-        EXPECT_TRUE(ReadAll(reader).contractKept);
-    } else {
-        // A refused open leaves the facts reset and delivers nothing.
-        EXPECT_EQ(reader.GetLength(), 0u);
-        EXPECT_EQ(reader.GetChannels(), 0);
-        EXPECT_EQ(reader.GetSampleRate(), 0);
-        uint8_t buffer[2304];
-        EXPECT_EQ(reader.Read(buffer, buffer), 0);
-    }
-    EXPECT_EQ(test::ReadFile(dir / "in.au"), c.file);  // the source is never touched
+    test::ExpectOpensOrRefusesCleanly<CAuReader>(GetParam(), "in.au");
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, AuReaderOpens, ::testing::ValuesIn(OpenCases()),
@@ -516,19 +465,9 @@ TEST(AuReaderHostile, TruncatedFilesOfEveryEncoding) {
                                            test::MakeSignal(700, channels)));
         const std::string bytes = test::ReadFile(dir / "full.au");
         const uint32_t headerSize = ReadBe32(bytes, 4);
-        for (size_t cut = 0; cut < bytes.size(); cut += cut < headerSize + 40 ? 1 : 97) {
-            SCOPED_TRACE("format " + std::to_string(format) + " cut " + std::to_string(cut));
-            WriteFile(dir / "cut.au", bytes.substr(0, cut));
-            CAuReader reader;
-            if (reader.Open(dir / "cut.au", 0)) {
-                EXPECT_GE(cut, headerSize);
-                Delivered d = ReadAll(reader, 1000);
-                EXPECT_TRUE(d.contractKept);
-                EXPECT_LE(d.left.size(), 700u);
-            } else {
-                EXPECT_LT(cut, headerSize);
-            }
-        }
+        test::ExpectEveryCutOpensOrFailsCleanly<CAuReader>(dir, "cut.au", bytes, headerSize,
+                                                           headerSize + 40, 700,
+                                                           "format " + std::to_string(format));
     }
 }
 
@@ -606,11 +545,8 @@ TEST(AuReaderLifecycle, CloseResetsAndReopenStartsOver) {
     WriteFile(dir / "a.au", Au(23, 2, std::string(1000, '\x5A')));
     WriteFile(dir / "b.au", Au(3, 1, Be16(7) + Be16(8) + Be16(9)));
     CAuReader reader;
-    reader.Close();  // nothing open yet
+    test::ExpectNothingOpensBeforeAFile(reader, dir, "missing.au");
     uint8_t left[2304], right[2304];
-    EXPECT_EQ(reader.Read(left, right), 0);
-    EXPECT_EQ(reader.Open(dir / "missing.au", 0), 0);
-    EXPECT_EQ(reader.Open(dir.path(), 0), 0);  // a folder
 
     // The ADPCM state starts afresh with every file.
     ASSERT_EQ(reader.Open(dir / "a.au", 0), 1);
@@ -624,12 +560,7 @@ TEST(AuReaderLifecycle, CloseResetsAndReopenStartsOver) {
     EXPECT_EQ(reader.GetChannels(), 1);
     EXPECT_EQ(reader.GetPosition(), 0u);
     EXPECT_EQ(ReadAll(reader).left, (std::vector<int>{7, 8, 9}));
-    reader.Close();
-    reader.Close();
-    EXPECT_EQ(reader.GetLength(), 0u);
-    EXPECT_EQ(reader.GetChannels(), 0);
-    EXPECT_EQ(reader.GetBitsPerSample(), 0);
-    EXPECT_EQ(reader.Read(left, right), 0);
+    test::ExpectClosedTwiceIsEmpty(reader);
 }
 
 TEST(AuReaderFactory, FirstChoiceForAuAndSnd) {

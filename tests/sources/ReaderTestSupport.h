@@ -1,5 +1,6 @@
-// Helpers for the AIFF and AU reader tests: a test signal, libsndfile as the writer and the
-// independent reference decoder, and a read loop that checks the Read contract on the way.
+// Helpers for the WAV, AIFF and AU reader tests: a test signal, libsndfile as the writer and the
+// independent reference decoder, a read loop that checks the Read contract on the way, and the
+// runners of the hand-built, malformed and truncated file tables.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,10 +10,12 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "sources/AudioSource.h"
+#include "support/TestSupport.h"
 
 namespace brevimo::test {
 
@@ -166,5 +169,91 @@ inline std::string Bytes(std::initializer_list<int> v) {
     for (int b : v) s += static_cast<char>(b);
     return s;
 }
+
+uint32_t ReadBe32(const std::string& bytes, size_t at);
+// IEEE floats in big-endian byte order.
+std::string BeF32(float x);
+std::string BeF64(double x);
+
+// ---- table runners shared by the readers' tests ------------------------------------------------
+
+// A hand-built file and what the reader must deliver from it.
+struct DecodeCase {
+    std::string name;
+    std::string file;
+    std::vector<int> left;
+    std::vector<int> right = {};
+    int bitsPerSample = 16;
+};
+void PrintTo(const DecodeCase& c, std::ostream* os);
+
+template <class Reader>
+void ExpectDecodes(const DecodeCase& c, const std::string& fileName) {
+    TempDir dir;
+    WriteFile(dir / fileName, c.file);
+    Reader reader;
+    ASSERT_EQ(reader.Open(dir / fileName, 0), 1);
+    EXPECT_EQ(reader.GetBitsPerSample(), c.bitsPerSample);
+    EXPECT_EQ(reader.GetOutputChannels(), c.right.empty() ? 1 : 2);
+    Delivered d = ReadAll(reader);
+    EXPECT_TRUE(d.contractKept);
+    EXPECT_EQ(d.left, c.left);
+    EXPECT_EQ(d.right, c.right);
+}
+
+struct OpenCase {
+    std::string name;
+    std::string file;
+    bool opens;  // the valid neighbours show that each refusal is down to the one field
+};
+void PrintTo(const OpenCase& c, std::ostream* os);
+
+template <class Reader>
+void ExpectOpensOrRefusesCleanly(const OpenCase& c, const std::string& fileName) {
+    TempDir dir;
+    WriteFile(dir / fileName, c.file);
+    Reader reader;
+    ASSERT_EQ(reader.Open(dir / fileName, 0), c.opens ? 1 : 0);
+    if (c.opens) {
+        EXPECT_TRUE(ReadAll(reader).contractKept);
+    } else {
+        // A refused open leaves the facts reset and delivers nothing.
+        EXPECT_EQ(reader.GetLength(), 0u);
+        EXPECT_EQ(reader.GetChannels(), 0);
+        EXPECT_EQ(reader.GetSampleRate(), 0);
+        uint8_t buffer[2304];
+        EXPECT_EQ(reader.Read(buffer, buffer), 0);
+    }
+    EXPECT_EQ(ReadFile(dir / fileName), c.file);  // the source is never touched
+}
+
+// Every cut of a real file opens or fails cleanly and reads to an end (the sanitizers catch any
+// stray access). Cuts of opensFrom bytes and more open; every cut below denseUntil is tried,
+// beyond it every 97th byte.
+template <class Reader>
+void ExpectEveryCutOpensOrFailsCleanly(const TempDir& dir, const std::string& fileName,
+                                       const std::string& bytes, size_t opensFrom,
+                                       size_t denseUntil, size_t maxFrames,
+                                       const std::string& trace) {
+    for (size_t cut = 0; cut < bytes.size(); cut += cut < denseUntil ? 1 : 97) {
+        SCOPED_TRACE(trace + " cut " + std::to_string(cut));
+        WriteFile(dir / fileName, bytes.substr(0, cut));
+        Reader reader;
+        if (reader.Open(dir / fileName, 0)) {
+            EXPECT_GE(cut, opensFrom);
+            Delivered d = ReadAll(reader, 1000);
+            EXPECT_TRUE(d.contractKept);
+            EXPECT_LE(d.left.size(), maxFrames);
+        } else {
+            EXPECT_LT(cut, opensFrom);
+        }
+    }
+}
+
+// Close before any Open is harmless; a missing file and a folder are refused.
+void ExpectNothingOpensBeforeAFile(CAudioSource& reader, const TempDir& dir,
+                                   const std::string& missingName);
+// Closing twice leaves the facts reset and delivers nothing.
+void ExpectClosedTwiceIsEmpty(CAudioSource& reader);
 
 }  // namespace brevimo::test

@@ -8,6 +8,7 @@
 #include <limits>
 #include <optional>
 
+#include "sources/ReaderTestSupport.h"
 #include "sources/SourceFactory.h"
 #include "sources/WavReader.h"
 #include "support/TestSupport.h"
@@ -15,99 +16,21 @@
 namespace brevimo {
 namespace {
 
+using test::Bytes;
+using test::DecodeCase;
+using test::Delivered;
+using test::OpenCase;
+using test::ReadAll;
+using test::Reference;
+using test::Rule;
 using test::TempDir;
 using test::WriteFile;
 
 // ---- fixtures --------------------------------------------------------------------------------
 
-// Two different tones per channel plus a little deterministic noise, in full 32-bit range so
-// the low bytes of 24- and 32-bit files are not all zero.
-std::vector<int> MakeSignal(int frames, int channels) {
-    std::vector<int> v(static_cast<size_t>(frames) * channels);
-    uint32_t noise = 12345;
-    for (int f = 0; f < frames; ++f) {
-        for (int c = 0; c < channels; ++c) {
-            noise = noise * 1664525u + 1013904223u;
-            double tone = std::sin(2 * M_PI * f * (300.0 + 250.0 * c) / 8000.0) * (0.7 - 0.08 * c);
-            double x = tone + (static_cast<int>(noise >> 16) - 32768) / 32768.0 * 0.05;
-            v[static_cast<size_t>(f) * channels + c] = static_cast<int>(x * 2147483647.0 * 0.9);
-        }
-    }
-    return v;
-}
-
-bool WriteWithSndfile(const std::string& path, int subtype, int channels, int rate,
-                      const std::vector<int>& samples) {
-    SF_INFO info{};
-    info.samplerate = rate;
-    info.channels = channels;
-    info.format = (subtype & SF_FORMAT_TYPEMASK) ? subtype : SF_FORMAT_WAV | subtype;
-    SNDFILE* sf = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (!sf) return false;
-    sf_count_t frames = static_cast<sf_count_t>(samples.size()) / channels;
-    bool ok = sf_writef_int(sf, samples.data(), frames) == frames;
-    return sf_close(sf) == 0 && ok;
-}
-
-struct Reference {
-    int channels = 0;
-    std::vector<short> shorts;
-    std::vector<int> ints;
-    std::vector<double> doubles;
-};
-
-Reference ReadWithSndfile(const std::string& path) {
-    Reference ref;
-    SF_INFO info{};
-    SNDFILE* sf = sf_open(path.c_str(), SFM_READ, &info);
-    if (!sf) return ref;
-    ref.channels = info.channels;
-    size_t n = static_cast<size_t>(info.frames) * info.channels;
-    ref.shorts.resize(n);
-    ref.ints.resize(n);
-    ref.doubles.resize(n);
-    sf_readf_short(sf, ref.shorts.data(), info.frames);
-    sf_seek(sf, 0, SEEK_SET);
-    sf_readf_int(sf, ref.ints.data(), info.frames);
-    sf_seek(sf, 0, SEEK_SET);
-    sf_readf_double(sf, ref.doubles.data(), info.frames);
-    sf_close(sf);
-    return ref;
-}
-
-// Everything a reader delivers, checked against the Read contract on the way.
-struct Delivered {
-    std::vector<int> left, right;
-    bool contractKept = true;
-    uint64_t lastPosition = 0;
-};
-
-Delivered ReadAll(CAudioSource& src, int maxCalls = 100000) {
-    Delivered d;
-    constexpr uint8_t kCanary = 0xA5;
-    alignas(int16_t) uint8_t left[2304];
-    alignas(int16_t) uint8_t right[2304];
-    const bool eight = src.GetBitsPerSample() == 8;
-    const bool stereo = src.GetOutputChannels() == 2;
-    uint64_t position = src.GetPosition();
-    for (int call = 0; call < maxCalls; ++call) {
-        std::memset(right, kCanary, sizeof right);
-        int n = src.Read(left, right);
-        if (n <= 0) break;
-        if (n > 1152 || src.GetPosition() < position || src.GetPosition() > src.GetLength())
-            d.contractKept = false;
-        position = src.GetPosition();
-        for (int i = 0; i < n; ++i) {
-            d.left.push_back(eight ? left[i] : reinterpret_cast<int16_t*>(left)[i]);
-            if (stereo) d.right.push_back(eight ? right[i] : reinterpret_cast<int16_t*>(right)[i]);
-        }
-        // A mono source must leave right alone.
-        if (!stereo)
-            for (uint8_t b : right)
-                if (b != kCanary) d.contractKept = false;
-    }
-    d.lastPosition = src.GetPosition();
-    return d;
+// A libsndfile subtype in a plain WAV file unless it names its container (WAVEX).
+int WavFormat(int subtype) {
+    return (subtype & SF_FORMAT_TYPEMASK) ? subtype : SF_FORMAT_WAV | subtype;
 }
 
 // Byte-level WAV builder for files libsndfile will not write.
@@ -163,14 +86,6 @@ void Patch16(std::string& bytes, size_t at, int v) {
 
 // ---- every encoding libsndfile writes, against its own decoding ------------------------------
 
-enum class Rule {
-    Exact,       // same 16-bit values as sf_read_short
-    Unsigned8,   // delivered as stored: unsigned 8-bit
-    Top16,       // the top 16 bits of the sample, low bits dropped (libsndfile may round)
-    FloatScale,  // x * 2147483647 truncated, top 16 bits (libsndfile rounds x * 32767)
-    Block,       // as sf_read_short, but whole blocks: padding of the last block may follow
-};
-
 struct EncodingCase {
     const char* name;
     int subtype;
@@ -179,6 +94,7 @@ struct EncodingCase {
     Rule rule;
     int formatTag;
     int tolerance = 0;
+    bool blocks = false;  // whole blocks: padding of the last block may follow
 };
 
 void PrintTo(const EncodingCase& c, std::ostream* os) {
@@ -192,8 +108,8 @@ TEST_P(WavEncodings, DecodesLikeTheReferenceDecoder) {
     TempDir dir;
     const std::string path = dir / "in.wav";
     const int frames = 5000;  // several Read calls and several codec blocks
-    ASSERT_TRUE(
-        WriteWithSndfile(path, c.subtype, c.channels, c.rate, MakeSignal(frames, c.channels)));
+    ASSERT_TRUE(test::WriteWithSndfile(path, WavFormat(c.subtype), c.channels, c.rate,
+                                       test::MakeSignal(frames, c.channels)));
     const std::string bytes = test::ReadFile(path);
     auto fmt = ChunkBody(bytes, "fmt ");
     auto data = ChunkBody(bytes, "data");
@@ -205,7 +121,7 @@ TEST_P(WavEncodings, DecodesLikeTheReferenceDecoder) {
                                static_cast<uint8_t>(bytes[*data - 2]) << 16 |
                                static_cast<uint64_t>(static_cast<uint8_t>(bytes[*data - 1])) << 24;
 
-    Reference ref = ReadWithSndfile(path);
+    Reference ref = test::ReadWithSndfile(path);
     ASSERT_EQ(ref.channels, c.channels);
     const size_t refFrames = ref.shorts.size() / c.channels;
     ASSERT_GE(refFrames, static_cast<size_t>(frames));
@@ -224,7 +140,7 @@ TEST_P(WavEncodings, DecodesLikeTheReferenceDecoder) {
     Delivered d = ReadAll(reader);
     EXPECT_TRUE(d.contractKept);
     EXPECT_EQ(d.lastPosition, dataBytes);
-    if (c.rule == Rule::Block) {
+    if (c.blocks) {
         // No fact chunk is read: the padded tail of the last block comes out too.
         EXPECT_GE(d.left.size(), refFrames);
         EXPECT_LT(d.left.size(), refFrames + 2048);
@@ -233,35 +149,7 @@ TEST_P(WavEncodings, DecodesLikeTheReferenceDecoder) {
     }
     EXPECT_EQ(d.right.size(), c.channels >= 2 ? d.left.size() : 0u);
 
-    auto expected = [&](size_t i) -> int {
-        switch (c.rule) {
-            case Rule::Exact:
-            case Rule::Block:
-                return ref.shorts[i];
-            case Rule::Unsigned8:
-                return (ref.ints[i] >> 24) + 128;
-            case Rule::Top16:
-                return ref.ints[i] >> 16;
-            case Rule::FloatScale:
-                return static_cast<int32_t>(std::clamp(ref.doubles[i] * 2147483647.0, -2147483648.0,
-                                                       2147483647.0)) >>
-                       16;
-        }
-        return 0;
-    };
-    int mismatches = 0;
-    int worst = 0;
-    auto check = [&](const char* side, size_t f, int got, int want) {
-        worst = std::max(worst, std::abs(got - want));
-        if (std::abs(got - want) > c.tolerance && mismatches++ < 5)
-            ADD_FAILURE() << side << " frame " << f << ": " << got << " vs " << want;
-    };
-    for (size_t f = 0; f < refFrames && f < d.left.size(); ++f) {
-        const size_t base = f * c.channels;
-        check("left", f, d.left[f], expected(base));
-        if (c.channels >= 2) check("right", f, d.right[f], expected(base + 1));
-    }
-    EXPECT_EQ(mismatches, 0) << "largest difference " << worst;
+    test::ExpectMatches(d, ref, c.rule, refFrames, 1, c.tolerance);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -285,14 +173,14 @@ INSTANTIATE_TEST_SUITE_P(
         EncodingCase{"AlawStereo", SF_FORMAT_ALAW, 2, 8000, Rule::Exact, 6},
         EncodingCase{"UlawStereo", SF_FORMAT_ULAW, 2, 8000, Rule::Exact, 7},
         EncodingCase{"UlawThreeChannels", SF_FORMAT_ULAW, 3, 8000, Rule::Exact, 7},
-        EncodingCase{"ImaMono", SF_FORMAT_IMA_ADPCM, 1, 22050, Rule::Block, 17},
-        EncodingCase{"ImaStereo", SF_FORMAT_IMA_ADPCM, 2, 44100, Rule::Block, 17},
+        EncodingCase{"ImaMono", SF_FORMAT_IMA_ADPCM, 1, 22050, Rule::Exact, 17, 0, true},
+        EncodingCase{"ImaStereo", SF_FORMAT_IMA_ADPCM, 2, 44100, Rule::Exact, 17, 0, true},
         // libsndfile floors the prediction (a shift) where the reader divides toward zero
         // as the format's reference decoder does; the off-by-one steps add up within
         // a block (each block restarts from exact header samples) to some tens.
-        EncodingCase{"MsMono", SF_FORMAT_MS_ADPCM, 1, 22050, Rule::Block, 2, 128},
-        EncodingCase{"MsStereo", SF_FORMAT_MS_ADPCM, 2, 44100, Rule::Block, 2, 128},
-        EncodingCase{"GsmMono", SF_FORMAT_GSM610, 1, 8000, Rule::Block, 49}),
+        EncodingCase{"MsMono", SF_FORMAT_MS_ADPCM, 1, 22050, Rule::Exact, 2, 128, true},
+        EncodingCase{"MsStereo", SF_FORMAT_MS_ADPCM, 2, 44100, Rule::Exact, 2, 128, true},
+        EncodingCase{"GsmMono", SF_FORMAT_GSM610, 1, 8000, Rule::Exact, 49, 0, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // ---- the reader's own rules, on hand-built files ----------------------------------------------
@@ -307,12 +195,6 @@ std::string F64(double x) {
     std::memcpy(&b, &x, 8);
     return Le32(static_cast<uint32_t>(b)) + Le32(static_cast<uint32_t>(b >> 32));
 }
-std::string Bytes(std::initializer_list<int> v) {
-    std::string s;
-    for (int b : v) s += static_cast<char>(b);
-    return s;
-}
-
 std::string Pcm16File(int channels, const std::vector<int>& samples) {
     return Riff(Chunk("fmt ", Fmt(1, channels, 8000, 2 * channels, 16)) +
                 Chunk("data", Samples16(samples)));
@@ -336,14 +218,6 @@ std::string GsmFmt(int channels, int blockAlign, int samplesPerBlock) {
 std::string MsMonoBlock(int predictor, int delta, int s1, int s2, const std::string& codes) {
     return Bytes({predictor}) + Le16(delta) + Le16(s1) + Le16(s2) + codes;
 }
-
-struct DecodeCase {
-    const char* name;
-    std::string file;
-    std::vector<int> left;
-    std::vector<int> right = {};
-    int bitsPerSample = 16;
-};
 
 std::vector<DecodeCase> DecodeCases() {
     const std::vector<std::pair<int, int>> msCoefs = {{128, 0}, {256, 0}};
@@ -428,36 +302,16 @@ std::vector<DecodeCase> DecodeCases() {
     };
 }
 
-void PrintTo(const DecodeCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class WavReaderDecodes : public ::testing::TestWithParam<DecodeCase> {};
 
 TEST_P(WavReaderDecodes, HandBuiltFile) {
-    const DecodeCase& c = GetParam();
-    TempDir dir;
-    WriteFile(dir / "in.wav", c.file);
-    CWavReader reader;
-    ASSERT_EQ(reader.Open(dir / "in.wav", 0), 1);
-    EXPECT_EQ(reader.GetBitsPerSample(), c.bitsPerSample);
-    EXPECT_EQ(reader.GetOutputChannels(), c.right.empty() ? 1 : 2);
-    Delivered d = ReadAll(reader);
-    EXPECT_TRUE(d.contractKept);
-    EXPECT_EQ(d.left, c.left);
-    EXPECT_EQ(d.right, c.right);
+    test::ExpectDecodes<CWavReader>(GetParam(), "in.wav");
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, WavReaderDecodes, ::testing::ValuesIn(DecodeCases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- malformed and unsupported files ----------------------------------------------------------
-
-struct OpenCase {
-    const char* name;
-    std::string file;
-    bool opens;  // the valid neighbours show that each refusal is down to the one field
-};
 
 std::vector<OpenCase> OpenCases() {
     const std::string pcm = Chunk("fmt ", Fmt(1, 1, 8000, 2, 16));
@@ -533,29 +387,10 @@ std::vector<OpenCase> OpenCases() {
     };
 }
 
-void PrintTo(const OpenCase& c, std::ostream* os) {
-    *os << c.name;
-}
-
 class WavReaderOpens : public ::testing::TestWithParam<OpenCase> {};
 
 TEST_P(WavReaderOpens, OpensOrRefusesCleanly) {
-    const OpenCase& c = GetParam();
-    TempDir dir;
-    WriteFile(dir / "in.wav", c.file);
-    CWavReader reader;
-    ASSERT_EQ(reader.Open(dir / "in.wav", 0), c.opens ? 1 : 0);
-    if (c.opens) {
-        EXPECT_TRUE(ReadAll(reader).contractKept);
-    } else {
-        // A refused open leaves the facts reset and delivers nothing.
-        EXPECT_EQ(reader.GetLength(), 0u);
-        EXPECT_EQ(reader.GetChannels(), 0);
-        EXPECT_EQ(reader.GetSampleRate(), 0);
-        uint8_t buffer[2304];
-        EXPECT_EQ(reader.Read(buffer, buffer), 0);
-    }
-    EXPECT_EQ(test::ReadFile(dir / "in.wav"), c.file);  // the source is never touched
+    test::ExpectOpensOrRefusesCleanly<CWavReader>(GetParam(), "in.wav");
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, WavReaderOpens, ::testing::ValuesIn(OpenCases()),
@@ -585,23 +420,13 @@ TEST(WavReaderHostile, TruncatedFilesOfEveryEncoding) {
     for (int subtype : subtypes) {
         const int channels = subtype == SF_FORMAT_GSM610 ? 1 : 2;
         const std::string full = dir / "full.wav";
-        ASSERT_TRUE(WriteWithSndfile(full, subtype, channels, 8000, MakeSignal(700, channels)));
+        ASSERT_TRUE(test::WriteWithSndfile(full, WavFormat(subtype), channels, 8000,
+                                           test::MakeSignal(700, channels)));
         const std::string bytes = test::ReadFile(full);
         auto data = ChunkBody(bytes, "data");
         ASSERT_TRUE(data);
-        for (size_t cut = 0; cut < bytes.size(); cut += cut < *data + 80 ? 1 : 97) {
-            SCOPED_TRACE("subtype " + std::to_string(subtype) + " cut " + std::to_string(cut));
-            WriteFile(dir / "cut.wav", bytes.substr(0, cut));
-            CWavReader reader;
-            if (reader.Open(dir / "cut.wav", 0)) {
-                EXPECT_GE(cut, *data);
-                Delivered d = ReadAll(reader, 1000);
-                EXPECT_TRUE(d.contractKept);
-                EXPECT_LE(d.left.size(), 2048u);
-            } else {
-                EXPECT_LT(cut, *data);
-            }
-        }
+        test::ExpectEveryCutOpensOrFailsCleanly<CWavReader>(
+            dir, "cut.wav", bytes, *data, *data + 80, 2048, "subtype " + std::to_string(subtype));
     }
 }
 
@@ -647,11 +472,8 @@ TEST(WavReaderLifecycle, CloseResetsAndReopenStartsOver) {
     WriteFile(dir / "a.wav", Pcm16File(2, {1, 2, 3, 4}));
     WriteFile(dir / "b.wav", Pcm16File(1, {7, 8, 9}));
     CWavReader reader;
-    reader.Close();  // nothing open yet
+    test::ExpectNothingOpensBeforeAFile(reader, dir, "missing.wav");
     uint8_t left[2304], right[2304];
-    EXPECT_EQ(reader.Read(left, right), 0);
-    EXPECT_EQ(reader.Open(dir / "missing.wav", 0), 0);
-    EXPECT_EQ(reader.Open(dir.path(), 0), 0);  // a folder
 
     ASSERT_EQ(reader.Open(dir / "a.wav", 0), 1);
     EXPECT_EQ(reader.Read(left, right), 2);
@@ -660,12 +482,7 @@ TEST(WavReaderLifecycle, CloseResetsAndReopenStartsOver) {
     EXPECT_EQ(reader.GetChannels(), 1);
     EXPECT_EQ(reader.GetPosition(), 0u);
     EXPECT_EQ(ReadAll(reader).left, (std::vector<int>{7, 8, 9}));
-    reader.Close();
-    reader.Close();
-    EXPECT_EQ(reader.GetLength(), 0u);
-    EXPECT_EQ(reader.GetChannels(), 0);
-    EXPECT_EQ(reader.GetBitsPerSample(), 0);
-    EXPECT_EQ(reader.Read(left, right), 0);
+    test::ExpectClosedTwiceIsEmpty(reader);
 }
 
 // The reader is the last resort for .wav files: the factory reaches it when the library
@@ -673,7 +490,8 @@ TEST(WavReaderLifecycle, CloseResetsAndReopenStartsOver) {
 TEST(WavReaderFactory, OpensWavThroughTheFactory) {
     TempDir dir;
     const std::string path = dir / "Song.WAV";
-    ASSERT_TRUE(WriteWithSndfile(path, SF_FORMAT_IMA_ADPCM, 2, 22050, MakeSignal(3000, 2)));
+    ASSERT_TRUE(test::WriteWithSndfile(path, WavFormat(SF_FORMAT_IMA_ADPCM), 2, 22050,
+                                       test::MakeSignal(3000, 2)));
     SourceMakers makers = DefaultSourceMakers();
     makers.bass = makers.ffmpeg = makers.ffmpegProbe = nullptr;
     for (bool forConversion : {false, true}) {
