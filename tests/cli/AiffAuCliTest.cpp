@@ -29,25 +29,13 @@ protected:
     }
 };
 
-struct Wav {
-    SF_INFO info{};
-    std::vector<short> samples;  // interleaved
-};
-
-Wav ReadWav(const std::string& path) {
-    Wav w;
-    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &w.info);
-    if (!f) return w;
-    w.samples.resize(static_cast<size_t>(w.info.frames) * w.info.channels);
-    sf_readf_short(f, w.samples.data(), w.info.frames);
-    sf_close(f);
-    return w;
-}
+using Wav = test::DecodedWav;
+using test::ReadWav;
 
 // The samples of channel `channel` of an interleaved WAV.
 std::vector<int> Channel(const Wav& w, int channel) {
     std::vector<int> v;
-    for (size_t i = static_cast<size_t>(channel); i < w.samples.size(); i += w.info.channels)
+    for (size_t i = static_cast<size_t>(channel); i < w.samples.size(); i += w.channels)
         v.push_back(w.samples[i]);
     return v;
 }
@@ -79,8 +67,8 @@ TEST_F(AiffAuCliTest, ConvertsAiffAndAuToWav) {
     // DWVW: the top 16 bits of libsndfile's decoding; the stream's flush samples may follow.
     Wav dwvw = ReadWav(dir / "out/dwvw.wav");
     test::Reference dwvwRef = test::ReadWithSndfile(dir / "in/dwvw.aifc");
-    EXPECT_EQ(dwvw.info.samplerate, 44100);
-    EXPECT_EQ(dwvw.info.channels, 1);
+    EXPECT_EQ(dwvw.samplerate, 44100);
+    EXPECT_EQ(dwvw.channels, 1);
     ASSERT_GE(dwvw.samples.size(), dwvwRef.ints.size());
     EXPECT_LE(dwvw.samples.size(), dwvwRef.ints.size() + 12);
     int mismatches = 0;
@@ -91,14 +79,14 @@ TEST_F(AiffAuCliTest, ConvertsAiffAndAuToWav) {
     // Little-endian PCM comes out exactly as libsndfile reads it.
     Wav pcm = ReadWav(dir / "out/pcm.wav");
     test::Reference pcmRef = test::ReadWithSndfile(dir / "in/pcm.au");
-    EXPECT_EQ(pcm.info.samplerate, 22050);
-    EXPECT_EQ(pcm.info.channels, 2);
+    EXPECT_EQ(pcm.samplerate, 22050);
+    EXPECT_EQ(pcm.channels, 2);
     EXPECT_EQ(pcm.samples, pcmRef.shorts);
 
     // G.721: every code of the file, as the reader decodes it.
     Wav g721 = ReadWav(dir / "out/g721.wav");
-    EXPECT_EQ(g721.info.samplerate, 8000);
-    EXPECT_EQ(g721.info.channels, 1);
+    EXPECT_EQ(g721.samplerate, 8000);
+    EXPECT_EQ(g721.channels, 1);
     CAuReader reader;
     ASSERT_EQ(reader.Open(dir / "in/g721.au", 0), 1);
     EXPECT_EQ(Channel(g721, 0), test::ReadAll(reader).left);
@@ -106,8 +94,8 @@ TEST_F(AiffAuCliTest, ConvertsAiffAndAuToWav) {
     // Four channels, through the FFmpeg source: channels 0 and 1.
     Wav four = ReadWav(dir / "out/four.wav");
     test::Reference fourRef = test::ReadWithSndfile(dir / "in/four.au");
-    ASSERT_EQ(four.info.channels, 2);
-    ASSERT_EQ(four.info.frames, 4000);
+    ASSERT_EQ(four.channels, 2);
+    ASSERT_EQ(four.frames, 4000);
     mismatches = 0;
     for (size_t f = 0; f < 4000; ++f)
         for (size_t c = 0; c < 2; ++c)

@@ -51,20 +51,8 @@ void WriteWav(const std::string& path, int rate, int channels, int frames,
     sf_close(f);
 }
 
-struct Decoded {
-    SF_INFO info{};
-    std::vector<int16_t> samples;  // interleaved
-};
-
-Decoded ReadWav(const std::string& path) {
-    Decoded d;
-    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &d.info);
-    if (!f) return d;
-    d.samples.resize(static_cast<size_t>(d.info.frames) * d.info.channels);
-    sf_readf_short(f, d.samples.data(), d.info.frames);
-    sf_close(f);
-    return d;
-}
+using Decoded = test::DecodedWav;
+using test::ReadWav;
 
 int16_t Left(int, int i) {
     return static_cast<int16_t>((i * 37) % 20000 - 10000);
@@ -107,9 +95,9 @@ TEST_F(CliTest, ConvertsListsAndReportsFailures) {
     EXPECT_EQ(r.err, "Failed to load the following files.\n\n" + (dir / "in/sub/junk.wav") + "\n");
     EXPECT_EQ(r.out, (dir / "in/a.wav") + "\ta.wav\n" + (dir / "in/sub/b.wav") + "\tb.wav\n");
     Decoded a = ReadWav(dir / "out/a.wav");
-    EXPECT_EQ(a.info.channels, 2);
-    EXPECT_EQ(a.info.samplerate, 44100);
-    EXPECT_EQ(a.info.frames, 4410);
+    EXPECT_EQ(a.channels, 2);
+    EXPECT_EQ(a.samplerate, 44100);
+    EXPECT_EQ(a.frames, 4410);
     EXPECT_EQ(a.samples, ReadWav(dir / "in/a.wav").samples);
 
     // Every file converts: exit 0. The same names again are renamed.
@@ -212,14 +200,14 @@ TEST_F(CliTest, WavOptions) {
         ASSERT_EQ(r.code, 0) << r.err << r.out;
         Decoded d = ReadWav(dir / ("out" + std::to_string(n - 1)) + "/st.wav");
         SCOPED_TRACE(::testing::PrintToString(c.sets));
-        EXPECT_EQ(d.info.samplerate, c.rate);
-        EXPECT_EQ(d.info.channels, c.channels);
+        EXPECT_EQ(d.samplerate, c.rate);
+        EXPECT_EQ(d.channels, c.channels);
         if (c.rate != 16000) {
             // The resampler keeps the whole length, its tail included.
-            EXPECT_NEAR(static_cast<double>(d.info.frames), frames * c.rate / 16000.0, 4);
+            EXPECT_NEAR(static_cast<double>(d.frames), frames * c.rate / 16000.0, 4);
         }
         if (!c.expect) continue;
-        ASSERT_EQ(d.info.frames, frames);
+        ASSERT_EQ(d.frames, frames);
         int mismatches = 0;
         for (int i = 0; i < frames; ++i)
             for (int ch = 0; ch < c.channels; ++ch)
@@ -228,7 +216,7 @@ TEST_F(CliTest, WavOptions) {
         EXPECT_EQ(mismatches, 0);
     }
     // 8-bit output really is 8-bit.
-    EXPECT_EQ(ReadWav(dir / "out6/st.wav").info.format, SF_FORMAT_WAV | SF_FORMAT_PCM_U8);
+    EXPECT_EQ(ReadWav(dir / "out6/st.wav").format, SF_FORMAT_WAV | SF_FORMAT_PCM_U8);
 }
 
 TEST_F(CliTest, ParallelRunEqualsSequentialRun) {

@@ -70,20 +70,8 @@ std::vector<std::string> ListFields(const std::string& out, const std::string& p
     return {};
 }
 
-struct Wav {
-    SF_INFO info{};
-    std::vector<int16_t> samples;  // interleaved
-};
-
-Wav ReadWav(const std::string& path) {
-    Wav w;
-    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &w.info);
-    if (!f) return w;
-    w.samples.resize(static_cast<size_t>(w.info.frames) * w.info.channels);
-    sf_readf_short(f, w.samples.data(), w.info.frames);
-    sf_close(f);
-    return w;
-}
+using Wav = test::DecodedWav;
+using test::ReadWav;
 
 // Interleaved 16-bit samples as the sources deliver the ffmpeg tool's float decode.
 std::vector<int16_t> FromFloat(const std::vector<float>& f) {
@@ -145,8 +133,8 @@ TEST_F(FFmpegCliTest, ConvertsEachFileToWav) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.output);
         Wav w = ReadWav(out + "/" + c.output);
-        EXPECT_EQ(w.info.samplerate, c.rate);
-        EXPECT_EQ(w.info.channels, c.channels);
+        EXPECT_EQ(w.samplerate, c.rate);
+        EXPECT_EQ(w.channels, c.channels);
         ASSERT_FALSE(c.expected.empty());
         EXPECT_EQ(w.samples, c.expected);
     }

@@ -1,5 +1,6 @@
 #include "support/TestSupport.h"
 
+#include <sndfile.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -36,6 +37,21 @@ std::string ReadFile(const std::string& path) {
     std::ostringstream s;
     s << in.rdbuf();
     return s.str();
+}
+
+DecodedWav ReadWav(const std::string& path) {
+    DecodedWav d;
+    SF_INFO info{};
+    SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+    if (!f) return d;
+    d.format = info.format;
+    d.samplerate = info.samplerate;
+    d.channels = info.channels;
+    d.frames = info.frames;
+    d.samples.resize(static_cast<size_t>(info.frames) * info.channels);
+    sf_readf_short(f, d.samples.data(), info.frames);
+    sf_close(f);
+    return d;
 }
 
 namespace {

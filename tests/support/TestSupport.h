@@ -32,6 +32,17 @@ private:
 void WriteFile(const std::string& path, const std::string& bytes);
 std::string ReadFile(const std::string& path);
 
+// A sound file as libsndfile decodes it to 16 bits: its format and interleaved samples
+// (empty when it cannot be opened).
+struct DecodedWav {
+    int format = 0;
+    int samplerate = 0;
+    int channels = 0;
+    int64_t frames = 0;
+    std::vector<int16_t> samples;
+};
+DecodedWav ReadWav(const std::string& path);
+
 // Keeps values in a map keyed "group/name"; can be made unreadable or unwritable.
 class MemorySettingsStore : public ISettingsStore {
 public:
