@@ -17,50 +17,50 @@ using test::TempDir;
 // (or a chosen one) so that progress can be followed.
 class PatternSource : public CAudioSource {
 public:
-    struct Spec {
+    struct Shape {
         int rate = 44100, channels = 2, width = 16, frames = 10000, chunk = 1152;
         int64_t reportedLength = -1;  // -1: the real byte count
     };
-    static Spec next;
+    static Shape next;
     int reads = 0;
 
     void Close() override {}
     int Open(const std::string&, int) override {
-        m_spec = next;
-        m_sampleRate = m_spec.rate;
-        m_channels = m_outputChannels = m_spec.channels;
-        m_bitsPerSample = m_spec.width;
-        const uint64_t bytes = uint64_t(m_spec.frames) * m_spec.channels * m_spec.width / 8;
-        m_length = m_spec.reportedLength < 0 ? bytes : uint64_t(m_spec.reportedLength);
+        m_shape = next;
+        m_sampleRate = m_shape.rate;
+        m_channels = m_outputChannels = m_shape.channels;
+        m_bitsPerSample = m_shape.width;
+        const uint64_t bytes = uint64_t(m_shape.frames) * m_shape.channels * m_shape.width / 8;
+        m_length = m_shape.reportedLength < 0 ? bytes : uint64_t(m_shape.reportedLength);
         return 1;
     }
     static int16_t Sample(int c, int i) {
         return int16_t(c == 0 ? (i * 13) % 30000 - 15000 : -(i % 9000));
     }
     int Read(void* left, void* right) override {
-        int n = std::min({m_spec.chunk, m_spec.frames - m_done, kChunkFrames});
+        int n = std::min({m_shape.chunk, m_shape.frames - m_done, kChunkFrames});
         if (n <= 0) return 0;
         for (int k = 0; k < n; ++k) {
-            for (int c = 0; c < m_spec.channels; ++c) {
+            for (int c = 0; c < m_shape.channels; ++c) {
                 void* buf = c == 0 ? left : right;
                 int16_t s = Sample(c, m_done + k);
-                if (m_spec.width == 16)
+                if (m_shape.width == 16)
                     static_cast<int16_t*>(buf)[k] = s;
                 else
                     static_cast<uint8_t*>(buf)[k] = uint8_t((s >> 8) + 128);
             }
         }
         m_done += n;
-        m_position = uint64_t(m_done) * m_spec.channels * m_spec.width / 8;
+        m_position = uint64_t(m_done) * m_shape.channels * m_shape.width / 8;
         ++reads;
         return n;
     }
 
 private:
-    Spec m_spec;
+    Shape m_shape;
     int m_done = 0;
 };
-PatternSource::Spec PatternSource::next;
+PatternSource::Shape PatternSource::next;
 
 SourceMakers PatternMakers() {
     SourceMakers m;
