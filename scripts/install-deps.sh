@@ -9,7 +9,7 @@ packages=(
   # tests and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev time
   # windows and the settings file; a virtual display for screenshots
-  qt6-base-dev xvfb xauth x11-apps imagemagick
+  qt6-base-dev qt6-qpa-plugins fonts-dejavu-core xvfb xauth x11-apps imagemagick
   # codec libraries
   libsndfile1-dev libresample1-dev libavcodec-dev libavformat-dev libavutil-dev
   libswresample-dev libmp3lame-dev libvorbis-dev libogg-dev libtag1-dev libmpg123-dev
