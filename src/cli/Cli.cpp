@@ -252,7 +252,6 @@ bool RunParallel(CConversionDriver& driver, const std::vector<FileEntry*>& entri
                 std::lock_guard lock(mu);
                 pending.erase(target);
                 --inFlight;
-                terminal.FileDone();
                 finish(i, std::move(status));
                 cv.notify_all();
             }

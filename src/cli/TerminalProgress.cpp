@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "convert/Driver.h"
+
 namespace brevimo {
 
 class SlotSink : public IProgressSink {
@@ -50,14 +52,9 @@ void TerminalProgress::BeginParallel(int files, const std::string& formatName) {
 
 void TerminalProgress::StartFile(int position) {
     std::lock_guard lock(m_mutex);
-    m_batch = "Converting " + std::to_string(position) + " of " + std::to_string(m_files) +
-              " file(s) to " + m_formatName + "...";
+    m_batch = BatchLine(position, m_files, m_formatName);
     DrawLocked();
 }
-
-void TerminalProgress::FileDone() {
-    ++m_done;
-}  // called with the runner's lock, not ours
 
 std::unique_ptr<IProgressSink> TerminalProgress::Slot(int index) {
     return std::make_unique<SlotSink>(*this, index);

@@ -30,7 +30,6 @@ public:
     // Parallel runs: the batch line is kept here, and each worker reports through its slot.
     void BeginParallel(int files, const std::string& formatName);
     void StartFile(int position);
-    void FileDone();
     std::unique_ptr<IProgressSink> Slot(int index);
 
     // Erases the progress line so that a status line can be printed.
@@ -55,7 +54,6 @@ private:
     std::string m_batch;
     std::vector<SlotState> m_slots;
     int m_files = 0;
-    int m_done = 0;
     std::string m_formatName;
     bool m_parallel = false;
 };

@@ -45,6 +45,11 @@ std::string TemporaryTargetFor(const std::string& target) {
     return folder + "." + stem + ".brevimo-" + std::to_string(::getpid()) + ext;
 }
 
+std::string BatchLine(int position, int files, const std::string& formatName) {
+    return "Converting " + std::to_string(position) + " of " + std::to_string(files) +
+           " file(s) to " + formatName + "...";
+}
+
 CConversionDriver::CConversionDriver(const Settings& settings, IShell& shell,
                                      const SourceMakers& sources)
     : m_settings(settings), m_shell(shell), m_sources(sources) {
@@ -202,10 +207,7 @@ void CConversionDriver::ConvertFiles(const std::vector<FileEntry*>& entries,
         } else {
             view.EnsureVisible(row);
             view.SetStatus(row, kStatusConverting);
-            char line[512];
-            std::snprintf(line, sizeof line, "Converting %d of %d file(s) to %s...",
-                          m_batchPosition, n, formatName.c_str());
-            progress.SetBatchLine(line);
+            progress.SetBatchLine(BatchLine(m_batchPosition, n, formatName));
             progress.StepBatchBar();
             progress.SetFileLine("Converting " + FileNameOf(entry.path) + "...");
             progress.SetFileBarPos(0);

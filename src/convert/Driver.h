@@ -35,6 +35,9 @@ inline constexpr const char* kStatusSameAsSource =
 // so a failed or cancelled conversion never costs the user an existing file.
 std::string TemporaryTargetFor(const std::string& target);
 
+// The progress window's batch line: "Converting 2 of 5 file(s) to MP3...".
+std::string BatchLine(int position, int files, const std::string& formatName);
+
 class CConversionDriver {
 public:
     // Finds the routine of an output format code; empty when the build has none.
