@@ -20,12 +20,12 @@ debug: deps
 run: release
 	mkdir -p out
 	./build/release/bin/brevimo-cli --config out/.brevimo-run.conf -f wav -o "$(CURDIR)/out" \
-	  -s TargetExistsOpt=22 samples
+	  -s TargetExistsOpt=22 build/release/samples
 	./build/release/bin/brevimo-cli --config out/.brevimo-run.conf -f wav \
 	  -o "$(CURDIR)/out/22050-mono" -s TargetExistsOpt=22 -s AutoDestWAVEncodingParam=0 \
-	  -s WAVSampleRate=22050 -s WAVChannelNum=1 -s WAVBitsPerSample=16 samples
+	  -s WAVSampleRate=22050 -s WAVChannelNum=1 -s WAVBitsPerSample=16 build/release/samples
 	./build/release/bin/brevimo-cli --config out/.brevimo-run.conf -f mp3 -o "$(CURDIR)/out/mp3" \
-	  -s TargetExistsOpt=22 samples
+	  -s TargetExistsOpt=22 build/release/samples
 
 test: debug
 	ctest --preset debug -j $(JOBS)

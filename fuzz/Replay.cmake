@@ -7,7 +7,8 @@ function(brevimo_add_replay name harness corpus)
   target_link_libraries(${name}_replay PRIVATE brevimo-core)
   add_test(NAME ${name}_corpus
     COMMAND ${name}_replay ${BREVIMO_FUZZ_DIR}/corpus/${corpus})
-  set_tests_properties(${name}_corpus PROPERTIES ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1")
+  set_tests_properties(${name}_corpus PROPERTIES TIMEOUT ${BREVIMO_TEST_TIMEOUT}
+    ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1")
 endfunction()
 
 brevimo_add_replay(fuzz_wav_reader wav_reader.cpp wav_reader)

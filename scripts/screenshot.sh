@@ -23,7 +23,7 @@ unset DBUS_SESSION_BUS_ADDRESS
 
 xvfb-run -a -s "-screen 0 1024x768x24" \
   ./build/debug/tests/brevimo-screenshot-tour "$PWD/docs/screenshots" "$scratch/work" \
-  "$PWD"/samples/stereo-440-660.wav "$PWD"/samples/surround-6ch-48000.wav \
-  "$PWD"/samples/mono-8bit-22050.wav "$PWD"/samples/ima-adpcm-22050.wav
+  "$PWD"/build/debug/samples/stereo-440-660.wav "$PWD"/build/debug/samples/surround-6ch-48000.wav \
+  "$PWD"/build/debug/samples/mono-8bit-22050.wav "$PWD"/build/debug/samples/ima-adpcm-22050.wav
 
 ls -l docs/screenshots

@@ -6,7 +6,7 @@
 #include <QMessageBox>
 
 #include "app/ShellUtils.h"
-#include "app/core/PathUtils.h"
+#include "base/PathUtils.h"
 #include "platform/shell/DesktopPaths.h"
 #include "platform/shell/desktop/DesktopOpen.h"
 

@@ -3,8 +3,8 @@
 #include <QContextMenuEvent>
 #include <QHeaderView>
 
-#include "app/core/FileList.h"
-#include "app/core/PathUtils.h"
+#include "convert/FileList.h"
+#include "base/PathUtils.h"
 
 namespace brevimo {
 

@@ -18,13 +18,13 @@
 #include "app/AboutDlg.h"
 #include "app/FileListView.h"
 #include "app/HelpWindow.h"
-#include "app/OutputFormatChoice.h"
 #include "app/ProgressWindows.h"
 #include "app/ShellUtils.h"
 #include "app/Startup.h"
 #include "app/WebEndpoints.h"
 #include "app/WindowShell.h"
-#include "app/core/PathUtils.h"
+#include "base/PathUtils.h"
+#include "convert/OutputFormats.h"
 #include "widgets/Skin.h"
 #include "widgets/SkinButtons.h"
 #include "widgets/SkinDialog.h"
@@ -275,7 +275,8 @@ void CMainWindow::BuildControls() {
 
 void CMainWindow::FillOutputFormats() {
     bool selected = false;
-    for (const OutputFormatItem& item : OutputFormatItems()) {
+    for (const OutputFormatInfo& item : OutputFormatTable()) {
+        if (!IsAvailable(item)) continue;
         m_format->addItem(Q(OutputFormatItemText(item)), item.code);
         // Every match is selected in turn: of two items with one code the later one stays.
         if (item.code == m_settings.OutputFormat) {

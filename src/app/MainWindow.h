@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/FileList.h"
+#include "convert/FileList.h"
 #include "convert/Driver.h"
 #include "convert/ProgressSink.h"
 #include "settings/Settings.h"

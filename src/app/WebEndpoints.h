@@ -1,13 +1,16 @@
 // The program's addresses on the web and the texts built from them.
 #pragma once
 
+#include "base/Version.h"
+
 namespace brevimo::web {
 
-inline constexpr const char* kVersionText = "3.0 build 617";
+inline constexpr const char* kVersionText = BREVIMO_VERSION_MAJOR_MINOR " build " BREVIMO_BUILD;
 inline constexpr const char* kSiteAddress = "www.brevimo.example.org";
 inline constexpr const char* kHomepage = "https://www.brevimo.example.org/";
 inline constexpr const char* kUpdateCheck =
-    "https://www.brevimo.example.org/checkforupdates/?ver=3.0&build=617";
+    "https://www.brevimo.example.org/checkforupdates/?ver=" BREVIMO_VERSION_MAJOR_MINOR
+    "&build=" BREVIMO_BUILD;
 inline constexpr const char* kSupportMail = "mailto:support@brevimo.example.org";
 inline constexpr const char* kEncoderProject = "https://lame.sourceforge.io/";
 inline constexpr const char* kTellAFriend =

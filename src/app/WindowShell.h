@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/Shell.h"
+#include "convert/Shell.h"
 
 class QDialog;
 class QWidget;

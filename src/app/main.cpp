@@ -2,28 +2,31 @@
 // the back-ends once the window is gone.
 #include <QApplication>
 #include <QMessageBox>
+#include <csignal>
 
 #include "app/DesktopShell.h"
 #include "app/MainWindow.h"
 #include "app/ShellUtils.h"
 #include "app/Startup.h"
-#include "app/core/PathUtils.h"
+#include "base/PathUtils.h"
 #include "platform/store/QtSettingsStore.h"
 #include "widgets/Skin.h"
 
 int main(int argc, char** argv) {
     using namespace brevimo;
+    // A file-size limit makes writes fail (EFBIG) instead of killing the process mid-file.
+    std::signal(SIGXFSZ, SIG_IGN);
     QApplication app(argc, argv);
     QApplication::setOrganizationName("Zornath");
     QApplication::setApplicationName(kProductName);
     skin::ApplySkin(app);
 
-    switch (StartDecodeBackends(ProgramFolder())) {
-        case BackendStart::kReady:
+    switch (StartDecoders(ProgramFolder())) {
+        case DecoderStart::kReady:
             break;
-        case BackendStart::kWrongVersion:
+        case DecoderStart::kWrongVersion:
             return 1;
-        case BackendStart::kInitFailed:
+        case DecoderStart::kInitFailed:
             QMessageBox::critical(nullptr, QString::fromStdString(ApplicationTitle()),
                                   kStartupFailure);
             return 1;
@@ -35,6 +38,6 @@ int main(int argc, char** argv) {
         CMainWindow window(shell, store);
         window.exec();
     }
-    StopDecodeBackends();
+    StopDecoders();
     return 0;
 }

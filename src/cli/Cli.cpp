@@ -16,11 +16,13 @@
 #include <thread>
 #include <vector>
 
-#include "app/core/Backend.h"
-#include "app/core/FileList.h"
-#include "app/core/PathUtils.h"
+#include "convert/DecoderStartup.h"
+#include "convert/FileList.h"
+#include "base/PathUtils.h"
 #include "cli/TerminalProgress.h"
+#include "base/Version.h"
 #include "convert/Driver.h"
+#include "convert/OutputFormats.h"
 #include "platform/shell/DesktopPaths.h"
 #include "platform/store/QtSettingsStore.h"
 
@@ -28,10 +30,7 @@ namespace brevimo {
 
 namespace {
 
-constexpr const char* kUsage =
-    "brevimo-cli [OPTIONS] PATH...\n"
-    "  -f, --format NAME     mp3|wav|wma|ogg|aac|m4a|mp4|m4b|amr|awb (default: the stored "
-    "OutputFormat)\n"
+constexpr const char* kUsageRest =
     "  -o, --output-dir DIR  custom folder for this run (DestOutputFolderOpt=399, "
     "DestSpecifiedFolder=DIR)\n"
     "  -s, --set NAME=VALUE  override a setting for this run by its stored value name, "
@@ -43,6 +42,13 @@ constexpr const char* kUsage =
     "  -j, --jobs N          convert up to N files at once (default 1)\n"
     "  -q, --quiet           no progress display\n"
     "  -h, --help            --version\n";
+
+// The -f line names the formats this build writes.
+std::string Usage() {
+    return "brevimo-cli [OPTIONS] PATH...\n"
+           "  -f, --format NAME     " +
+           AvailableFormatNames("|") + " (default: the stored OutputFormat)\n" + kUsageRest;
+}
 
 constexpr const char* kTryHelp =
     "Usage: brevimo-cli [OPTIONS] PATH... (--help lists the options)\n";
@@ -73,16 +79,6 @@ struct Options {
     std::vector<std::string> paths;
 };
 
-std::optional<int> FormatCode(const std::string& name) {
-    static const std::pair<const char*, int> kNames[] = {
-        {"mp3", kFormatMp3}, {"wav", kFormatWav}, {"wma", kFormatWma}, {"ogg", kFormatOgg},
-        {"aac", kFormatAac}, {"m4a", kFormatM4a}, {"mp4", kFormatMp4}, {"m4b", kFormatM4b},
-        {"amr", kFormatAmr}, {"awb", kFormatAwb}};
-    const std::string lower = ToLowerAscii(name);
-    for (const auto& [n, code] : kNames)
-        if (lower == n) return code;
-    return std::nullopt;
-}
 
 // Returns an error text for a usage error, empty when the arguments are good.
 std::string Parse(int argc, char** argv, Options& o) {
@@ -125,8 +121,13 @@ std::string Parse(int argc, char** argv, Options& o) {
         std::string v;
         if (is("-f", "--format")) {
             if (!value(v)) return "option " + name + " needs a value";
-            o.format = FormatCode(v);
-            if (!o.format) return "unknown output format: " + v;
+            const OutputFormatInfo* format = FindOutputFormatByName(v);
+            if (!format) return "unknown output format: " + v;
+            if (!IsAvailable(*format))
+                return "output format " + ToLowerAscii(v) +
+                       " is not available in this build; it writes " +
+                       AvailableFormatNames(", ");
+            o.format = format->code;
         } else if (is("-o", "--output-dir")) {
             if (!value(v) || v.empty()) return "option " + name + " needs a folder";
             o.outputDir = v;
@@ -302,17 +303,19 @@ bool RunParallel(CConversionDriver& driver, const std::vector<FileEntry*>& entri
 }  // namespace
 
 int RunCli(int argc, char** argv) {
+    // A file-size limit makes writes fail (EFBIG) instead of killing the process mid-file.
+    std::signal(SIGXFSZ, SIG_IGN);
     Options options;
     if (std::string error = Parse(argc, argv, options); !error.empty()) {
         std::fprintf(stderr, "brevimo-cli: %s\n%s", error.c_str(), kTryHelp);
         return kExitUsage;
     }
     if (options.help) {
-        std::fputs(kUsage, stdout);
+        std::fputs(Usage().c_str(), stdout);
         return kExitOk;
     }
     if (options.version) {
-        std::puts("brevimo-cli 3.0 (build 617)");
+        std::printf("brevimo-cli %s (build %s)\n", kVersionMajorMinor, kBuildNumber);
         return kExitOk;
     }
     if (options.paths.empty()) {
@@ -322,17 +325,17 @@ int RunCli(int argc, char** argv) {
 
     CliShell shell;
     // The decoding back-ends live as long as the command.
-    switch (StartBackends(shell.ProgramFolder())) {
-        case BackendStart::kReady:
+    switch (StartDecoders(shell.ProgramFolder())) {
+        case DecoderStart::kReady:
             break;
-        case BackendStart::kWrongVersion:
+        case DecoderStart::kWrongVersion:
             return kExitFailed;
-        case BackendStart::kInitFailed:
+        case DecoderStart::kInitFailed:
             std::fprintf(stderr, "%s\n", kInitFailureMessage);
             return kExitFailed;
     }
-    struct BackendsStop {
-        ~BackendsStop() { StopBackends(); }
+    struct DecodersStop {
+        ~DecodersStop() { StopDecoders(); }
     } backendsStop;
     const int defaultSoundFont = InstallDefaultSoundFont(shell.ProgramFolder());
 
@@ -351,9 +354,10 @@ int RunCli(int argc, char** argv) {
             return kExitUsage;
         }
     }
+    settings.OutputFormat = EffectiveOutputFormat(settings.OutputFormat);
     if (options.format) settings.OutputFormat = *options.format;
     if (options.outputDir) {
-        settings.DestOutputFolderOpt = 399;
+        settings.DestOutputFolderOpt = kFolderCustom;
         settings.DestSpecifiedFolder = Absolute(*options.outputDir);
     }
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "app/core/PathUtils.h"
+#include "base/PathUtils.h"
 #include "convert/PcmConverter.h"
 #include "sources/SourceFactory.h"
 
@@ -102,7 +102,7 @@ public:
         if (barUnit == 0) barUnit = 1;
         progress.SetFileBarRange(barWidth);
         progress.SetFileBarPos(0);
-        const bool stopAtLength = m_ctx.typeCode == 3000 || m_ctx.typeCode == 3050;
+        const bool stopAtLength = m_ctx.typeCode == kInputModule || m_ctx.typeCode == kInputMidi;
 
         int lastPercent = 0;
         uint64_t lastBar = 0;

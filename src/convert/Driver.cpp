@@ -5,8 +5,10 @@
 
 #include <cstdio>
 
-#include "app/core/Backend.h"
-#include "app/core/PathUtils.h"
+#include "convert/DecoderStartup.h"
+#include "base/PathUtils.h"
+#include "convert/OutputFormats.h"
+#include "convert/TargetNaming.h"
 
 namespace brevimo {
 
@@ -53,11 +55,7 @@ std::string BatchLine(int position, int files, const std::string& formatName) {
 CConversionDriver::CConversionDriver(const Settings& settings, IShell& shell,
                                      const SourceMakers& sources)
     : m_settings(settings), m_shell(shell), m_sources(sources) {
-    m_lookup = [](int code) -> ConvertRoutine {
-        const OutputFormatInfo* f = FindOutputFormat(code);
-        if (!f || !f->routine) return {};
-        return f->routine;
-    };
+    m_lookup = RoutineFor;
 }
 
 bool CConversionDriver::PrepareTarget(FileEntry& entry, std::string& message,
@@ -72,51 +70,35 @@ bool CConversionDriver::PrepareTarget(FileEntry& entry, std::string& message,
     bool fallbackUsed = false;
 
     const std::string& source = entry.path;
-    const std::string sourceName = FileNameOf(source);
-    const std::string sourceExt = ExtensionOf(source);
-    const std::string sourceStem = sourceName.substr(0, sourceName.size() - sourceExt.size());
 
     for (;;) {
         std::string base;
         bool failed = false;
-        if (folderRule == 399) {
+        if (folderRule == kFolderCustom) {
             if (folder.empty() || !FolderExistsOrCreate(folder, true)) {
                 message = FolderFailure(folder);
                 failed = true;
             } else {
-                base = folder;
-                if (base.back() != '/') base += '/';
-                if (keepTree) {
-                    // The source's own folders below the custom one, without the root.
-                    std::string tree;
-                    for (size_t i = 0; i < source.size(); ++i) {
-                        if (source[i] == ':') continue;
-                        if (source[i] == '/' && !tree.empty() && tree.back() == '/') continue;
-                        tree += source[i];
-                    }
-                    tree.resize(tree.size() - sourceName.size());
-                    while (!tree.empty() && tree.front() == '/') tree.erase(0, 1);
-                    base += tree;
-                    if (!FolderExistsOrCreate(base, true)) {
-                        message = FolderFailure(base);
-                        failed = true;
-                    }
+                base = TargetBase(source, folder, keepTree);
+                const std::string parent = base.substr(0, base.size() - FileNameOf(base).size());
+                if (keepTree && !FolderExistsOrCreate(parent, true)) {
+                    message = FolderFailure(parent);
+                    failed = true;
                 }
-                base += sourceStem;
             }
         } else {
-            base = source.substr(0, source.size() - sourceExt.size());
+            base = TargetBase(source, {}, false);
         }
 
         if (!failed) {
             std::string target = base + targetExt;
             if (exists(target)) {
-                if (m_settings.TargetExistsOpt == 22) {
+                if (m_settings.TargetExistsOpt == kExistsOverwrite) {
                     if (IsSameFile(target, source)) {
                         message = kStatusSameAsSource;
                         return false;
                     }
-                } else if (m_settings.TargetExistsOpt == 33) {
+                } else if (m_settings.TargetExistsOpt == kExistsSkip) {
                     message = kStatusSkipped;
                     return false;
                 } else {
@@ -140,8 +122,8 @@ bool CConversionDriver::PrepareTarget(FileEntry& entry, std::string& message,
         std::string documents = m_shell.DocumentsFolder();
         if (documents.empty()) return false;
         folder = documents;
-        folderRule = 399;
-        keepTree = m_settings.DestOutputFolderOpt == 399 && m_settings.CreateDirs != 0;
+        folderRule = kFolderCustom;
+        keepTree = m_settings.DestOutputFolderOpt == kFolderCustom && m_settings.CreateDirs != 0;
     }
 }
 
@@ -202,7 +184,7 @@ void CConversionDriver::ConvertFiles(const std::vector<FileEntry*>& entries,
         std::string message;
         bool converted = false;
 
-        if (entry.typeCode == 3050 && !defaultSoundFont) {
+        if (entry.typeCode == kInputMidi && !defaultSoundFont) {
             message = kStatusNoSoundFont;
         } else {
             view.EnsureVisible(row);

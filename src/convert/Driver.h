@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/core/Shell.h"
+#include "convert/Shell.h"
 #include "convert/FileEntry.h"
 #include "convert/ProgressSink.h"
 #include "convert/Routine.h"

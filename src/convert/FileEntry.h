@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "sources/InputTypes.h"
+
 namespace brevimo {
 
 struct FileEntry {
@@ -13,7 +15,7 @@ struct FileEntry {
     int sampleRate = 0;
     int bitrateKbps = 0;
     uint32_t durationSeconds = 0;
-    int typeCode = 9000;
+    int typeCode = kInputOther;
     std::string outputPath;  // empty until a conversion of this row succeeded
 };
 

@@ -1,25 +1,29 @@
+#include "convert/OutputFormats.h"
+
 #include <array>
 
+#include "base/PathUtils.h"
 #include "convert/ConversionRoutine.h"
-#include "convert/Routine.h"
+#include "settings/Settings.h"
 
 namespace brevimo {
 
 namespace {
 
-// Code, name in the batch line, target extension, routine. A routine joins this table when the
-// build gains the format's writer; until then the format's files end as a failure.
-const std::array<OutputFormatInfo, 10> kOutputFormats = {{
+// In the window's order. M4A is offered twice, once under the name iPod and iTunes users look
+// for. A routine joins its row when the build gains the format's writer.
+const std::array<OutputFormatInfo, 11> kOutputFormats = {{
     {kFormatMp3, "MP3", ".mp3", ConvertToMp3},
     {kFormatWav, "WAV", ".wav", ConvertToWav},
+    {kFormatWma, "WMA", ".wma", nullptr},
     {kFormatOgg, "OGG", ".ogg", nullptr},
+    {kFormatAac, "AAC", ".aac", nullptr},
+    {kFormatM4a, "M4A", ".m4a", nullptr, "AAC for iPod/iTunes", true},
+    {kFormatMp4, "MP4", ".mp4", nullptr},
+    {kFormatM4a, "M4A", ".m4a", nullptr},
+    {kFormatM4b, "M4B", ".m4b", nullptr},
     {kFormatAmr, "AMR", ".amr", nullptr},
     {kFormatAwb, "AWB", ".awb", nullptr},
-    {kFormatAac, "AAC", ".aac", nullptr},
-    {kFormatM4a, "M4A", ".m4a", nullptr},
-    {kFormatMp4, "MP4", ".mp4", nullptr},
-    {kFormatM4b, "M4B", ".m4b", nullptr},
-    {kFormatWma, "WMA", ".wma", nullptr},
 }};
 
 }  // namespace
@@ -30,8 +34,48 @@ std::span<const OutputFormatInfo> OutputFormatTable() {
 
 const OutputFormatInfo* FindOutputFormat(int code) {
     for (const auto& f : kOutputFormats)
-        if (f.code == code) return &f;
+        if (f.code == code && !f.alias) return &f;
     return nullptr;
+}
+
+bool IsAvailable(const OutputFormatInfo& format) {
+    const OutputFormatInfo* row = format.alias ? FindOutputFormat(format.code) : &format;
+    return row && row->routine;
+}
+
+const OutputFormatInfo* FindAvailableOutputFormat(int code) {
+    const OutputFormatInfo* f = FindOutputFormat(code);
+    return f && f->routine ? f : nullptr;
+}
+
+const OutputFormatInfo* FindOutputFormatByName(const std::string& name) {
+    const std::string lower = ToLowerAscii(name);
+    for (const auto& f : kOutputFormats)
+        if (!f.alias && ToLowerAscii(f.name) == lower) return &f;
+    return nullptr;
+}
+
+ConvertRoutine RoutineFor(int code) {
+    const OutputFormatInfo* f = FindAvailableOutputFormat(code);
+    return f ? ConvertRoutine(f->routine) : ConvertRoutine();
+}
+
+int EffectiveOutputFormat(int storedCode) {
+    return FindAvailableOutputFormat(storedCode) ? storedCode : kFormatMp3;
+}
+
+std::string OutputFormatItemText(const OutputFormatInfo& row) {
+    return std::string(" to ") + (row.itemLabel ? row.itemLabel : row.name);
+}
+
+std::string AvailableFormatNames(const char* separator) {
+    std::string names;
+    for (const auto& f : kOutputFormats) {
+        if (f.alias || !f.routine) continue;
+        if (!names.empty()) names += separator;
+        names += ToLowerAscii(f.name);
+    }
+    return names;
 }
 
 }  // namespace brevimo

@@ -1,8 +1,7 @@
-// The per-format conversion routines and the output format table that names them.
+// What a conversion routine is handed, and its signature.
 #pragma once
 
 #include <functional>
-#include <span>
 #include <string>
 
 #include "convert/ProgressSink.h"
@@ -25,15 +24,5 @@ struct RoutineContext {
 
 // Returns nonzero on success; on failure or cancel it leaves no file at targetPath.
 using ConvertRoutine = std::function<int(const RoutineContext&)>;
-
-struct OutputFormatInfo {
-    int code;
-    const char* name;                       // in the batch line
-    const char* extension;                  // of the target, with its dot
-    int (*routine)(const RoutineContext&);  // null until this build has the format's encoder
-};
-
-std::span<const OutputFormatInfo> OutputFormatTable();
-const OutputFormatInfo* FindOutputFormat(int code);
 
 }  // namespace brevimo

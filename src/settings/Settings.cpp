@@ -4,7 +4,7 @@
 #include <system_error>
 #include <utility>
 
-#include "app/core/PathUtils.h"
+#include "base/PathUtils.h"
 
 namespace brevimo {
 
@@ -194,7 +194,7 @@ bool ParseInt(std::string_view text, int& value) {
 
 Settings::Settings(const std::string& documentsFolder) {
     if (!documentsFolder.empty()) {
-        DestOutputFolderOpt = 399;
+        DestOutputFolderOpt = kFolderCustom;
         DestSpecifiedFolder = documentsFolder;
     }
 }

@@ -31,6 +31,14 @@ enum OutputFormatCode : int {
     kFormatWma = 7000,
 };
 
+// DestOutputFolderOpt
+inline constexpr int kFolderSameAsSource = 199;
+inline constexpr int kFolderCustom = 399;
+// TargetExistsOpt
+inline constexpr int kExistsRename = 11;
+inline constexpr int kExistsOverwrite = 22;
+inline constexpr int kExistsSkip = 33;
+
 enum SaveGroup : int {
     kSaveFolder = 4,
     kSaveOptions = 8,
@@ -44,12 +52,12 @@ struct Settings {
     // General and output rules
     int OutputFormat = kFormatMp3;
     std::string Folder;
-    int DestOutputFolderOpt = 199;  // 199 same folder as the source, 399 custom folder
+    int DestOutputFolderOpt = kFolderSameAsSource;
     std::string DestSpecifiedFolder;
     int CreateDirs = 0;
     int BrowseOutputFolder = 1;
     int OutputFiles2MyDocuments = 1;
-    int TargetExistsOpt = 11;  // 11 auto rename, 22 overwrite, 33 skip
+    int TargetExistsOpt = kExistsRename;
     int MonoType = 0;          // 0 (L+R)/2, 1 left, 2 right
     int EnableExtFilter = 0;
     std::string FilterExts;

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "app/core/PathUtils.h"
+#include "base/PathUtils.h"
 #include "platform/bass/Bass.h"
 
 namespace brevimo {

@@ -5,7 +5,7 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "app/core/PathUtils.h"
+#include "base/PathUtils.h"
 #include "sources/AiffReader.h"
 #include "sources/AuReader.h"
 #include "sources/BassSource.h"

@@ -1,4 +1,4 @@
-// Input type codes of file names and the factory that opens a file with the first source that
+// The factory that opens a file with the first source that
 // takes it, in a fixed fall-back order per code.
 #pragma once
 
@@ -7,32 +7,9 @@
 #include <string>
 
 #include "sources/AudioSource.h"
+#include "sources/InputTypes.h"
 
 namespace brevimo {
-
-enum InputTypeCode : int {
-    kInputMp3 = 1000,
-    kInputWav = 2000,
-    kInputModule = 3000,
-    kInputMidi = 3050,
-    kInputCda = 3100,
-    kInputFlac = 3200,
-    kInputWavPack = 3300,
-    kInputAc3 = 3400,
-    kInputAdx = 3500,
-    kInputApe = 3600,
-    kInputMpc = 3700,
-    kInputSpeex = 3800,
-    kInputTta = 3900,
-    kInputOgg = 4000,
-    kInputAu = 5000,
-    kInputAiff = 5100,
-    kInputAmr = 5500,
-    kInputAac = 6000,
-    kInputMp4 = 6600,
-    kInputWma = 7000,
-    kInputOther = 9000,
-};
 
 // The source classes the factory can construct. A maker that is empty stands for a class this
 // build does not have; its turn in the fall-back order is passed over.

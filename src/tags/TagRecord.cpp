@@ -2,7 +2,7 @@
 
 #include <climits>
 
-#include "sources/SourceFactory.h"
+#include "sources/InputTypes.h"
 
 namespace brevimo {
 

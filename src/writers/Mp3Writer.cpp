@@ -8,7 +8,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "sources/SourceFactory.h"
+#include "sources/InputTypes.h"
 
 namespace brevimo {
 

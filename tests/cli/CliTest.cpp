@@ -9,7 +9,8 @@
 #include <filesystem>
 #include <thread>
 
-#include "app/core/PathUtils.h"
+#include "base/PathUtils.h"
+#include "convert/OutputFormats.h"
 #include "support/CliRunner.h"
 #include "support/TestSupport.h"
 
@@ -84,6 +85,34 @@ TEST_F(CliTest, UsageAndExitCodes) {
     EXPECT_NE(Run({"-h"}).out.find("-j, --jobs N"), std::string::npos);
 }
 
+// -f and --help offer exactly the formats this build writes; a stored format it cannot write
+// means MP3, as in the window.
+TEST_F(CliTest, OnlyTheFormatsOfThisBuild) {
+    const std::string written = AvailableFormatNames(", ");
+    const std::string help = Run({"--help"}).out;
+    EXPECT_NE(help.find("-f, --format NAME     " + AvailableFormatNames("|") + " (default"),
+              std::string::npos)
+        << help;
+    for (const OutputFormatInfo& row : OutputFormatTable()) {
+        if (row.alias || IsAvailable(row)) continue;
+        const std::string name = ToLowerAscii(row.name);
+        Result r = Run({"-f", name, dir / "x.wav"});
+        EXPECT_EQ(r.code, 2) << name;
+        EXPECT_NE(r.err.find("output format " + name + " is not available in this build; it "
+                             "writes " + written),
+                  std::string::npos)
+            << r.err;
+    }
+
+    WriteWav(dir / "s.wav", 8000, 1, 800, Left);
+    for (const char* stored : {"-5", "1234", "6500x"}) {
+        WriteFile(config, std::string("[Options]\nOutputFormat=") + stored + "\n");
+        Result r = Run({"-o", dir / stored, dir / "s.wav"});
+        EXPECT_EQ(r.code, 0) << stored << r.err;
+        EXPECT_EQ(r.out, (dir / "s.wav") + "\ts.mp3\n") << stored;
+    }
+}
+
 TEST_F(CliTest, ConvertsListsAndReportsFailures) {
     fs::create_directories(dir / "in/sub");
     WriteWav(dir / "in/a.wav", 44100, 2, 4410, StereoSample);
@@ -104,11 +133,6 @@ TEST_F(CliTest, ConvertsListsAndReportsFailures) {
     r = Run({"-q", "-f", "wav", "-o", dir / "out", dir / "in/a.wav"});
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, (dir / "in/a.wav") + "\ta_1.wav\n");
-
-    // A format without an encoder in this build fails its files.
-    r = Run({"-f", "wma", "-o", dir / "out", dir / "in/a.wav"});
-    EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.out, (dir / "in/a.wav") + "\tConversion Failure\n");
 
     // WAV opens through the decode layer, whose bit rate is the whole file's size over the
     // duration: the 44-byte header counts too.

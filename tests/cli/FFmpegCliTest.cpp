@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "app/core/PathUtils.h"
+#include "base/PathUtils.h"
 #include "sources/FFmpegFixtures.h"
 #include "support/CliRunner.h"
 #include "support/TestSupport.h"

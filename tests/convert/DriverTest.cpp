@@ -4,8 +4,9 @@
 #include <filesystem>
 #include <map>
 
-#include "app/core/PathUtils.h"
+#include "base/PathUtils.h"
 #include "convert/Driver.h"
+#include "convert/TargetNaming.h"
 #include "support/TestSupport.h"
 
 namespace brevimo {
@@ -83,11 +84,46 @@ TEST_F(DriverTest, TargetNamesByFolderRule) {
     EXPECT_EQ(Prepare(e), dir / "out/new/level/" + tree + "1.mp3");
     EXPECT_TRUE(FolderExists(dir / "out/new/level/" + tree));
 
+    // A colon in a folder or file name survives the tree rule.
+    fs::create_directories(dir / "src/10:30");
+    FileEntry colon = Source("src/10:30/a:b.wav");
+    EXPECT_EQ(Prepare(colon), dir / "out/new/level/" + (dir / "src/10:30/").substr(1) + "a:b.mp3");
+
     FileEntry bare = Source("noext");
     settings.DestOutputFolderOpt = 199;
     EXPECT_EQ(Prepare(bare), dir / "noext.mp3");
     FileEntry twoDots = Source("x.tar.gz");
     EXPECT_EQ(Prepare(twoDots), dir / "x.tar.mp3");
+}
+
+// The target path before the extension, as a pure function of the source and the folder rule.
+TEST(TargetNaming, BaseByFolderRule) {
+    struct Case {
+        const char* source;
+        const char* folder;  // empty: beside the source
+        bool keepTree;
+        const char* base;
+    };
+    const Case cases[] = {
+        {"/music/a.wav", "", false, "/music/a"},
+        {"/music/a.tar.gz", "", false, "/music/a.tar"},
+        {"/music/noext", "", false, "/music/noext"},
+        {"/music/.hidden", "", false, "/music/"},
+        {"/music/a.wav", "/out", false, "/out/a"},
+        {"/music/a.wav", "/out/", false, "/out/a"},
+        // Keeping the tree: ':' is an ordinary character of names on Linux and stays.
+        {"/music/album/10:30 live.wav", "/out", true, "/out/music/album/10:30 live"},
+        {"/music/a:b/c:d/x.wav", "/out", true, "/out/music/a:b/c:d/x"},
+        {"/t3/::::::::::::::::::::.wav", "/out", true, "/out/t3/::::::::::::::::::::"},
+        {"/c:/x.wav", "/out", true, "/out/c:/x"},
+        {"/x.wav", "/out", true, "/out/x"},
+        {"//music//pop/x.wav", "/out", true, "/out/music/pop/x"},
+        // "." and ".." never lead out of the custom folder.
+        {"/music/../../etc/x.wav", "/out", true, "/out/music/etc/x"},
+        {"/music/./x.wav", "/out", true, "/out/music/x"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(TargetBase(c.source, c.folder, c.keepTree), c.base) << c.source;
 }
 
 TEST_F(DriverTest, TargetExistsRules) {

@@ -8,7 +8,7 @@
 
 #include <cstring>
 
-#include "app/core/PathUtils.h"
+#include "base/PathUtils.h"
 #include "convert/ConversionRoutine.h"
 #include "support/TestSupport.h"
 #include "writers/Mp3Decode.h"
@@ -252,7 +252,7 @@ TEST(Mp3Routine, Amplification) {
         run.settings.AmplifyMp3Coeff = coeff;
         ASSERT_EQ(run.Convert(), 1);
         auto reference = ScriptedSource::Delivered(ScriptedSource::next);
-        for (auto& v : reference) v = static_cast<int16_t>(v * (coeff / 100.0f));
+        for (auto& v : reference) v = static_cast<int16_t>(static_cast<float>(v) * (static_cast<float>(coeff) / 100.0f));
         EXPECT_GT(test::AlignedSnrDb(reference, DecodeMp3(run.target).samples, 2), 20.0) << coeff;
     }
 }

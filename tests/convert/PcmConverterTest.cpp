@@ -100,7 +100,7 @@ std::vector<int> Sine(size_t frames, double hz, int rate, double amplitude, int 
     const double lo = width == 16 ? -32768 : 0, hi = width == 16 ? 32767 : 255;
     const double centre = width == 16 ? 0 : 128;
     for (size_t i = 0; i < frames; ++i) {
-        const double x = centre + amplitude * std::sin(2 * M_PI * hz * i / rate);
+        const double x = centre + amplitude * std::sin(2 * M_PI * hz * static_cast<double>(i) / rate);
         v[i] = static_cast<int>(std::clamp(std::round(x), lo, hi));
     }
     return v;
@@ -194,7 +194,7 @@ TEST(PcmConverterTest, MonoToStereoResampleGivesTwoEqualChannelsAtTwiceTheFrames
         // The first chunk fills the filter's look-ahead; every later one doubles.
         EXPECT_GT(produced[0], 1152);
         for (size_t k = 1; k < produced.size(); ++k) EXPECT_NEAR(produced[k], 2 * 1152, 1) << k;
-        EXPECT_NEAR(static_cast<double>(out.left.size()), 2.0 * in.left.size(), 3);
+        EXPECT_NEAR(static_cast<double>(out.left.size()), 2.0 * static_cast<double>(in.left.size()), 3);
     }
 }
 
@@ -223,7 +223,7 @@ TEST(PcmConverterTest, ResampledFullScaleSignalIsClippedAndFollowsTheInput) {
         Planar in{Sine(frames, hz, c.in.rate, c.amplitude, c.in.width), {}};
         if (c.in.channels == 2) in.right = in.left;
         const Planar out = Stream(conv, in, {1152});
-        ASSERT_NEAR(static_cast<double>(out.left.size()), frames * double(c.out.rate) / c.in.rate,
+        ASSERT_NEAR(static_cast<double>(out.left.size()), static_cast<double>(frames) * c.out.rate / c.in.rate,
                     3);
         // The ideal output: the clipped input signal at the output's sample times, in its width.
         const double inScale = c.in.width == 16 ? 32768 : 128;
@@ -311,7 +311,7 @@ TEST(PcmConverterTest, ChunkSizesDoNotChangeTheResampledStream) {
         ASSERT_TRUE(Configure(b, c.in, c.out));
         const Planar whole = Stream(a, in, {1152});
         const Planar cut = Stream(b, in, irregular);
-        EXPECT_NEAR(static_cast<double>(whole.left.size()), frames * double(c.out.rate) / c.in.rate,
+        EXPECT_NEAR(static_cast<double>(whole.left.size()), static_cast<double>(frames) * c.out.rate / c.in.rate,
                     3);
         EXPECT_EQ(whole.left, cut.left);
         EXPECT_EQ(whole.right, cut.right);

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "app/core/PathUtils.h"
+#include "base/PathUtils.h"
 #include "convert/ConversionRoutine.h"
 #include "support/TestSupport.h"
 

@@ -8,7 +8,7 @@
 #include <random>
 #include <set>
 
-#include "app/core/Backend.h"
+#include "convert/DecoderStartup.h"
 #include "platform/DecodeFixtures.h"
 #include "platform/bass/Bass.h"
 #include "platform/bass/MidiFile.h"

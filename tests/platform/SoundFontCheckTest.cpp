@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <map>
 
-#include "app/core/Backend.h"
+#include "convert/DecoderStartup.h"
 #include "convert/Driver.h"
 #include "platform/DecodeFixtures.h"
 #include "support/TestSupport.h"
@@ -60,14 +60,14 @@ protected:
     test::RecordingProgress progress;
 
     void SetUp() override {
-        ASSERT_EQ(StartBackends(""), BackendStart::kReady);
+        ASSERT_EQ(StartDecoders(""), DecoderStart::kReady);
         shell.programFolder = dir / "program/";
         fs::create_directories(shell.programFolder);
         settings.OutputFormat = kFormatWav;
         settings.DestOutputFolderOpt = 199;
         settings.BrowseOutputFolder = 0;
     }
-    void TearDown() override { StopBackends(); }
+    void TearDown() override { StopDecoders(); }
 
     void Add(const std::string& name) {
         FileEntry e;

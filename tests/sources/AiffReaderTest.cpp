@@ -203,7 +203,7 @@ INSTANTIATE_TEST_SUITE_P(
         EncodingCase{"GsmMono", SF_FORMAT_GSM610, 1, 8000, Rule::Exact, "GSM ", 0, true},
         EncodingCase{"Dwvw16Mono", SF_FORMAT_DWVW_16, 1, 44100, Rule::Top16, "DWVW"},
         EncodingCase{"Dwvw24Mono", SF_FORMAT_DWVW_24, 1, 48000, Rule::Top16, "DWVW"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tc) { return std::string(tc.param.name); });
 
 // libsndfile writes DWVW in AIFF-C only as 16 and 24 bits of one channel. Other widths and
 // channel counts are bare mono streams here, wrapped in AIFF-C: a DWVW stream is one sequence
@@ -349,7 +349,7 @@ TEST_P(AiffReaderDecodes, HandBuiltFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, AiffReaderDecodes, ::testing::ValuesIn(DecodeCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tc) { return std::string(tc.param.name); });
 
 // ---- malformed and unsupported files ----------------------------------------------------------
 
@@ -430,7 +430,7 @@ TEST_P(AiffReaderOpens, OpensOrRefusesCleanly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, AiffReaderOpens, ::testing::ValuesIn(OpenCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tc) { return std::string(tc.param.name); });
 
 // An SSND chunk claiming far more than the file holds: read until the file ends, then stop.
 TEST(AiffReaderHostile, HugeSsndReadsWhatIsThere) {

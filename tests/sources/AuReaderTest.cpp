@@ -142,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
                       EncodingCase{"UlawMono", SF_FORMAT_ULAW, 1, 8000, Rule::Exact, 1, 7},
                       EncodingCase{"UlawStereo", SF_FORMAT_ULAW, 2, 8000, Rule::Exact, 1, 7},
                       EncodingCase{"AlawStereo", SF_FORMAT_ALAW, 2, 8000, Rule::Exact, 27, 6}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tc) { return std::string(tc.param.name); });
 
 // ---- G.721 and G.723 ------------------------------------------------------------------------
 
@@ -235,7 +235,7 @@ INSTANTIATE_TEST_SUITE_P(
                       G72xCase{"G721Overdriven", SF_FORMAT_G721_32, 23, 4, 8000, 1.6},
                       G72xCase{"G723_24Overdriven", SF_FORMAT_G723_24, 25, 3, 8000, 1.6},
                       G72xCase{"G723_40Overdriven", SF_FORMAT_G723_40, 26, 5, 8000, 1.6}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tc) { return std::string(tc.param.name); });
 
 // FFmpeg's G.726 encoder as a second, independent writer of G.721 files.
 TEST(AuG72xFiles, WrittenByFfmpeg) {
@@ -377,7 +377,7 @@ TEST_P(AuReaderDecodes, HandBuiltFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, AuReaderDecodes, ::testing::ValuesIn(DecodeCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tc) { return std::string(tc.param.name); });
 
 // ---- malformed and unsupported files ----------------------------------------------------------
 
@@ -429,7 +429,7 @@ TEST_P(AuReaderOpens, OpensOrRefusesCleanly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, AuReaderOpens, ::testing::ValuesIn(OpenCases()),
-                         [](const auto& info) { return info.param.name; });
+                         [](const auto& tc) { return tc.param.name; });
 
 // A data size far beyond the file: read until the file ends, then stop.
 TEST(AuReaderHostile, HugeDataSizeReadsWhatIsThere) {

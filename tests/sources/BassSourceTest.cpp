@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "app/core/Backend.h"
+#include "convert/DecoderStartup.h"
 #include "platform/DecodeFixtures.h"
 #include "sources/BassSource.h"
 #include "sources/SourceFactory.h"
@@ -78,12 +78,12 @@ public:  // the format table's makers use the helpers
     std::string tone;
 
     void SetUp() override {
-        ASSERT_EQ(StartBackends(test::ProgramBinFolder()), BackendStart::kReady);
+        ASSERT_EQ(StartDecoders(test::ProgramBinFolder()), DecoderStart::kReady);
         ASSERT_NE(InstallDefaultSoundFont(test::ProgramBinFolder()), 0);
         tone = dir / "tone.wav";
         test::WriteTone(tone, SF_FORMAT_WAV | SF_FORMAT_PCM_16, kRate, 2, kFrames);
     }
-    void TearDown() override { StopBackends(); }
+    void TearDown() override { StopDecoders(); }
 
     std::string Encode(const std::vector<std::string>& argv, const std::string& out) {
         EXPECT_EQ(RunProgram(argv), 0) << argv[0] << " " << out;
@@ -235,7 +235,7 @@ TEST_F(BassSourceTest, EveryFormatOpensAndMatchesAnIndependentDecode) {
         // The length covers what was delivered, and the position followed every chunk.
         EXPECT_EQ(s.GetPosition(), ours.pcm.size() / c.channels * c.channels * (c.bits / 8));
         EXPECT_NEAR(static_cast<double>(s.GetLength()), static_cast<double>(s.GetPosition()),
-                    s.GetPosition() * 0.02);
+                    static_cast<double>(s.GetPosition()) * 0.02);
 
         std::string t = "-", a = "-", al = "-", y = "-", g = "-", cm = "-", tr = "-", co = "-",
                     cp = "-";
@@ -474,8 +474,8 @@ TEST_F(BassSourceTest, WithoutPluginsOnlyTheBuiltInFormatsOpen) {
     const std::string wv = Encode({"wavpack", "-q", tone, "-o", dir / "a.wv"}, dir / "a.wv");
     const std::string wma = Ffmpeg("a.wma", {"-c:a", "wmav2"});
 
-    StopBackends();
-    ASSERT_EQ(StartBackends(dir / "nowhere/"), BackendStart::kReady);
+    StopDecoders();
+    ASSERT_EQ(StartDecoders(dir / "nowhere/"), DecoderStart::kReady);
     for (const std::string& path :
          {mp3, ogg, tone, dir / "a.aiff", dir / "song.mod", dir / "song.mid"}) {
         CBassSource s;

@@ -257,7 +257,7 @@ TEST_F(FFmpegSourceTest, AmrAndAwbDecodeThroughTheFactory) {
         // The voice survives the codec: its level stays near the input's (about 6900 RMS).
         double sum = 0;
         for (int v : pcm.left) sum += double(v) * v;
-        EXPECT_NEAR(std::sqrt(sum / pcm.left.size()), 6900, 2500);
+        EXPECT_NEAR(std::sqrt(sum / static_cast<double>(pcm.left.size())), 6900, 2500);
 
         auto probe = OpenAudioSource(c.path, kInputAmr, 0, false);
         ASSERT_NE(dynamic_cast<CFFmpegProbe*>(probe.get()), nullptr);

@@ -181,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
         EncodingCase{"MsMono", SF_FORMAT_MS_ADPCM, 1, 22050, Rule::Exact, 2, 128, true},
         EncodingCase{"MsStereo", SF_FORMAT_MS_ADPCM, 2, 44100, Rule::Exact, 2, 128, true},
         EncodingCase{"GsmMono", SF_FORMAT_GSM610, 1, 8000, Rule::Exact, 49, 0, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& tc) { return std::string(tc.param.name); });
 
 // ---- the reader's own rules, on hand-built files ----------------------------------------------
 
@@ -309,7 +309,7 @@ TEST_P(WavReaderDecodes, HandBuiltFile) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Rules, WavReaderDecodes, ::testing::ValuesIn(DecodeCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tc) { return std::string(tc.param.name); });
 
 // ---- malformed and unsupported files ----------------------------------------------------------
 
@@ -394,7 +394,7 @@ TEST_P(WavReaderOpens, OpensOrRefusesCleanly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, WavReaderOpens, ::testing::ValuesIn(OpenCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& tc) { return std::string(tc.param.name); });
 
 // A data chunk claiming far more than the file holds: read until the file ends, then stop.
 TEST(WavReaderHostile, HugeDataSizeReadsWhatIsThere) {

@@ -1,5 +1,6 @@
 #include "support/CliRunner.h"
 
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,6 +33,12 @@ pid_t CliRunner::Spawn(const std::vector<std::string>& args) const {
         setenv("HOME", home.c_str(), 1);
         setenv("XDG_CONFIG_HOME", config.c_str(), 1);
         setenv("XDG_DOCUMENTS_DIR", documents.c_str(), 1);
+        if (m_fileSizeLimit) {
+            // The signal's disposition is left as it is: the program must cope itself.
+            struct rlimit limit {};
+            limit.rlim_cur = limit.rlim_max = m_fileSizeLimit;
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(97);
+        }
         execv(argv[0], argv.data());
         _exit(98);
     }

@@ -26,11 +26,14 @@ public:
     CliResult Wait(pid_t pid) const;
 
     std::string Config() const { return m_work + "/brevimo.conf"; }
+    // Children spawned from now on may write files of at most `bytes` (RLIMIT_FSIZE); 0 lifts it.
+    void SetFileSizeLimit(unsigned long long bytes) { m_fileSizeLimit = bytes; }
     const std::string& Program() const { return m_program; }
 
 private:
     std::string m_work;
     std::string m_program;
+    unsigned long long m_fileSizeLimit = 0;
 };
 
 }  // namespace brevimo::test

@@ -9,7 +9,7 @@
 #include "WindowTestSupport.h"
 #include "app/FileListView.h"
 #include "app/ProgressWindows.h"
-#include "app/core/PathUtils.h"
+#include "base/PathUtils.h"
 
 namespace brevimo::test {
 namespace {

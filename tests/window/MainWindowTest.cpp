@@ -5,11 +5,13 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
+#include <algorithm>
 #include <filesystem>
 
 #include "WindowTestSupport.h"
 #include "app/HelpWindow.h"
 #include "app/ShellUtils.h"
+#include "convert/OutputFormats.h"
 #include "widgets/LinkLabel.h"
 
 namespace brevimo::test {
@@ -23,18 +25,35 @@ std::vector<std::string> Items(QComboBox* box) {
     return items;
 }
 
+// The choice offers, in this order, the formats this build writes; a stored code the build
+// cannot write falls back to MP3, and the setting follows.
 TEST_F(MainWindow, OutputFormatChoiceFollowsTheStoredCode) {
+    const std::pair<const char*, int> all[] = {
+        {" to MP3", 1000}, {" to WAV", 2000}, {" to WMA", 7000}, {" to OGG", 4000},
+        {" to AAC", 6000}, {" to AAC for iPod/iTunes", 6500}, {" to MP4", 6600},
+        {" to M4A", 6500}, {" to M4B", 6700}, {" to AMR", 5500}, {" to AWB", 5600}};
+    std::vector<std::string> offered;
+    for (const auto& [text, code] : all)
+        if (FindAvailableOutputFormat(code)) offered.push_back(text);
+    ASSERT_GE(offered.size(), 2u);
+    EXPECT_EQ(offered[0], " to MP3");
+    EXPECT_EQ(offered[1], " to WAV");
+
+    auto indexOf = [&](const char* text) {
+        auto it = std::find(offered.begin(), offered.end(), text);
+        return it == offered.end() ? -1 : static_cast<int>(it - offered.begin());
+    };
     struct Case {
         int stored;
         int index;
         int kept;
     };
-    const Case cases[] = {
-        {6500, 7, 6500},  // of the two M4A items the later one
-        {6700, 8, 6700},
-        {2000, 1, 2000},
-        {1234, 0, 1000},  // unknown: the first item, and the setting follows it
-    };
+    std::vector<Case> cases = {{2000, 1, 2000}, {1234, 0, 1000}, {-5, 0, 1000}};
+    // Of the two M4A items the later one.
+    if (FindAvailableOutputFormat(6500)) cases.push_back({6500, indexOf(" to M4A"), 6500});
+    else cases.push_back({6500, 0, 1000});
+    if (FindAvailableOutputFormat(7000)) cases.push_back({7000, indexOf(" to WMA"), 7000});
+    else cases.push_back({7000, 0, 1000});
     for (const Case& c : cases) {
         window.reset();  // saves its own choice: the stored code is set after
         store.ints["Options/OutputFormat"] = c.stored;
@@ -44,20 +63,18 @@ TEST_F(MainWindow, OutputFormatChoiceFollowsTheStoredCode) {
         EXPECT_EQ(window->GetSettings().OutputFormat, c.kept) << c.stored;
     }
     auto* box = window->findChild<QComboBox*>("outputFormat");
-    EXPECT_EQ(Items(box), (std::vector<std::string>{" to MP3", " to WAV", " to WMA", " to OGG",
-                                                    " to AAC", " to AAC for iPod/iTunes", " to MP4",
-                                                    " to M4A", " to M4B", " to AMR", " to AWB"}));
+    EXPECT_EQ(Items(box), offered);
     EXPECT_EQ(box->toolTip(), "Output format");
 }
 
 TEST_F(MainWindow, WindowGroupIsSavedWhenTheWindowGoes) {
     store.ints["Options/OptStartPageIndex"] = 3;
     auto* box = Window().findChild<QComboBox*>("outputFormat");
-    box->setCurrentIndex(box->findText(" to OGG"));
-    EXPECT_EQ(window->GetSettings().OutputFormat, 4000);
+    box->setCurrentIndex(box->findText(" to WAV"));
+    EXPECT_EQ(window->GetSettings().OutputFormat, 2000);
     store.writes.clear();
     window.reset();
-    EXPECT_EQ(store.ints["Options/OutputFormat"], 4000);
+    EXPECT_EQ(store.ints["Options/OutputFormat"], 2000);
     EXPECT_EQ(store.ints["Options/OptStartPageIndex"], 3);
     EXPECT_EQ(store.writes,
               (std::vector<std::string>{"Options/OutputFormat", "Options/OptStartPageIndex"}));

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "app/core/PathUtils.h"
+#include "base/PathUtils.h"
 #include "sources/SourceFactory.h"
 #include "support/TestSupport.h"
 #include "writers/Id3Builder.h"
@@ -154,10 +154,10 @@ TEST(Mp3Writer, ConstantBitRateStreamThatDecodesToTheInput) {
     for (const auto& c : cases) {
         TempDir dir;
         CMp3Writer w;
-        Encoded e = Encode(w, dir / "out.mp3", c.rate, c.channels, c.rate * 2, [&](CMp3Writer& w) {
-            w.SetChannelMode(c.mode);
-            w.SetOutSampleRate(c.rate);
-            w.SetBitrate(c.kbps);
+        Encoded e = Encode(w, dir / "out.mp3", c.rate, c.channels, c.rate * 2, [&](CMp3Writer& writer) {
+            writer.SetChannelMode(c.mode);
+            writer.SetOutSampleRate(c.rate);
+            writer.SetBitrate(c.kbps);
         });
         ASSERT_TRUE(e.opened && e.started && e.written && e.closed);
         const test::Mp3Stream s = DecodeMp3(dir / "out.mp3");
@@ -184,9 +184,9 @@ TEST(Mp3Writer, TagBlocksFrameTheAudio) {
     const auto v1 = BuildId3Tag(1, "Title", "Artist", "", "", "", "Jazz", "", "", 3, 0);
     ASSERT_EQ(v1.size(), 128u);
     CMp3Writer w;
-    Encoded e = Encode(w, dir / "t.mp3", 44100, 2, 44100, [&](CMp3Writer& w) {
-        EXPECT_TRUE(w.SetId3v2Block(v2.data(), v2.size()));
-        EXPECT_TRUE(w.SetId3v1Block(v1.data()));
+    Encoded e = Encode(w, dir / "t.mp3", 44100, 2, 44100, [&](CMp3Writer& writer) {
+        EXPECT_TRUE(writer.SetId3v2Block(v2.data(), v2.size()));
+        EXPECT_TRUE(writer.SetId3v1Block(v1.data()));
     });
     ASSERT_TRUE(e.started && e.closed);
     const std::string bytes = ReadFile(dir / "t.mp3");

@@ -15,7 +15,7 @@
 #include "app/DesktopShell.h"
 #include "app/FileListView.h"
 #include "app/MainWindow.h"
-#include "convert/Routine.h"
+#include "convert/OutputFormats.h"
 #include "platform/store/QtSettingsStore.h"
 #include "widgets/Skin.h"
 
@@ -108,13 +108,13 @@ int Run(int argc, char** argv) {
     CMainWindow window(shell, store);
     shell.main = &window;
     Settings& settings = window.GetSettings();
-    settings.DestOutputFolderOpt = 399;
+    settings.DestOutputFolderOpt = kFolderCustom;
     settings.DestSpecifiedFolder = work;
-    settings.TargetExistsOpt = 22;
+    settings.TargetExistsOpt = kExistsOverwrite;
 
     window.Driver().SetRoutineLookup([&window](int code) -> ConvertRoutine {
-        const OutputFormatInfo* format = FindOutputFormat(code);
-        if (!format || !format->routine) return {};
+        const OutputFormatInfo* format = FindAvailableOutputFormat(code);
+        if (!format) return {};
         auto* routine = format->routine;
         return [routine, &window](const RoutineContext& c) {
             ShootingProgress progress(c.progress, window, c.batchPosition == 2);

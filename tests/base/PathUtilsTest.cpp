@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "app/core/PathUtils.h"
+#include "base/PathUtils.h"
 #include "support/TestSupport.h"
 
 namespace brevimo {

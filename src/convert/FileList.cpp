@@ -1,10 +1,10 @@
-#include "app/core/FileList.h"
+#include "convert/FileList.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 
-#include "app/core/PathUtils.h"
+#include "base/PathUtils.h"
 
 namespace brevimo {
 

@@ -1,4 +1,4 @@
-#include "app/core/PathUtils.h"
+#include "base/PathUtils.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-// Start-up and shutdown of the decoding back-ends, shared by the window and the CLI: the decode
+// Start-up and shutdown of the decoders, shared by the window and the CLI: the decode
 // layer initialised without sound output, its plug-ins loaded from addons/ beside the program,
 // and the default SoundFont for MIDI.
 #pragma once
@@ -14,7 +14,7 @@ inline constexpr const char* kSoundFontFileName = "ct4mgm.sf2";
 // The plug-ins looked for in addons/, in load order, with this platform's suffix.
 std::span<const char* const> PluginFileNames();
 
-enum class BackendStart {
+enum class DecoderStart {
     kReady,
     kWrongVersion,  // the program ends without a word
     kInitFailed,    // the program shows kInitFailureMessage and ends
@@ -22,13 +22,13 @@ enum class BackendStart {
 
 // programFolder ends with a separator; when it is empty no plug-in is loaded. A plug-in that is
 // missing or fails to load is passed over.
-BackendStart StartBackends(const std::string& programFolder);
+DecoderStart StartDecoders(const std::string& programFolder);
 
 // Installs programFolder's SoundFont as the default of every MIDI stream. Returns the new value
 // of the default-SoundFont flag: nonzero once installed, 0 when the file is missing or refused.
 int InstallDefaultSoundFont(const std::string& programFolder);
 
 // Frees the decode layer, then every plug-in.
-void StopBackends();
+void StopDecoders();
 
 }  // namespace brevimo

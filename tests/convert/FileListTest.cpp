@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "app/core/FileList.h"
+#include "convert/FileList.h"
 #include "support/TestSupport.h"
 
 namespace brevimo {

@@ -1,4 +1,4 @@
-#include "app/core/Backend.h"
+#include "convert/DecoderStartup.h"
 
 #include "platform/bass/Bass.h"
 
@@ -14,17 +14,17 @@ std::span<const char* const> PluginFileNames() {
     return kNames;
 }
 
-BackendStart StartBackends(const std::string& programFolder) {
-    if ((b::BASS_GetVersion() >> 16) != b::BASSVERSION) return BackendStart::kWrongVersion;
+DecoderStart StartDecoders(const std::string& programFolder) {
+    if ((b::BASS_GetVersion() >> 16) != b::BASSVERSION) return DecoderStart::kWrongVersion;
     b::BASS_SetConfig(b::BASS_CONFIG_UPDATEPERIOD, 0);
-    if (!b::BASS_Init(0, 44100, 0, nullptr, nullptr)) return BackendStart::kInitFailed;
+    if (!b::BASS_Init(0, 44100, 0, nullptr, nullptr)) return DecoderStart::kInitFailed;
     if (!programFolder.empty()) {
         for (const char* name : PluginFileNames()) {
             const std::string path = programFolder + "addons/" + name;
             b::BASS_PluginLoad(path.c_str(), 0);
         }
     }
-    return BackendStart::kReady;
+    return DecoderStart::kReady;
 }
 
 int InstallDefaultSoundFont(const std::string& programFolder) {
@@ -35,7 +35,7 @@ int InstallDefaultSoundFont(const std::string& programFolder) {
     return b::BASS_MIDI_StreamSetFonts(0, &entry, 1);
 }
 
-void StopBackends() {
+void StopDecoders() {
     b::BASS_Free();
     b::BASS_PluginFree(0);
 }
