@@ -1,5 +1,6 @@
 // File-system and text helpers shared by the engine and both front ends. Paths are native,
-// UTF-8, '/'-separated; "file name" is the part after the last separator.
+// UTF-8, '/'-separated; "file name" is the part after the last separator. base/ is the bottom
+// of the engine and includes nothing of ours.
 #pragma once
 
 #include <cstdint>

@@ -3,26 +3,23 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <condition_variable>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <deque>
 #include <filesystem>
-#include <mutex>
+#include <memory>
 #include <optional>
-#include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "convert/DecoderStartup.h"
-#include "convert/FileList.h"
 #include "base/PathUtils.h"
-#include "cli/TerminalProgress.h"
 #include "base/Version.h"
+#include "cli/TerminalProgress.h"
+#include "convert/DecoderStartup.h"
 #include "convert/Driver.h"
+#include "convert/FileList.h"
 #include "convert/OutputFormats.h"
+#include "convert/ParallelRun.h"
 #include "platform/shell/DesktopPaths.h"
 #include "platform/store/QtSettingsStore.h"
 
@@ -203,102 +200,27 @@ private:
     TerminalProgress& m_terminal;
 };
 
-// Parallel run: targets prepared and lines printed in list order, one file per worker. A
-// candidate target that another worker is still writing is waited for, so names come out as
-// the sequential run would give them.
-bool RunParallel(CConversionDriver& driver, const std::vector<FileEntry*>& entries, int jobs,
-                 TerminalProgress& terminal) {
-    const size_t n = entries.size();
-    std::mutex mu;
-    std::condition_variable cv;
-    std::set<std::string> pending;
-    std::deque<size_t> queue;
-    size_t inFlight = 0;
-    bool done = false;
-    std::vector<std::optional<std::string>> results(n);
-    size_t printed = 0;
-    bool failed = false;
-
-    auto printReady = [&] {  // with mu held
-        while (printed < n && results[printed]) {
-            terminal.ClearLine();
-            PrintLine(entries[printed]->path, *results[printed]);
-            if (!IsSuccess(*entries[printed])) failed = true;
-            ++printed;
-        }
-    };
-    auto finish = [&](size_t i, std::string status) {  // with mu held
-        if (!IsSuccess(*entries[i]) && g_cancel) status = kStatusCancelled;
-        results[i] = std::move(status);
-        printReady();
-    };
-
-    std::vector<std::thread> workers;
-    for (int w = 0; w < jobs; ++w) {
-        workers.emplace_back([&, w] {
-            auto sink = terminal.Slot(w);
-            for (;;) {
-                size_t i;
-                {
-                    std::unique_lock lock(mu);
-                    cv.wait(lock, [&] { return done || !queue.empty(); });
-                    if (queue.empty()) return;
-                    i = queue.front();
-                    queue.pop_front();
-                }
-                const std::string target = entries[i]->outputPath;
-                sink->SetFileLine("Converting " + FileNameOf(entries[i]->path) + "...");
-                std::string status =
-                    driver.ConvertPrepared(*entries[i], static_cast<int>(i) + 1, *sink);
-                std::lock_guard lock(mu);
-                pending.erase(target);
-                --inFlight;
-                finish(i, std::move(status));
-                cv.notify_all();
-            }
-        });
+// Parallel run: the engine's scheduler, each outcome printed as it is reported.
+class PrintingParallelView : public IParallelRunView {
+public:
+    PrintingParallelView(const std::vector<FileEntry*>& entries, TerminalProgress& terminal,
+                         int jobs)
+        : m_entries(entries), m_terminal(terminal) {
+        for (int w = 0; w < jobs; ++w) m_slots.push_back(terminal.Slot(w));
     }
-
-    auto exists = [&](const std::string& path) {
-        std::unique_lock lock(mu);
-        cv.wait(lock, [&] { return !pending.count(path); });
-        return FileExists(path);
-    };
-
-    for (size_t i = 0; i < n && !g_cancel; ++i) {
-        {
-            std::unique_lock lock(mu);
-            cv.wait(lock, [&] { return inFlight < static_cast<size_t>(jobs); });
-        }
-        if (g_cancel) break;
-        FileEntry& entry = *entries[i];
-        std::string message;
-        bool prepared = false;
-        if (entry.typeCode == kInputMidi && !driver.defaultSoundFont) {
-            message = kStatusNoSoundFont;
-        } else {
-            terminal.StartFile(static_cast<int>(i) + 1);
-            prepared = driver.PrepareTarget(entry, message, exists);
-        }
-        std::lock_guard lock(mu);
-        if (!prepared) {
-            entry.outputPath.clear();
-            finish(i, message);
-            continue;
-        }
-        pending.insert(entry.outputPath);
-        ++inFlight;
-        queue.push_back(i);
-        cv.notify_all();
+    IProgressSink& WorkerSink(int worker) override { return *m_slots[static_cast<size_t>(worker)]; }
+    void StartFile(size_t index) override { m_terminal.StartFile(static_cast<int>(index) + 1); }
+    void Finished(size_t index, const std::string& status) override {
+        m_terminal.ClearLine();
+        PrintLine(m_entries[index]->path, status);
     }
-    {
-        std::lock_guard lock(mu);
-        done = true;
-        cv.notify_all();
-    }
-    for (auto& t : workers) t.join();
-    return failed;
-}
+    bool IsCancelled() override { return g_cancel; }
+
+private:
+    const std::vector<FileEntry*>& m_entries;
+    TerminalProgress& m_terminal;
+    std::vector<std::unique_ptr<IProgressSink>> m_slots;
+};
 
 }  // namespace
 
@@ -403,7 +325,8 @@ int RunCli(int argc, char** argv) {
         const OutputFormatInfo* format = FindOutputFormat(settings.OutputFormat);
         if (!driver.CheckSoundFont(entries)) return kExitFailed;
         terminal.BeginParallel(static_cast<int>(entries.size()), format ? format->name : "");
-        failed = RunParallel(driver, entries, options.jobs, terminal);
+        PrintingParallelView view(entries, terminal, options.jobs);
+        failed = !RunParallel(driver, entries, options.jobs, view);
         terminal.EndRun();
     }
     std::signal(SIGINT, SIG_DFL);

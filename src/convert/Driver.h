@@ -1,5 +1,8 @@
 // Runs a batch: for each file, in list order, builds and proves its target, calls the routine of
-// the chosen output format, and writes the outcome into the file's Status cell.
+// the chosen output format, and writes the outcome into the file's Status cell. This folder is
+// the top of the engine: the file list, the driver and its parallel scheduler, target naming,
+// PCM conditioning, the routines and the one output-format table, and the progress and shell
+// interfaces through which the front ends take part.
 #pragma once
 
 #include <functional>

@@ -1,5 +1,6 @@
-// The factory that opens a file with the first source that
-// takes it, in a fixed fall-back order per code.
+// The factory that opens a file with the first source that takes it, in a fixed fall-back order
+// per input type code. This folder holds every input side: the source interface, our own WAV,
+// AIFF and AU readers, and the sources over the decode layer and FFmpeg.
 #pragma once
 
 #include <functional>

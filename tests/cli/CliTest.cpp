@@ -293,5 +293,33 @@ TEST_F(CliTest, InterruptLeavesNoPartialOutput) {
     EXPECT_EQ(files, 1u) << "no temporary file is left behind";
 }
 
+// Ctrl+C with two workers: both running files end "Cancelled", nothing is left behind, and the
+// files not yet started get no line.
+TEST_F(CliTest, ParallelInterruptCancelsEveryRunningFile) {
+    const int rate = 48000;
+    for (const char* name : {"a.wav", "b.wav", "c.wav"})
+        WriteWav(dir / name, rate, 2, rate * 300, [](int c, int i) {
+            return static_cast<int16_t>(8000 * std::sin(i * (c ? 0.01 : 0.013)));
+        });
+    fs::create_directories(dir / "out");
+    pid_t pid = Spawn({"--config", config, "-q", "-j", "2", "-f", "wav", "-o", dir / "out", "-s",
+                       "AutoDestWAVEncodingParam=0", "-s", "WAVSampleRate=44100", dir / "a.wav",
+                       dir / "b.wav", dir / "c.wav"});
+    auto writing = [&] {
+        size_t n = 0;
+        for (const auto& f : fs::directory_iterator(dir / "out"))
+            n += f.path().filename().string().rfind('.', 0) == 0;
+        return n;
+    };
+    for (int i = 0; i < 600 && writing() < 2; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(writing(), 2u);
+    ::kill(pid, SIGINT);
+    Result r = Wait(pid);
+    EXPECT_EQ(r.code, 130);
+    EXPECT_EQ(r.out, (dir / "a.wav") + "\tCancelled\n" + (dir / "b.wav") + "\tCancelled\n");
+    EXPECT_TRUE(fs::is_empty(dir / "out"));
+}
+
 }  // namespace
 }  // namespace brevimo

@@ -1,0 +1,166 @@
+// The parallel scheduler with fake routines: list-order outcomes, the sequential run's names,
+// the worker limit, failures and cancel.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include "base/PathUtils.h"
+#include "convert/ParallelRun.h"
+#include "support/TestSupport.h"
+
+namespace brevimo {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+
+class NoShell : public IShell {
+public:
+    std::string DocumentsFolder() override { return {}; }
+    std::string ProgramFolder() override { return "/"; }
+    void ShowInFileManager(const std::string&) override {}
+    bool OpenUrl(const std::string&) override { return false; }
+    bool AskYesNo(const std::string&) override { return false; }
+};
+
+class CancelSink : public IProgressSink {
+public:
+    explicit CancelSink(std::atomic<bool>& cancel) : m_cancel(cancel) {}
+    void BeginRun(int) override {}
+    void EndRun() override {}
+    void SetBatchLine(const std::string&) override {}
+    void StepBatchBar() override {}
+    void SetFileLine(const std::string&) override {}
+    void SetFileBarRange(int) override {}
+    void SetFileBarPos(int) override {}
+    int FileBarWidth() override { return 100; }
+    void Pump() override {}
+    bool IsCancelled() override { return m_cancel; }
+
+private:
+    std::atomic<bool>& m_cancel;
+};
+
+class RecordingView : public IParallelRunView {
+public:
+    explicit RecordingView(int jobs) {
+        for (int w = 0; w < jobs; ++w) sinks.push_back(std::make_unique<CancelSink>(cancel));
+    }
+    IProgressSink& WorkerSink(int worker) override { return *sinks[static_cast<size_t>(worker)]; }
+    void Finished(size_t index, const std::string& status) override {
+        std::lock_guard lock(mu);
+        order.push_back(index);
+        statuses.push_back(status);
+    }
+    bool IsCancelled() override { return cancel; }
+
+    std::atomic<bool> cancel{false};
+    std::vector<std::unique_ptr<CancelSink>> sinks;
+    std::mutex mu;
+    std::vector<size_t> order;
+    std::vector<std::string> statuses;
+};
+
+class ParallelRunTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    Settings settings;
+    NoShell shell;
+    std::vector<std::unique_ptr<FileEntry>> owned;
+    std::vector<FileEntry*> entries;
+
+    ParallelRunTest() {
+        settings.OutputFormat = kFormatWav;
+        settings.DestOutputFolderOpt = kFolderCustom;
+        settings.DestSpecifiedFolder = dir / "out";
+        settings.TargetExistsOpt = kExistsRename;
+        settings.BrowseOutputFolder = 0;
+        settings.OutputFiles2MyDocuments = 0;
+    }
+
+    // n sources; the even ones all map to out/s.wav, so their names depend on the ones before.
+    void Sources(int n) {
+        for (int i = 0; i < n; ++i) {
+            const std::string folder = dir / ("in" + std::to_string(i));
+            fs::create_directories(folder);
+            auto e = std::make_unique<FileEntry>();
+            e->path = folder + (i % 2 ? "/x" + std::to_string(i) + ".wav" : "/s.wav");
+            WriteFile(e->path, "source " + std::to_string(i));
+            e->typeCode = kInputWav;
+            entries.push_back(e.get());
+            owned.push_back(std::move(e));
+        }
+    }
+};
+
+TEST_F(ParallelRunTest, OutcomesInListOrderWithTheSequentialNames) {
+    Sources(7);
+    std::atomic<int> running{0}, most{0};
+    CConversionDriver driver(settings, shell);
+    // Later files finish first; the third fails.
+    driver.SetRoutineLookup([&](int) -> ConvertRoutine {
+        return [&](const RoutineContext& c) {
+            const int now = ++running;
+            for (int m = most; now > m && !most.compare_exchange_weak(m, now);) {}
+            std::this_thread::sleep_for(std::chrono::milliseconds(10 * (8 - c.batchPosition)));
+            --running;
+            if (c.batchPosition == 3) return 0;
+            WriteFile(c.targetPath, ReadFile(c.sourcePath));
+            return 1;
+        };
+    });
+    RecordingView view(3);
+    EXPECT_FALSE(RunParallel(driver, entries, 3, view));
+
+    EXPECT_EQ(view.order, (std::vector<size_t>{0, 1, 2, 3, 4, 5, 6}));
+    // The failed file's name is free again for the next one, as in a one-at-a-time run.
+    EXPECT_EQ(view.statuses, (std::vector<std::string>{"s.wav", "x1.wav", kStatusFailure,
+                                                       "x3.wav", "s_1.wav", "x5.wav",
+                                                       "s_2.wav"}));
+    EXPECT_EQ(ReadFile(dir / "out/s_1.wav"), "source 4");
+    EXPECT_EQ(ReadFile(dir / "out/s_2.wav"), "source 6");
+    EXPECT_LE(most, 3);
+    EXPECT_GE(most, 2);
+    size_t files = 0;
+    for ([[maybe_unused]] const auto& f : fs::directory_iterator(dir / "out")) ++files;
+    EXPECT_EQ(files, 6u) << "nothing but the outputs";
+}
+
+TEST_F(ParallelRunTest, CancelEndsTheRunningFilesAndStartsNoOther) {
+    Sources(5);
+    std::atomic<int> started{0};
+    CConversionDriver driver(settings, shell);
+    driver.SetRoutineLookup([&](int) -> ConvertRoutine {
+        return [&](const RoutineContext& c) {
+            WriteFile(c.targetPath, "partial");
+            ++started;
+            // Runs until cancelled, as a long file would.
+            for (int i = 0; i < 2000 && !c.progress.IsCancelled(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            fs::remove(c.targetPath);
+            return 0;
+        };
+    });
+    RecordingView view(2);
+    std::thread canceller([&] {
+        for (int i = 0; i < 2000 && started < 2; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        view.cancel = true;
+    });
+    EXPECT_FALSE(RunParallel(driver, entries, 2, view));
+    canceller.join();
+    EXPECT_EQ(started, 2);
+    EXPECT_EQ(view.order, (std::vector<size_t>{0, 1}));
+    EXPECT_EQ(view.statuses, (std::vector<std::string>{kStatusCancelled, kStatusCancelled}));
+    EXPECT_TRUE(fs::is_empty(dir / "out"));
+    for (const FileEntry* e : entries) EXPECT_TRUE(e->outputPath.empty());
+}
+
+}  // namespace
+}  // namespace brevimo
