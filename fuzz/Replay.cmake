@@ -4,7 +4,7 @@ set(BREVIMO_FUZZ_DIR ${PROJECT_SOURCE_DIR}/fuzz)
 
 function(brevimo_add_replay name harness corpus)
   add_executable(${name}_replay ${BREVIMO_FUZZ_DIR}/${harness} ${BREVIMO_FUZZ_DIR}/replay_main.cpp)
-  target_link_libraries(${name}_replay PRIVATE brevimo-core)
+  target_link_libraries(${name}_replay PRIVATE brevimo-sources brevimo-decode)
   add_test(NAME ${name}_corpus
     COMMAND ${name}_replay ${BREVIMO_FUZZ_DIR}/corpus/${corpus})
   set_tests_properties(${name}_corpus PROPERTIES TIMEOUT ${BREVIMO_TEST_TIMEOUT}
