@@ -83,6 +83,7 @@ VorbisIdentification ParseIdentification(const std::string& p) {
     id.maximum = int32_t(Le32(p, 16));
     id.nominal = int32_t(Le32(p, 20));
     id.minimum = int32_t(Le32(p, 24));
+    id.longBlock = 1 << (uint8_t(p[28]) >> 4);
     id.ok = (p[29] & 1) == 1;  // framing bit
     return id;
 }

@@ -31,6 +31,7 @@ struct VorbisIdentification {
     bool ok = false;
     int channels = 0, rate = 0;
     int32_t maximum = 0, nominal = 0, minimum = 0;
+    int longBlock = 0;  // samples of a long block, the longest a packet spans
 };
 VorbisIdentification ParseIdentification(const std::string& packet);
 
