@@ -8,7 +8,9 @@
 #include <taglib/vorbisfile.h>
 #include <taglib/xiphcomment.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -51,6 +53,12 @@ std::vector<int16_t> MonoOf(const std::vector<int16_t>& stereo, int c) {
         out[i] = c < 0 ? int16_t((stereo[2 * i] + stereo[2 * i + 1]) / 2)
                        : stereo[2 * i + size_t(c)];
     return out;
+}
+
+double Rms(const std::vector<int16_t>& samples) {
+    double sum = 0;
+    for (int16_t v : samples) sum += double(v) * v;
+    return samples.empty() ? 0 : std::sqrt(sum / double(samples.size()));
 }
 
 // What a finished file holds, read by the three readers.
@@ -144,18 +152,22 @@ TEST_F(OggCliTest, DefaultsAndSerialNumbersByBatchPosition) {
     }
 }
 
-TEST_F(OggCliTest, MonoTypeResamplingAndCustomTags) {
+TEST_F(OggCliTest, MonoTypeResamplingAmplificationAndCustomTags) {
     const int frames = 44100 * 2 + 300;
     const auto stereo = WriteWav(dir / "Live.at.Home.wav", 44100, 2, frames);
     // The same tones as the input, sampled at the output's rate.
     const auto at22050 = test::Tones(2, frames / 2 + 1, 22050);
-    for (int monoType : {0, 1, 2}) {
-        SCOPED_TRACE("MonoType " + std::to_string(monoType));
-        const std::string out = dir / ("out" + std::to_string(monoType));
+    const struct {
+        int monoType, amplify;  // AmplifyOGGCoeff, in per cent
+    } cases[] = {{0, 100}, {1, 50}, {2, 100}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("MonoType " + std::to_string(c.monoType));
+        const std::string out = dir / ("out" + std::to_string(c.monoType));
         Result r = Run({"-q", "-f", "ogg", "-o", out, dir / "Live.at.Home.wav"},
                        {"AutoDestOGGEncodingParam=0", "OGGSampleRate=22050", "OGGChannels=1",
-                        "OGGBitRate=70", "MonoType=" + std::to_string(monoType),
-                        "OGGID3TagType=0", "OGGTag/Artist=Bänd 東京", "OGGTag/Copyright=(c) Us",
+                        "OGGBitRate=70", "MonoType=" + std::to_string(c.monoType), "AmplifyOGG=1",
+                        "AmplifyOGGCoeff=" + std::to_string(c.amplify), "OGGID3TagType=0",
+                        "OGGTag/Artist=Bänd 東京", "OGGTag/Copyright=(c) Us",
                         "OGGTag/TrackNumType=1"});
         ASSERT_EQ(r.code, 0) << r.err;
         const OggOutput o = ReadOutput(out + "/Live.at.Home.ogg");
@@ -167,8 +179,9 @@ TEST_F(OggCliTest, MonoTypeResamplingAndCustomTags) {
         // Resampling keeps the length to within one codec block.
         const double expected = frames * 22050.0 / 44100.0;
         EXPECT_LE(std::abs(double(o.layout.pages.back().granule) - expected), o.id.longBlock);
-        const auto reference = MonoOf(at22050, monoType == 0 ? -1 : monoType - 1);
+        const auto reference = MonoOf(at22050, c.monoType == 0 ? -1 : c.monoType - 1);
         EXPECT_GT(test::AlignedCorrelation(reference, o.audio.samples, 1), 0.99);
+        EXPECT_NEAR(Rms(o.audio.samples) / Rms(reference), c.amplify / 100.0, 0.05);
 
         const std::vector<std::string> comments = {"TITLE=Live.at.Home", "ARTIST=Bänd 東京",
                                                    "COPYRIGHT=(c) Us", "TRACKNUMBER=1"};
