@@ -63,31 +63,31 @@ bool COggWriter::SetEncoding(int sampleRate, int channels, int bitsPerSecond) {
     m_channels = channels;
     vorbis_info& info = m_state->info;
     // Management off leaves the nominal rate as the target of a variable bit rate.
-    m_configured = channels >= 1 && channels <= 2 &&
-                   vorbis_encode_setup_managed(&info, channels, sampleRate, -1, bitsPerSecond,
-                                               -1) == 0 &&
-                   vorbis_encode_ctl(&info, OV_ECTL_RATEMANAGE2_SET, nullptr) == 0 &&
-                   vorbis_encode_setup_init(&info) == 0;
+    m_configured =
+        channels >= 1 && channels <= 2 &&
+        vorbis_encode_setup_managed(&info, channels, sampleRate, -1, bitsPerSecond, -1) == 0 &&
+        vorbis_encode_ctl(&info, OV_ECTL_RATEMANAGE2_SET, nullptr) == 0 &&
+        vorbis_encode_setup_init(&info) == 0;
     return m_configured;
 }
 
 void COggWriter::SetTags(const TagRecord& r) {
     if (!m_state || m_started) return;
     const std::pair<const char*, const std::string*> fields[] = {
-        {"TITLE", &r.title},     {"ARTIST", &r.artist},     {"ALBUM", &r.album},
-        {"DATE", &r.year},       {"GENRE", &r.genre},       {"COMMENT", &r.comment},
+        {"TITLE", &r.title},       {"ARTIST", &r.artist},       {"ALBUM", &r.album},
+        {"DATE", &r.year},         {"GENRE", &r.genre},         {"COMMENT", &r.comment},
         {"COMPOSER", &r.composer}, {"COPYRIGHT", &r.copyright},
     };
     std::string utf8;
     for (const auto& [name, text] : fields)
-        if (ToUtf8(*text, utf8) == 0) vorbis_comment_add_tag(&m_state->comments, name, utf8.c_str());
+        if (ToUtf8(*text, utf8) == 0)
+            vorbis_comment_add_tag(&m_state->comments, name, utf8.c_str());
     // The track goes over as its own text ("07" stays "07"), but only when it names a track.
     if (LeadingNumber(r.trackText) > 0 && ToUtf8(r.trackText, utf8) == 0)
         vorbis_comment_add_tag(&m_state->comments, "TRACKNUMBER", utf8.c_str());
 }
 
-bool COggWriter::WritePage(const void* header, long headerBytes, const void* body,
-                           long bodyBytes) {
+bool COggWriter::WritePage(const void* header, long headerBytes, const void* body, long bodyBytes) {
     if (m_failed || !m_file) return false;
     const auto h = static_cast<size_t>(headerBytes), b = static_cast<size_t>(bodyBytes);
     if (std::fwrite(header, 1, h, m_file) != h || std::fwrite(body, 1, b, m_file) != b)
@@ -98,16 +98,16 @@ bool COggWriter::WritePage(const void* header, long headerBytes, const void* bod
 bool COggWriter::WriteHeaders(int serial) {
     if (!m_configured || m_started) return false;
     State& s = *m_state;
+    // Cleared also after a failed set-up: the zeroed state makes that harmless.
+    s.analysisInit = true;
     if (vorbis_analysis_init(&s.dsp, &s.info) != 0) return false;
     vorbis_block_init(&s.dsp, &s.block);
-    s.analysisInit = true;
     ogg_stream_init(&s.stream, serial);
     s.streamInit = true;
     m_started = true;
 
     ogg_packet identification, comments, codebooks;
-    if (vorbis_analysis_headerout(&s.dsp, &s.comments, &identification, &comments,
-                                  &codebooks) != 0) {
+    if (vorbis_analysis_headerout(&s.dsp, &s.comments, &identification, &comments, &codebooks)) {
         m_failed = true;
         return false;
     }

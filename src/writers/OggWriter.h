@@ -54,9 +54,8 @@ private:
 };
 
 // Nominal bit rates a request snaps to, kbit/s.
-inline constexpr std::array<int, 20> kOggBitrates = {8,   16,  24,  32,  40,  48,  56,
-                                                     64,  80,  96,  112, 128, 144, 160,
-                                                     192, 224, 256, 320, 400, 480};
+inline constexpr std::array<int, 20> kOggBitrates = {
+    8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 192, 224, 256, 320, 400, 480};
 
 // The nearest list entry; ties and exact matches go to the lower one, 480 and above give 480,
 // below 8 gives 8.

@@ -50,8 +50,8 @@ std::vector<int16_t> WriteWav(const std::string& path, int rate, int channels, i
 std::vector<int16_t> MonoOf(const std::vector<int16_t>& stereo, int c) {
     std::vector<int16_t> out(stereo.size() / 2);
     for (size_t i = 0; i < out.size(); ++i)
-        out[i] = c < 0 ? int16_t((stereo[2 * i] + stereo[2 * i + 1]) / 2)
-                       : stereo[2 * i + size_t(c)];
+        out[i] =
+            c < 0 ? int16_t((stereo[2 * i] + stereo[2 * i + 1]) / 2) : stereo[2 * i + size_t(c)];
     return out;
 }
 
@@ -125,7 +125,9 @@ TEST_F(OggCliTest, DefaultsAndSerialNumbersByBatchPosition) {
         const char* name;
         const std::vector<int16_t>* input;
         int rate, channels, kbps;
-    } outputs[] = {{"a.ogg", &a, 44100, 2, 128}, {"b.ogg", &b, 22050, 1, 32}, {"c.ogg", nullptr, 32000, 2, 64}};
+    } outputs[] = {{"a.ogg", &a, 44100, 2, 128},
+                   {"b.ogg", &b, 22050, 1, 32},
+                   {"c.ogg", nullptr, 32000, 2, 64}};
     for (const auto& o : outputs) {
         SCOPED_TRACE(o.name);
         const uint32_t serial = uint32_t(std::rand());
@@ -163,12 +165,12 @@ TEST_F(OggCliTest, MonoTypeResamplingAmplificationAndCustomTags) {
     for (const auto& c : cases) {
         SCOPED_TRACE("MonoType " + std::to_string(c.monoType));
         const std::string out = dir / ("out" + std::to_string(c.monoType));
-        Result r = Run({"-q", "-f", "ogg", "-o", out, dir / "Live.at.Home.wav"},
-                       {"AutoDestOGGEncodingParam=0", "OGGSampleRate=22050", "OGGChannels=1",
-                        "OGGBitRate=70", "MonoType=" + std::to_string(c.monoType), "AmplifyOGG=1",
-                        "AmplifyOGGCoeff=" + std::to_string(c.amplify), "OGGID3TagType=0",
-                        "OGGTag/Artist=Bänd 東京", "OGGTag/Copyright=(c) Us",
-                        "OGGTag/TrackNumType=1"});
+        Result r =
+            Run({"-q", "-f", "ogg", "-o", out, dir / "Live.at.Home.wav"},
+                {"AutoDestOGGEncodingParam=0", "OGGSampleRate=22050", "OGGChannels=1",
+                 "OGGBitRate=70", "MonoType=" + std::to_string(c.monoType), "AmplifyOGG=1",
+                 "AmplifyOGGCoeff=" + std::to_string(c.amplify), "OGGID3TagType=0",
+                 "OGGTag/Artist=Bänd 東京", "OGGTag/Copyright=(c) Us", "OGGTag/TrackNumType=1"});
         ASSERT_EQ(r.code, 0) << r.err;
         const OggOutput o = ReadOutput(out + "/Live.at.Home.ogg");
         ASSERT_TRUE(o.layout.ok);
@@ -204,8 +206,8 @@ TEST_F(OggCliTest, SourceTagsAndBitRatesAndHighRates) {
     const std::string tone = dir / "in/tone.wav";
     WriteWav(tone, 44100, 2, 44100 * 2);
     ASSERT_EQ(test::RunProgram({"flac", "-s", "-T", "TITLE=Source Title", "-T",
-                                "ARTIST=Source Artist", "-T", "TRACKNUMBER=07", "-T",
-                                "GENRE=Disco", "-o", dir / "in/tagged.flac", tone}),
+                                "ARTIST=Source Artist", "-T", "TRACKNUMBER=07", "-T", "GENRE=Disco",
+                                "-o", dir / "in/tagged.flac", tone}),
               0);
     ASSERT_EQ(test::RunProgram({"lame", "--quiet", "-b", "96", tone, dir / "in/plain.mp3"}), 0);
     const int hiFrames = 96000 * 2;
@@ -244,8 +246,8 @@ TEST_F(OggCliTest, CancelAndFullDiskLeaveNoOutput) {
     // Long enough that encoding it cannot finish before the signal arrives.
     WriteWav(dir / "long.wav", 44100, 2, 44100 * 120);
     fs::create_directories(dir / "out");
-    pid_t pid = cli.Spawn({"--config", cli.Config(), "-q", "-f", "ogg", "-o", dir / "out",
-                           dir / "long.wav"});
+    pid_t pid = cli.Spawn(
+        {"--config", cli.Config(), "-q", "-f", "ogg", "-o", dir / "out", dir / "long.wav"});
     auto started = [&] {
         for (const auto& f : fs::directory_iterator(dir / "out"))
             if (fs::file_size(f.path()) > 0) return true;

@@ -45,7 +45,8 @@ OggLayout ReadOggLayout(const std::string& path) {
             return layout;
         OggPage page;
         page.flags = uint8_t(bytes[at + 5]);
-        page.granule = int64_t(uint64_t(Le32(bytes, at + 6)) | uint64_t(Le32(bytes, at + 10)) << 32);
+        page.granule =
+            int64_t(uint64_t(Le32(bytes, at + 6)) | uint64_t(Le32(bytes, at + 10)) << 32);
         page.serial = Le32(bytes, at + 14);
         page.sequence = Le32(bytes, at + 18);
         const size_t segments = uint8_t(bytes[at + 26]);
@@ -178,7 +179,8 @@ double AlignedCorrelation(const std::vector<int16_t>& reference,
     for (size_t lag = 0; lag < 4000 && start + lag + probe <= decFrames; ++lag) {
         double score = 0;
         for (size_t i = start; i < start + probe; ++i)
-            score += double(reference[i * size_t(channels)]) * decoded[(i + lag) * size_t(channels)];
+            score +=
+                double(reference[i * size_t(channels)]) * decoded[(i + lag) * size_t(channels)];
         if (score > bestScore) bestScore = score, best = lag;
     }
     double sr = 0, sd = 0, srr = 0, sdd = 0, srd = 0, n = 0;

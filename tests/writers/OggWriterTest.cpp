@@ -20,9 +20,9 @@ namespace {
 using test::TempDir;
 
 TEST(OggEncodingChoice, SnapsToTheListWithTiesGoingDown) {
-    const std::pair<int, int> cases[] = {
-        {128, 128}, {500, 480}, {480, 480}, {479, 480}, {440, 400}, {20, 16}, {21, 24},
-        {7, 8},     {-5, 8},    {0, 8},     {100, 96},  {104, 96},  {105, 112}};
+    const std::pair<int, int> cases[] = {{128, 128}, {500, 480}, {480, 480}, {479, 480}, {440, 400},
+                                         {20, 16},   {21, 24},   {7, 8},     {-5, 8},    {0, 8},
+                                         {100, 96},  {104, 96},  {105, 112}};
     for (const auto& [requested, snapped] : cases)
         EXPECT_EQ(SnapOggBitrate(requested), snapped) << requested;
 }
@@ -30,7 +30,7 @@ TEST(OggEncodingChoice, SnapsToTheListWithTiesGoingDown) {
 TEST(OggEncodingChoice, FromSettingsAndSource) {
     const struct {
         const char* what;
-        int autoParam, rate, channels, kbps;        // OGG settings
+        int autoParam, rate, channels, kbps;          // OGG settings
         int typeCode, srcRate, srcChannels, srcKbps;  // the source
         int expectRate, expectChannels, expectKbps;
     } cases[] = {
@@ -72,9 +72,9 @@ TEST(OggEncodingChoice, FromSettingsAndSource) {
 
 // Whatever the settings and the source, the choice is one the encoder sets up.
 TEST(OggEncodingChoice, AlwaysOneTheEncoderAccepts) {
-    const int rates[] = {1000,  4000,  7999,  8000,  9000,  11025, 12000, 16000,  19000, 22050,
-                         24000, 26000, 32000, 37800, 44100, 48000, 50000, 50001,  64000, 88200,
-                         96000, 176400, 192000, 384000};
+    const int rates[] = {1000,  4000,  7999,  8000,  9000,  11025,  12000,  16000,
+                         19000, 22050, 24000, 26000, 32000, 37800,  44100,  48000,
+                         50000, 50001, 64000, 88200, 96000, 176400, 192000, 384000};
     for (int rate : rates)
         for (int channels : {1, 2})
             for (int autoParam : {0, 1})
@@ -131,7 +131,8 @@ void ExpectWholeStream(const test::OggLayout& f, uint32_t serial) {
     ASSERT_TRUE(f.ok);
     ASSERT_GE(f.packets.size(), 3u);
     int headerPages = 0;
-    for (int ended = 0; ended < 3; ++headerPages) ended += f.pages[size_t(headerPages)].packetsEnded;
+    for (int ended = 0; ended < 3; ++headerPages)
+        ended += f.pages[size_t(headerPages)].packetsEnded;
     for (int i = 0; i < headerPages; ++i) EXPECT_EQ(f.pages[size_t(i)].granule, 0) << i;
     EXPECT_EQ(f.pages[0].packetsEnded, 1) << "the identification header stands alone";
     for (size_t i = 0; i < f.pages.size(); ++i) {
@@ -230,7 +231,7 @@ TEST(OggWriter, CommentsInOrderAsUtf8) {
         r.year = "1999-04";
         r.genre = "Jazz";
         r.comment = std::string("bad \xE9 text");  // not UTF-8: skipped
-        r.composer = "";                          // empty: skipped
+        r.composer = "";                           // empty: skipped
         r.copyright = "(c) Us";
         r.trackText = t.track;
         COggWriter w;
@@ -260,9 +261,9 @@ TEST(OggWriter, CommentsInOrderAsUtf8) {
 
         test::FfmpegAudio a = test::DecodeOggWithFfmpeg(path);
         ASSERT_TRUE(a.ok);
-        std::map<std::string, std::string> tags = {
-            {"TITLE", "Café Noir"}, {"ARTIST", "Bänd 東京"}, {"ALBUM", "Album"},
-            {"DATE", "1999-04"},    {"GENRE", "Jazz"},     {"COPYRIGHT", "(c) Us"}};
+        std::map<std::string, std::string> tags = {{"TITLE", "Café Noir"}, {"ARTIST", "Bänd 東京"},
+                                                   {"ALBUM", "Album"},     {"DATE", "1999-04"},
+                                                   {"GENRE", "Jazz"},      {"COPYRIGHT", "(c) Us"}};
         if (t.written) tags["track"] = t.track;  // FFmpeg's name for TRACKNUMBER
         EXPECT_EQ(a.tags, tags);
     }
