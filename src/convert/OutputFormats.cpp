@@ -16,7 +16,7 @@ const std::array<OutputFormatInfo, 11> kOutputFormats = {{
     {kFormatMp3, "MP3", ".mp3", ConvertToMp3},
     {kFormatWav, "WAV", ".wav", ConvertToWav},
     {kFormatWma, "WMA", ".wma", nullptr},
-    {kFormatOgg, "OGG", ".ogg", nullptr},
+    {kFormatOgg, "OGG", ".ogg", ConvertToOgg},
     {kFormatAac, "AAC", ".aac", nullptr},
     {kFormatM4a, "M4A", ".m4a", nullptr, "AAC for iPod/iTunes", true},
     {kFormatMp4, "MP4", ".mp4", nullptr},
