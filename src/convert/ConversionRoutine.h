@@ -53,5 +53,7 @@ inline bool AmplifyOn(int enabled, int coefficient) {
 
 int ConvertToWav(const RoutineContext& context);
 int ConvertToMp3(const RoutineContext& context);
+// .amr and .awb; the band follows OutputFormat and AMRType.
+int ConvertToAmr(const RoutineContext& context);
 
 }  // namespace brevimo
