@@ -5,6 +5,8 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
+#include <opencore-amrnb/interf_dec.h>
+#include <opencore-amrwb/dec_if.h>
 }
 
 #include <algorithm>
@@ -83,7 +85,8 @@ AmrAudio DecodeAmrWithFFmpeg(const std::string& path) {
                 }
             };
             while (!failed && av_read_frame(fmt, pkt) >= 0) {
-                if (pkt->stream_index == stream && avcodec_send_packet(ctx, pkt) < 0) failed = true;
+                if (pkt->stream_index == stream && avcodec_send_packet(ctx, pkt) < 0)
+                    ++a.badFrames;
                 av_packet_unref(pkt);
                 drain();
             }
@@ -96,6 +99,38 @@ AmrAudio DecodeAmrWithFFmpeg(const std::string& path) {
     av_packet_free(&pkt);
     avcodec_free_context(&ctx);
     avformat_close_input(&fmt);
+    return a;
+}
+
+AmrAudio DecodeAmrFrames(const std::string& path) {
+    AmrAudio a;
+    const AmrFrames f = ParseAmr(path);
+    if (!f.ok) return a;
+    std::ifstream in(path, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    void* state = f.wide ? D_IF_init() : Decoder_Interface_init();
+    const size_t length = f.wide ? 320 : 160;
+    size_t pos = f.wide ? 9 : 6;
+    for (int type : f.types) {
+        // The decoders may read a little past a short frame; give them a full-size copy.
+        unsigned char frame[64] = {};
+        const size_t size = size_t(AmrFrameBytes(f.wide, type));
+        std::copy_n(bytes.data() + pos, size, reinterpret_cast<char*>(frame));
+        pos += size;
+        const size_t at = a.samples.size();
+        a.samples.resize(at + length);
+        if (f.wide)
+            D_IF_decode(state, frame, a.samples.data() + at, _good_frame);
+        else
+            Decoder_Interface_Decode(state, frame, a.samples.data() + at, 0);
+    }
+    if (f.wide)
+        D_IF_exit(state);
+    else
+        Decoder_Interface_exit(state);
+    a.ok = true;
+    a.rate = f.wide ? 16000 : 8000;
+    a.channels = 1;
     return a;
 }
 

@@ -21,13 +21,18 @@ struct AmrFrames {
 };
 AmrFrames ParseAmr(const std::string& path);
 
+// FFmpeg's decoders do not take the silence descriptors and "no data" frames of a DTX stream
+// (badFrames counts the refused frames); DecodeAmrFrames, over the opencore decoders, fills them
+// with comfort noise and gives every frame its 20 ms.
 struct AmrAudio {
     bool ok = false;
     int rate = 0;
     int channels = 0;
+    int badFrames = 0;
     std::vector<int16_t> samples;
 };
 AmrAudio DecodeAmrWithFFmpeg(const std::string& path);
+AmrAudio DecodeAmrFrames(const std::string& path);
 
 // Voiced syllables (a glottal pulse train through moving formants, pitch gliding around
 // `pitchHz`) separated by short pauses, at `rate`, about -12 dBFS while voiced.
@@ -39,6 +44,6 @@ std::vector<int16_t> Resample(const std::vector<int16_t>& in, int inRate, int ou
 // Normalised correlation of `decoded` against `reference` at the lag (0..maxLag samples of
 // decoder delay) where it is highest.
 double BestCorrelation(const std::vector<int16_t>& reference, const std::vector<int16_t>& decoded,
-                       int maxLag = 800);
+                       int maxLag = 400);
 
 }  // namespace brevimo::test
