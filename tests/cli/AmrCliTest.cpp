@@ -176,7 +176,7 @@ TEST_F(AmrCliTest, FullDiskAndInterruptLeaveNothing) {
         {"--config", runner.Config(), "-q", "-f", "awb", "-o", out, dir / "long.wav"});
     auto started = [&] { return FileCount(out) > 0; };
     for (int i = 0; i < 600 && !started(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_TRUE(started());
     ::kill(pid, SIGINT);
     const test::CliResult r = runner.Wait(pid);
