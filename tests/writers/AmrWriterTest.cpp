@@ -264,6 +264,7 @@ TEST(AmrWriter, RefusedOpensLeaveNothing) {
 }
 
 TEST(AmrWriter, WriteAndCloseReportAFullDevice) {
+    if (!FileExists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     for (bool narrow : {true, false}) {
         CAmrWriter w;
         // Opens fine: the header waits in the stream buffer.
