@@ -54,5 +54,7 @@ inline bool AmplifyOn(int enabled, int coefficient) {
 int ConvertToWav(const RoutineContext& context);
 int ConvertToMp3(const RoutineContext& context);
 int ConvertToOgg(const RoutineContext& context);
+// .amr and .awb; the band follows OutputFormat and AMRType.
+int ConvertToAmr(const RoutineContext& context);
 
 }  // namespace brevimo

@@ -22,8 +22,8 @@ const std::array<OutputFormatInfo, 11> kOutputFormats = {{
     {kFormatMp4, "MP4", ".mp4", nullptr},
     {kFormatM4a, "M4A", ".m4a", nullptr},
     {kFormatM4b, "M4B", ".m4b", nullptr},
-    {kFormatAmr, "AMR", ".amr", nullptr},
-    {kFormatAwb, "AWB", ".awb", nullptr},
+    {kFormatAmr, "AMR", ".amr", ConvertToAmr},
+    {kFormatAwb, "AWB", ".awb", ConvertToAmr},
 }};
 
 }  // namespace
