@@ -232,6 +232,10 @@ TEST(Settings, LoadValidatesValues) {
         Settings settings(kDocs);
         LoadSettings(settings, store);
         EXPECT_EQ(Dump(settings)[std::string("Options/") + c.name], std::to_string(c.loaded));
+        // Set by name (the CLI's -s), a value passes the same checks.
+        Settings set(kDocs);
+        ASSERT_TRUE(SetSettingByName(set, c.name, std::to_string(c.stored)));
+        EXPECT_EQ(Dump(set), Dump(settings));
     }
 }
 
