@@ -124,6 +124,7 @@ TEST(SettingsFileCliTest, HandWrittenTextsKeepTheirCharacters) {
               "MP3Tag\\Genre=Rock ; x\n"
               "MP3Tag\\Comment=a,b,,c\n"
               "MP3Tag\\Artist=\"Quoted, kept\"\n"
+              "MP3Tag\\Copyright=He said \"hi\", twice\n"
               "MP3Tag\\Album=  spaced ,  out  \n"
               "[Options/MP3Tag]\n"
               "Composer=Me; You, Them\n");
@@ -134,6 +135,7 @@ TEST(SettingsFileCliTest, HandWrittenTextsKeepTheirCharacters) {
     EXPECT_EQ(tags["genre"], "Rock ; x");
     EXPECT_EQ(tags["comment"], "a,b,,c");
     EXPECT_EQ(tags["artist"], "Quoted, kept");
+    EXPECT_EQ(tags["copyright"], "He said \"hi\", twice");
     EXPECT_EQ(tags["album"], "spaced ,  out");
     EXPECT_EQ(tags["composer"], "Me; You, Them");
     EXPECT_EQ(r.err, "");

@@ -389,6 +389,7 @@ TEST_F(SettingsFile, RoundTrip) {
     saved.AmplifyAACCoef = 5000;
     saved.AMRMode = -1;
     saved.MP3Tag.Title = "Tïtle, \"quoted\" = x";
+    saved.MP3Tag.Album = "C:\\dir \"live\" 1\\2";  // escaped, but not quoted, in the file
     saved.OGGTag.Comment = "@at\\back\tslash\nline";
     saved.WMATag.TrackNumType = 2;
     saved.M4ATag.TitleAsFileName = 0;

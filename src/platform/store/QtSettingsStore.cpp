@@ -59,11 +59,15 @@ std::map<std::string, std::string> ReadRawIni(const QString& fileName) {
     return raw;
 }
 
-// A value written by hand without QSettings' quoting, escapes or @-types: its characters are
-// the text.
-bool IsPlainText(const std::string& value) {
-    return !value.empty() && value[0] != '@' && value.find('"') == std::string::npos &&
-           value.find('\\') == std::string::npos;
+// Whether an INI value is taken as the characters it holds. QSettings writes a text that holds
+// ',' or ';' wholly in double quotes, and escapes '\\' and '"' with a backslash; so a value with
+// none of these is plain, and one with an unquoted ',' or ';' was typed by hand. Anything else
+// (a quoted value, an escape, an @-type) is left to QSettings' own reading.
+bool TakenAsTyped(const std::string& value) {
+    if (value.empty() || value[0] == '@') return false;
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') return false;
+    if (value.find_first_of(",;") != std::string::npos) return true;
+    return value.find_first_of("\\\"") == std::string::npos;
 }
 
 }  // namespace
@@ -130,7 +134,7 @@ bool QtSettingsStore::ReadText(std::string_view group, std::string_view name, st
     std::string key(group);
     key += '/';
     key += name;
-    if (auto raw = m_raw.find(key); raw != m_raw.end() && IsPlainText(raw->second)) {
+    if (auto raw = m_raw.find(key); raw != m_raw.end() && TakenAsTyped(raw->second)) {
         value = raw->second;
         return true;
     }
