@@ -22,8 +22,9 @@ std::string ProgramFolder() {
 }
 
 bool FileExists(const std::string& path) {
+    // lstat: a link whose target is gone still occupies its name.
     struct stat st;
-    return !path.empty() && ::stat(path.c_str(), &st) == 0;
+    return !path.empty() && ::lstat(path.c_str(), &st) == 0;
 }
 
 bool FolderExists(const std::string& path) {

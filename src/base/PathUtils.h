@@ -14,7 +14,8 @@ namespace brevimo {
 // Folder of the running executable, with a trailing separator; empty when it cannot be read.
 std::string ProgramFolder();
 
-bool FileExists(const std::string& path);  // a file or a folder
+// Any directory entry at `path`: a file, a folder, or a link (also one that leads nowhere).
+bool FileExists(const std::string& path);
 bool FolderExists(const std::string& path);
 bool FolderExistsOrCreate(const std::string& path, bool create);
 // Creates every missing level from the root down; fails when a level exists as a file.

@@ -1,12 +1,14 @@
 #include "convert/Driver.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 
-#include "convert/DecoderStartup.h"
 #include "base/PathUtils.h"
+#include "convert/DecoderStartup.h"
 #include "convert/OutputFormats.h"
 #include "convert/TargetNaming.h"
 
@@ -33,6 +35,21 @@ bool CanCreate(const std::string& path) {
     return true;
 }
 
+// The finished output replaces an existing target by rename, which must not take a folder, a
+// device or pipe, or a file the user may not write, in its stead. A link that leads nowhere is
+// only a name and goes.
+bool CanReplace(const std::string& target) {
+    struct stat st;
+    if (::lstat(target.c_str(), &st) != 0) return true;
+    if (S_ISLNK(st.st_mode) && ::stat(target.c_str(), &st) != 0) return true;
+    return S_ISREG(st.st_mode) && ::access(target.c_str(), W_OK) == 0;
+}
+
+size_t NameLimit(const std::string& folder) {
+    long limit = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+    return limit > 0 ? static_cast<size_t>(limit) : 255;
+}
+
 }  // namespace
 
 std::string TemporaryTargetFor(const std::string& target) {
@@ -42,9 +59,26 @@ std::string TemporaryTargetFor(const std::string& target) {
         name = target.substr(slash + 1);
     }
     // Hidden, unique to this process, and still ending in the target's extension.
-    std::string ext = ExtensionOf(name);
+    const std::string ext = ExtensionOf(name);
     std::string stem = name.substr(0, name.size() - ext.size());
-    return folder + "." + stem + ".brevimo-" + std::to_string(::getpid()) + ext;
+    const std::string tail = ".brevimo-" + std::to_string(::getpid()) + ext;
+    // Whenever the target's name fits the file system, so must this one: a long stem is cut, and
+    // a hash of the whole name keeps apart targets that differ only after the cut (x..._1, x..._2).
+    // A target that does not fit keeps the long name, so that proving it fails.
+    const size_t limit = NameLimit(folder);
+    constexpr size_t kHashText = 17;  // "~" and 16 hex digits
+    if (1 + stem.size() + tail.size() > limit && name.size() <= limit &&
+        limit >= 1 + kHashText + tail.size()) {
+        uint64_t hash = 14695981039346656037ull;  // FNV-1a
+        for (unsigned char c : name) hash = (hash ^ c) * 1099511628211ull;
+        char hashText[kHashText + 1];
+        std::snprintf(hashText, sizeof hashText, "~%016llx", static_cast<unsigned long long>(hash));
+        size_t keep = limit - 1 - kHashText - tail.size();
+        // Never end inside a UTF-8 sequence.
+        while (keep > 0 && (static_cast<unsigned char>(stem[keep]) & 0xC0) == 0x80) --keep;
+        stem = stem.substr(0, keep) + hashText;
+    }
+    return folder + "." + stem + tail;
 }
 
 std::string BatchLine(int position, int files, const std::string& formatName) {
@@ -109,8 +143,8 @@ bool CConversionDriver::PrepareTarget(FileEntry& entry, std::string& message,
                 }
             }
             // Proved through the temporary name: an existing target stays until the new
-            // output is complete.
-            if (CanCreate(TemporaryTargetFor(target))) {
+            // output is complete, and is replaced only when it can be.
+            if (CanReplace(target) && CanCreate(TemporaryTargetFor(target))) {
                 entry.outputPath = target;
                 return true;
             }

@@ -35,7 +35,8 @@ inline constexpr const char* kStatusSameAsSource =
     "a custom folder.";
 
 // The temporary file a routine writes beside `target`; it replaces the target on success only,
-// so a failed or cancelled conversion never costs the user an existing file.
+// so a failed or cancelled conversion never costs the user an existing file. Hidden, unique to
+// the process, and short enough for the file system whenever the target's own name is.
 std::string TemporaryTargetFor(const std::string& target);
 
 // The progress window's batch line: "Converting 2 of 5 file(s) to MP3...".

@@ -1,8 +1,12 @@
 #include "convert/FileList.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <set>
+#include <utility>
 
 #include "base/PathUtils.h"
 
@@ -13,13 +17,22 @@ namespace fs = std::filesystem;
 CFileList::CFileList(const SourceMakers& sources) : m_sources(sources) {}
 
 std::string CFileList::Key(const std::string& path) const {
-    // "The same file": letter case matters here, links and ./.. do not.
+    // "The same file": letter case matters here; links, ./.. and hard links do not. The inode
+    // covers all of them; the canonical path stands in only when there is nothing to stat.
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0)
+        return "inode:" + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
     std::error_code ec;
     fs::path canonical = fs::weakly_canonical(path, ec);
     return ec ? path : canonical.string();
 }
 
 AddResult CFileList::AddFile(const std::string& path) {
+    // Only regular files are opened: opening a pipe waits for a writer for ever, and a device
+    // or socket is no audio file either.
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return AddResult::kFailed;
+
     std::string key = Key(path);
     if (m_listed.count(key)) return AddResult::kDuplicate;
 
@@ -104,15 +117,21 @@ std::string AcceptPath(const std::string& path, const Settings& settings) {
 
 namespace {
 
+using FolderId = std::pair<dev_t, ino_t>;
+
 void CollectInto(const fs::path& folder, const Settings& settings, std::vector<std::string>& out,
-                 int depth) {
+                 std::set<FolderId>& visited, int depth) {
+    // A folder reached twice (through a link to it, or a link loop) is collected once.
+    struct stat st;
+    if (::stat(folder.c_str(), &st) != 0 || !visited.insert({st.st_dev, st.st_ino}).second) return;
     std::error_code ec;
     std::vector<fs::path> files, folders;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        // Links are followed: one to a folder is a subfolder. Anything else that is no folder
+        // (a file, a pipe, a link leading nowhere) goes to the list, which takes regular files
+        // only and reports the rest.
         std::error_code sec;
-        auto status = it->symlink_status(sec);
-        if (sec) continue;
-        if (fs::is_directory(status))
+        if (it->is_directory(sec))
             folders.push_back(it->path());
         else
             files.push_back(it->path());
@@ -120,20 +139,19 @@ void CollectInto(const fs::path& folder, const Settings& settings, std::vector<s
     std::sort(files.begin(), files.end());
     std::sort(folders.begin(), folders.end());
     for (const auto& f : files) {
-        std::error_code dec;
-        if (fs::is_directory(f, dec)) continue;  // a link to a folder
         std::string accepted = AcceptPath(f.string(), settings);
         if (!accepted.empty()) out.push_back(accepted);
     }
     if (depth < 256)
-        for (const auto& sub : folders) CollectInto(sub, settings, out, depth + 1);
+        for (const auto& sub : folders) CollectInto(sub, settings, out, visited, depth + 1);
 }
 
 }  // namespace
 
 std::vector<std::string> CollectFolder(const std::string& folder, const Settings& settings) {
     std::vector<std::string> out;
-    CollectInto(fs::path(folder), settings, out, 0);
+    std::set<FolderId> visited;
+    CollectInto(fs::path(folder), settings, out, visited, 0);
     return out;
 }
 

@@ -20,7 +20,8 @@ class CFileList {
 public:
     explicit CFileList(const SourceMakers& sources = DefaultSourceMakers());
 
-    // Opens the file for its facts and appends an entry; a file already listed is skipped.
+    // Opens the file for its facts and appends an entry; a file already listed (by any name of
+    // it) is skipped. Anything but a regular file, or a link to one, fails without being opened.
     AddResult AddFile(const std::string& path);
     // Adds paths in order, collecting the ones that fail into the failure summary.
     void AddFiles(const std::vector<std::string>& paths);
@@ -52,8 +53,9 @@ private:
 // target's path is then what is added). Returns the path to add, or empty to reject.
 std::string AcceptPath(const std::string& path, const Settings& settings);
 
-// Every acceptable file below `folder`: the folder's own files first, then each subfolder's,
-// depth first, names in byte order; links to folders are not followed.
+// Every acceptable entry below `folder`: the folder's own entries first, then each subfolder's,
+// depth first, names in byte order. Links to folders are followed; a folder reached again (a
+// link loop, two links to one folder) is skipped.
 std::vector<std::string> CollectFolder(const std::string& folder, const Settings& settings);
 
 // Cell texts of the list's columns.

@@ -248,12 +248,14 @@ void RebuildExtFilter(Settings& settings) {
 bool SetSettingByName(Settings& settings, std::string_view name, std::string_view value) {
     int* number = nullptr;
     std::string* text = nullptr;
+    Validate validate = nullptr;
     for (const Value& v : kValues) {
         if (v.name != name) continue;
         if (v.text)
             text = &(settings.*v.text);
         else
             number = &(settings.*v.number);
+        validate = v.validate;
     }
     if (size_t slash = name.find('/'); slash != std::string_view::npos) {
         std::string_view key = name.substr(0, slash), field = name.substr(slash + 1);
@@ -274,7 +276,8 @@ bool SetSettingByName(Settings& settings, std::string_view name, std::string_vie
     } else if (number) {
         int n;
         if (!ParseInt(value, n)) return false;
-        *number = n;
+        // The checks of loading: a name means the same wherever it was set.
+        *number = validate ? validate(n) : n;
     } else {
         return false;
     }

@@ -164,7 +164,8 @@ int SaveSettings(const Settings& settings, ISettingsStore& store, int groups);
 void RebuildExtFilter(Settings& settings);
 
 // Sets one value by its stored name ("MP3BitRate", "MP3Tag/Title"); false for an unknown name
-// or an integer value that does not parse. No validation beyond that: a run sees what it is given.
+// or an integer value that does not parse. The value passes the same checks as when loaded
+// (MP3ChannelMode 2 becomes 1, AmplifyMp3Coeff 5000 becomes 3000).
 bool SetSettingByName(Settings& settings, std::string_view name, std::string_view value);
 
 }  // namespace brevimo

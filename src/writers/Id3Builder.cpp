@@ -7,7 +7,9 @@
 
 #include <array>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <utility>
 
 #include "tags/TagRecord.h"
 #include "tags/TextConvert.h"
@@ -85,7 +87,7 @@ constexpr std::array<std::string_view, 148> kGenres = {
     "Native American",
     "Cabaret",
     "New Wave",
-    "Psychedelic",
+    "Psychadelic",
     "Rave",
     "Showtunes",
     "Trailer",
@@ -168,6 +170,15 @@ constexpr std::array<std::string_view, 148> kGenres = {
     "Synthpop",
 };
 
+// Other published spellings of the same entries: other lists, older and newer names. A name
+// typed or picked in any of them means the same genre.
+constexpr std::pair<std::string_view, int> kGenreSpellings[] = {
+    {"Jazz-Funk", 29},   {"AlternRock", 40}, {"Alternative Rock", 40}, {"Psychedelic", 67},
+    {"Folk-Rock", 81},   {"Folk Rock", 81},  {"Fast Fusion", 84},      {"Bebop", 85},
+    {"Avant-garde", 90}, {"A capella", 123}, {"Dancehall", 125},       {"Hardcore Techno", 129},
+    {"Negerpunk", 133},  {"Worldbeat", 133}, {"Thrash Metal", 144},
+};
+
 constexpr int kOtherGenre = 12;
 
 bool EqualIgnoringCase(std::string_view a, std::string_view b) {
@@ -196,12 +207,24 @@ TagLib::String ToLatin1Field(std::string_view text) {
     return s;
 }
 
-void AddText(TagLib::ID3v2::Tag& tag, const char* id, std::string_view text) {
+// A frame that renders itself for revision 2.3: plain frame sizes, and UTF-16 where Latin-1 is
+// not enough (TagLib keeps a frame's revision in its header, reachable from a subclass only).
+template <class Frame>
+struct Revision3 : Frame {
+    template <class... Args>
+    explicit Revision3(Args&&... args) : Frame(std::forward<Args>(args)...) {
+        this->header()->setVersion(3);
+    }
+};
+
+using FrameList = std::vector<std::unique_ptr<TagLib::ID3v2::Frame>>;
+
+void AddText(FrameList& frames, const char* id, std::string_view text) {
     // Latin-1 is the format's default; TagLib moves a frame to UTF-16 when its text needs it.
-    auto* frame = new TagLib::ID3v2::TextIdentificationFrame(TagLib::ByteVector(id, 4),
-                                                             TagLib::String::Latin1);
+    auto frame = std::make_unique<Revision3<TagLib::ID3v2::TextIdentificationFrame>>(
+        TagLib::ByteVector(id, 4), TagLib::String::Latin1);
     frame->setText(ToTagString(text));
-    tag.addFrame(frame);
+    frames.push_back(std::move(frame));
 }
 
 std::vector<uint8_t> ToBytes(const TagLib::ByteVector& v) {
@@ -227,33 +250,45 @@ std::vector<uint8_t> BuildV1(std::string_view title, std::string_view artist,
     return block;
 }
 
+// The block is put together here rather than by ID3v2::Tag::render, which, for revision 2.3,
+// rewrites the genre text ("8" becomes "(8)") and moves TCON behind the other frames.
 std::vector<uint8_t> BuildV2(std::string_view title, std::string_view artist,
                              std::string_view album, std::string_view year,
                              std::string_view comment, std::string_view genre,
                              std::string_view composer, std::string_view copyright, uint8_t track,
                              uint8_t trackTotal) {
-    TagLib::ID3v2::Tag tag;
-    AddText(tag, "TIT2", title);
-    AddText(tag, "TPE1", artist);
-    AddText(tag, "TALB", album);
-    AddText(tag, "TYER", year);
-    AddText(tag, "TCON", genre);
-    if (!composer.empty()) AddText(tag, "TCOM", composer);
-    if (!copyright.empty()) AddText(tag, "TCOP", copyright);
-    auto* comm = new TagLib::ID3v2::CommentsFrame(TagLib::String::Latin1);
+    FrameList frames;
+    AddText(frames, "TIT2", title);
+    AddText(frames, "TPE1", artist);
+    AddText(frames, "TALB", album);
+    AddText(frames, "TYER", year);
+    AddText(frames, "TCON", genre);
+    if (!composer.empty()) AddText(frames, "TCOM", composer);
+    if (!copyright.empty()) AddText(frames, "TCOP", copyright);
+    auto comm = std::make_unique<Revision3<TagLib::ID3v2::CommentsFrame>>(TagLib::String::Latin1);
     comm->setLanguage(TagLib::ByteVector("XXX", 3));
     comm->setDescription(TagLib::String());
     comm->setText(ToTagString(comment));
-    tag.addFrame(comm);
+    frames.push_back(std::move(comm));
     if (track != 0) {
         char text[16];
         if (trackTotal != 0)
             std::snprintf(text, sizeof text, "%d/%d", track, trackTotal);
         else
             std::snprintf(text, sizeof text, "%d", track);
-        AddText(tag, "TRCK", text);
+        AddText(frames, "TRCK", text);
     }
-    return ToBytes(tag.render(TagLib::ID3v2::v3));
+
+    TagLib::ByteVector body;
+    for (const auto& frame : frames) body.append(frame->render());
+    constexpr unsigned kPadding = 1024;  // room for a tag editor to grow the block in place
+    body.resize(body.size() + kPadding, '\0');
+    const unsigned size = body.size();
+    if (size >= (1u << 28)) return {};
+    TagLib::ByteVector block("ID3\x03\x00\x00", 6);
+    for (int shift : {21, 14, 7, 0}) block.append(static_cast<char>((size >> shift) & 0x7F));
+    block.append(body);
+    return ToBytes(block);
 }
 
 }  // namespace
@@ -261,7 +296,14 @@ std::vector<uint8_t> BuildV2(std::string_view title, std::string_view artist,
 int Id3v1GenreIndex(std::string_view name) {
     for (size_t i = 0; i < kGenres.size(); ++i)
         if (EqualIgnoringCase(kGenres[i], name)) return static_cast<int>(i);
+    for (const auto& [spelling, index] : kGenreSpellings)
+        if (EqualIgnoringCase(spelling, name)) return index;
     return kOtherGenre;
+}
+
+std::string_view Id3v1GenreName(int index) {
+    if (index < 0 || index >= static_cast<int>(kGenres.size())) return {};
+    return kGenres[static_cast<size_t>(index)];
 }
 
 int Id3v1GenreCount() {

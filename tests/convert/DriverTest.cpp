@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 
 #include "base/PathUtils.h"
 #include "convert/Driver.h"
@@ -124,6 +125,91 @@ TEST(TargetNaming, BaseByFolderRule) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(TargetBase(c.source, c.folder, c.keepTree), c.base) << c.source;
+}
+
+// The temporary name sits beside the target, hidden, with the target's extension, and fits the
+// file system whenever the target's name does; long names cut at the same place stay apart.
+TEST(TargetNaming, TemporaryNameFitsWheneverTheTargetDoes) {
+    const std::string pid = std::to_string(::getpid());
+    EXPECT_EQ(TemporaryTargetFor("/out/a.mp3"), "/out/.a.brevimo-" + pid + ".mp3");
+    EXPECT_EQ(TemporaryTargetFor("noext"), ".noext.brevimo-" + pid);
+
+    std::string e;  // 2-byte UTF-8 letters: a cut must not split one
+    for (int i = 0; i < 125; ++i) e += "\xC3\xA9";
+    const std::string targets[] = {
+        "/tmp/" + std::string(251, 'a') + ".mp3",
+        "/tmp/" + std::string(249, 'a') + "_1.mp3",
+        "/tmp/" + std::string(249, 'a') + "_2.mp3",
+        "/tmp/" + e + "x.mp3",
+        "/tmp/" + e + "y.mp3",
+        "/tmp/" + std::string(200, 'b') + ".mp3",
+    };
+    std::set<std::string> seen;
+    for (const std::string& target : targets) {
+        const std::string temp = TemporaryTargetFor(target);
+        const std::string name = FileNameOf(temp);
+        SCOPED_TRACE(name);
+        EXPECT_LE(name.size(), 255u);
+        EXPECT_EQ(temp.substr(0, 5), "/tmp/");
+        EXPECT_EQ(name[0], '.');
+        EXPECT_EQ(ExtensionOf(name), ".mp3");
+        EXPECT_NE(name.find(".brevimo-" + pid + ".mp3"), std::string::npos);
+        EXPECT_TRUE(seen.insert(temp).second) << "two targets, one temporary name";
+        // A file of that name can really be made here.
+        TempDir here;
+        const std::string made = here / name;
+        WriteFile(made, "x");
+        EXPECT_EQ(ReadFile(made), "x");
+    }
+    // A valid UTF-8 prefix: no byte of a cut letter is left over.
+    const std::string cut = FileNameOf(TemporaryTargetFor(targets[3]));
+    const size_t letters = cut.find('~');
+    ASSERT_NE(letters, std::string::npos);
+    EXPECT_EQ((letters - 1) % 2, 0u);
+    // A target that cannot be made keeps a temporary name that cannot be made either.
+    EXPECT_GT(FileNameOf(TemporaryTargetFor("/tmp/" + std::string(252, 'c') + ".mp3")).size(),
+              255u);
+}
+
+// Whatever the name, building the target is a value or a failure message, never an exception.
+TEST_F(DriverTest, NoNameMakesTargetNamingThrow) {
+    const char alphabet[] = {':', '.', '/', 'a', ' ', '\\', '\xC3', '\xA9', '%', '_'};
+    uint32_t x = 2024;
+    settings.DestOutputFolderOpt = 399;
+    settings.DestSpecifiedFolder = dir / "out";
+    settings.CreateDirs = 1;
+    for (int i = 0; i < 400; ++i) {
+        std::string name;
+        x = x * 1103515245 + 12345;
+        const size_t length = (x >> 8) % 300;
+        for (size_t k = 0; k < length; ++k) {
+            x = x * 1103515245 + 12345;
+            name += alphabet[(x >> 16) % sizeof alphabet];
+        }
+        SCOPED_TRACE(name);
+        for (const std::string& source : {"/" + name, "/t3/" + name, name}) {
+            for (const char* folder : {"", "/out", "/out/"}) {
+                for (bool keepTree : {false, true}) {
+                    EXPECT_NO_THROW({
+                        const std::string base = TargetBase(source, folder, keepTree);
+                        TemporaryTargetFor(base + ".mp3");
+                    });
+                }
+            }
+        }
+        if (i % 20 == 0 && name.find('/') == std::string::npos && !name.empty()) {
+            FileEntry e;
+            e.path = dir / ("t3/" + name);
+            std::string message;
+            CConversionDriver driver(settings, shell);
+            EXPECT_NO_THROW(driver.PrepareTarget(e, message));
+        }
+    }
+    // The colon rule's worst case, through the whole preparation.
+    fs::create_directories(dir / "t3");
+    FileEntry colons = Source("t3/" + std::string(20, ':') + ".wav");
+    EXPECT_EQ(Prepare(colons),
+              dir / "out/" + (dir / "t3/").substr(1) + std::string(20, ':') + ".mp3");
 }
 
 TEST_F(DriverTest, TargetExistsRules) {

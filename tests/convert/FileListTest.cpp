@@ -37,9 +37,11 @@ TEST(FileList, DuplicatesAreSkippedSilently) {
     WriteFile(dir / "a.wav", "ok");
     WriteFile(dir / "A.wav", "ok");
     ASSERT_EQ(::symlink((dir / "a.wav").c_str(), (dir / "link.wav").c_str()), 0);
+    ASSERT_EQ(::link((dir / "a.wav").c_str(), (dir / "hard.wav").c_str()), 0);
     SourceMakers makers = ProbeMakers();
     CFileList list(makers);
-    list.AddFiles({dir / "a.wav", dir / "./a.wav", dir / "link.wav", dir / "A.wav"});
+    list.AddFiles(
+        {dir / "a.wav", dir / "./a.wav", dir / "link.wav", dir / "hard.wav", dir / "A.wav"});
     EXPECT_EQ(list.Count(), 2u);  // a.wav and A.wav are two files here
     EXPECT_EQ(list.TakeFailureMessage(), "");
     EXPECT_EQ(list.AddFile(dir / "a.wav"), AddResult::kDuplicate);
@@ -86,8 +88,31 @@ TEST(FileList, FolderCollectionAndFilter) {
     EXPECT_EQ(CollectFolder(dir.path(), s),
               (std::vector<std::string>{dir / "top.mp3", dir / "top.mp3", dir / "sub/b.MP3",
                                         dir / "sub/deeper/c.mp3"}))
-        << "the link is replaced by its target; the folder link is not followed";
+        << "the link is replaced by its target; the link back to the top is not followed again";
     EXPECT_EQ(AcceptPath(dir / "noext", s), "");
+}
+
+// Links to folders are followed like folders; a folder reached again, through a second link or
+// a loop, is collected once.
+TEST(FileList, LinkedFoldersAreFollowedOnce) {
+    TempDir dir;
+    for (const char* f : {"music/x.mp3", "music/sub/y.mp3", "top/own.mp3"}) {
+        std::filesystem::create_directories(std::filesystem::path(dir / f).parent_path());
+        WriteFile(dir / f, "ok");
+    }
+    for (const auto& [target, link] : std::vector<std::pair<std::string, std::string>>{
+             {dir / "music", dir / "top/again"},
+             {"../music", dir / "top/m"},
+             {dir / "top", dir / "top/loop"},
+             {dir / "top/loop2", dir / "top/loop1"},  // a loop of links alone: nothing to stat
+             {dir / "top/loop1", dir / "top/loop2"},
+             {dir / "music/sub", dir / "music/sub/self"},
+         })
+        ASSERT_EQ(::symlink(target.c_str(), link.c_str()), 0) << link;
+    Settings s;
+    EXPECT_EQ(CollectFolder(dir / "top", s),
+              (std::vector<std::string>{dir / "top/loop1", dir / "top/loop2", dir / "top/own.mp3",
+                                        dir / "top/again/x.mp3", dir / "top/again/sub/y.mp3"}));
 }
 
 TEST(FileList, CellTexts) {

@@ -2,6 +2,8 @@
 // tag text, and the parsers of raw bytes it uses to recognise MPEG audio and MIDI.
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <taglib/id3v2tag.h>
+#include <taglib/wavfile.h>
 
 #include <cstring>
 #include <map>
@@ -181,6 +183,55 @@ TEST_F(DecodeLayerTest, TagTextFollowsTheLayout) {
     const HSTREAM w = BASS_StreamCreateFile(0, wav.c_str(), 0, 0, BASS_STREAM_DECODE);
     EXPECT_STREQ(TAGS_Read(w, "%TITL\n%ARTI"), "");
     EXPECT_STREQ(TAGS_Read(12345, "%TITL"), "");
+}
+
+// WAV keeps its texts in a RIFF INFO list (as libsndfile and most tools write them), an ID3v2
+// chunk, or both: every field of either reaches the layout, ID3v2 first.
+TEST_F(DecodeLayerTest, WavTagsFromTheInfoListAndTheId3Chunk) {
+    ASSERT_TRUE(BASS_Init(0, 44100, 0, nullptr, nullptr));
+    const std::string info = dir / "info.wav";
+    SF_INFO sf{};
+    sf.samplerate = 8000;
+    sf.channels = 1;
+    sf.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* f = sf_open(info.c_str(), SFM_WRITE, &sf);
+    ASSERT_NE(f, nullptr);
+    const std::pair<int, const char*> strings[] = {
+        {SF_STR_TITLE, "Wörds"},   {SF_STR_ARTIST, "Band"},      {SF_STR_ALBUM, "Record"},
+        {SF_STR_COMMENT, "Notes"}, {SF_STR_GENRE, "Jazz"},       {SF_STR_DATE, "2004-05-01"},
+        {SF_STR_TRACKNUMBER, "7"}, {SF_STR_COPYRIGHT, "(c) Us"},
+    };
+    for (auto [id, text] : strings) ASSERT_EQ(sf_set_string(f, id, text), 0) << text;
+    std::vector<short> silence(800);
+    sf_write_short(f, silence.data(), static_cast<sf_count_t>(silence.size()));
+    sf_close(f);
+    const char* kLayout = "%TITL|%ARTI|%ALBM|%GNRE|%YEAR|%CMNT|%TRCK|%COMP|%COPY";
+    const HSTREAM h = BASS_StreamCreateFile(0, info.c_str(), 0, 0, BASS_STREAM_DECODE);
+    ASSERT_NE(h, 0u);
+    EXPECT_STREQ(TAGS_Read(h, kLayout), "Wörds|Band|Record|Jazz|2004|Notes|7||(c) Us");
+
+    // A title alone is a tag too.
+    const std::string titled = dir / "titled.wav";
+    sf.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    f = sf_open(titled.c_str(), SFM_WRITE, &sf);
+    ASSERT_NE(f, nullptr);
+    sf_set_string(f, SF_STR_TITLE, "Only");
+    sf_write_short(f, silence.data(), static_cast<sf_count_t>(silence.size()));
+    sf_close(f);
+    const HSTREAM t = BASS_StreamCreateFile(0, titled.c_str(), 0, 0, BASS_STREAM_DECODE);
+    EXPECT_STREQ(TAGS_Read(t, "%TITL|%ARTI"), "Only|");
+
+    // An ID3v2 chunk added beside the INFO list wins for the fields it has.
+    {
+        TagLib::RIFF::WAV::File file(info.c_str());
+        ASSERT_TRUE(file.isValid());
+        file.ID3v2Tag()->setTitle("From ID3");
+        file.ID3v2Tag()->setGenre("Rock");
+        ASSERT_TRUE(file.save(TagLib::RIFF::WAV::File::ID3v2, TagLib::File::StripNone));
+    }
+    const HSTREAM both = BASS_StreamCreateFile(0, info.c_str(), 0, 0, BASS_STREAM_DECODE);
+    ASSERT_NE(both, 0u);
+    EXPECT_STREQ(TAGS_Read(both, kLayout), "From ID3|Band|Record|Rock|2004|Notes|7||(c) Us");
 }
 
 TEST(MpegProbe, FrameHeaders) {

@@ -232,6 +232,10 @@ TEST(Settings, LoadValidatesValues) {
         Settings settings(kDocs);
         LoadSettings(settings, store);
         EXPECT_EQ(Dump(settings)[std::string("Options/") + c.name], std::to_string(c.loaded));
+        // Set by name (the CLI's -s), a value passes the same checks.
+        Settings set(kDocs);
+        ASSERT_TRUE(SetSettingByName(set, c.name, std::to_string(c.stored)));
+        EXPECT_EQ(Dump(set), Dump(settings));
     }
 }
 
@@ -385,6 +389,7 @@ TEST_F(SettingsFile, RoundTrip) {
     saved.AmplifyAACCoef = 5000;
     saved.AMRMode = -1;
     saved.MP3Tag.Title = "Tïtle, \"quoted\" = x";
+    saved.MP3Tag.Album = "C:\\dir \"live\" 1\\2";  // escaped, but not quoted, in the file
     saved.OGGTag.Comment = "@at\\back\tslash\nline";
     saved.WMATag.TrackNumType = 2;
     saved.M4ATag.TitleAsFileName = 0;

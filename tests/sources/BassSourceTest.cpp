@@ -140,16 +140,17 @@ TEST_F(BassSourceTest, EveryFormatOpensAndMatchesAnIndependentDecode) {
              return t.dir / "u8.wav";
          },
          22050, 1, 8, CBassSource::kStream, 0, false},
+        // ffmpeg writes the title and artist into a RIFF INFO list.
         {"wav 24-bit",
          [](T& t) {
              return t.Ffmpeg("s24.wav", {"-c:a", "pcm_s24le"});
          },
-         kRate, 2, 16, CBassSource::kStream, 0, false},
+         kRate, 2, 16, CBassSource::kStream, 0, true},
         {"wav float",
          [](T& t) {
              return t.Ffmpeg("flt.wav", {"-c:a", "pcm_f32le"});
          },
-         kRate, 2, 16, CBassSource::kStream, 0, false},
+         kRate, 2, 16, CBassSource::kStream, 0, true},
         {"aiff",
          [](T& t) {
              test::WriteTone(t.dir / "a.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 48000, 2, 120000);

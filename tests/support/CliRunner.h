@@ -29,6 +29,8 @@ public:
     // Children spawned from now on may write files of at most `bytes` (RLIMIT_FSIZE); 0 lifts it.
     void SetFileSizeLimit(unsigned long long bytes) { m_fileSizeLimit = bytes; }
     const std::string& Program() const { return m_program; }
+    // Where the child's stdout and stderr files are.
+    const std::string& WorkDir() const { return m_work; }
 
 private:
     std::string m_work;

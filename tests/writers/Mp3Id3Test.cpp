@@ -1,11 +1,16 @@
 // ID3 blocks rendered in memory, read back by TagLib from a file that holds them.
 #include <gtest/gtest.h>
 #include <taglib/commentsframe.h>
+#include <taglib/id3v1genres.h>
 #include <taglib/id3v1tag.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
 
 #include <set>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
 
 #include "support/TestSupport.h"
 #include "writers/Id3Builder.h"
@@ -14,6 +19,16 @@ namespace brevimo {
 namespace {
 
 using test::TempDir;
+
+// The genre as FFmpeg's demuxer reads it.
+std::string FfmpegGenre(const std::string& path) {
+    AVFormatContext* fmt = nullptr;
+    if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) != 0) return "<unreadable>";
+    const AVDictionaryEntry* e = av_dict_get(fmt->metadata, "genre", nullptr, 0);
+    std::string genre = e ? e->value : "";
+    avformat_close_input(&fmt);
+    return genre;
+}
 
 std::string Text(const TagLib::ID3v2::Tag& tag, const char* id) {
     const auto& list = tag.frameListMap()[id];
@@ -67,6 +82,22 @@ TEST(Id3Genres, TableAndLookup) {
         {"Jazz ", 12},       {"Polka-Dot", 12},
     };
     for (auto [name, index] : cases) EXPECT_EQ(Id3v1GenreIndex(name), index) << name;
+
+    // The list a tag editor shows and the table agree, whichever published spelling is typed.
+    for (int i = 0; i < Id3v1GenreCount(); ++i) {
+        EXPECT_EQ(Id3v1GenreIndex(Id3v1GenreName(i)), i) << Id3v1GenreName(i);
+        EXPECT_EQ(Id3v1GenreIndex(TagLib::ID3v1::genre(i).to8Bit(true)), i)
+            << "TagLib's list: " << TagLib::ID3v1::genre(i).to8Bit(true);
+    }
+    EXPECT_EQ(Id3v1GenreName(67), "Psychadelic");
+    EXPECT_EQ(Id3v1GenreName(133), "Afro-Punk");
+    EXPECT_EQ(Id3v1GenreName(148), "");
+    const std::pair<const char*, int> spellings[] = {
+        {"Psychadelic", 67}, {"psychedelic", 67}, {"AlternRock", 40}, {"Alternative Rock", 40},
+        {"Folk-Rock", 81},   {"Fast Fusion", 84}, {"A capella", 123}, {"Thrash Metal", 144},
+        {"Worldbeat", 133},  {"Afro-Punk", 133},  {"Bebop", 85},      {"Jazz-Funk", 29},
+    };
+    for (auto [name, index] : spellings) EXPECT_EQ(Id3v1GenreIndex(name), index) << name;
 }
 
 TEST(Id3Builder, Version2FramesAsAlwaysPresentOrOnlyWhenSet) {
@@ -115,6 +146,68 @@ TEST(Id3Builder, Version2FramesAsAlwaysPresentOrOnlyWhenSet) {
         EXPECT_EQ(comm->language(), TagLib::ByteVector("XXX"));
         EXPECT_TRUE(comm->description().isEmpty());
         EXPECT_EQ(comm->text().to8Bit(true), c.texts.comment);
+    }
+}
+
+// Frames as the block holds them, in order: id and body.
+std::vector<std::pair<std::string, std::string>> RawFrames(const std::vector<uint8_t>& block) {
+    std::vector<std::pair<std::string, std::string>> frames;
+    size_t pos = 10;
+    while (pos + 10 <= block.size() && block[pos] != 0) {
+        const size_t size = size_t(block[pos + 4]) << 24 | size_t(block[pos + 5]) << 16 |
+                            size_t(block[pos + 6]) << 8 | block[pos + 7];
+        if (pos + 10 + size > block.size()) break;
+        frames.emplace_back(std::string(block.begin() + pos, block.begin() + pos + 4),
+                            std::string(block.begin() + pos + 10, block.begin() + pos + 10 + size));
+        pos += 10 + size;
+    }
+    return frames;
+}
+
+// Revision 2.3 frames come in the order they are attached, and TCON holds the genre text as
+// given; two independent readers read it back.
+TEST(Id3Builder, Version2FramesInOrderWithTheGenreAsGiven) {
+    TempDir dir;
+    struct Case {
+        std::string genre;
+        std::string taglib, ffmpeg;  // what each reader makes of the frame
+    };
+    const Case cases[] = {
+        {"Rock", "Rock", "Rock"},
+        {"8", "Jazz", "Jazz"},
+        {"CR", "CR", "CR"},
+        {"(8)", "Jazz", "Jazz"},
+        {"Jazz; Funk, Soul", "Jazz; Funk, Soul", "Jazz; Funk, Soul"},
+        {"", "", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.genre);
+        Texts t;
+        t.genre = c.genre;
+        t.composer = "Writer";
+        t.copyright = "Label";
+        t.track = 3;
+        const auto v2 = Build(2, t);
+        const auto frames = RawFrames(v2);
+        std::vector<std::string> ids;
+        for (const auto& [id, body] : frames) ids.push_back(id);
+        EXPECT_EQ(ids, (std::vector<std::string>{"TIT2", "TPE1", "TALB", "TYER", "TCON", "TCOM",
+                                                 "TCOP", "COMM", "TRCK"}));
+        ASSERT_EQ(frames.size(), 9u);
+        EXPECT_EQ(frames[4].second, std::string(1, '\0') + c.genre) << "Latin-1, unchanged";
+
+        // FFmpeg wants audio behind the tag: silent MPEG-1 layer III frames, 128 kbit/s.
+        std::vector<uint8_t> withAudio = v2;
+        for (int i = 0; i < 20; ++i) {
+            const uint8_t header[] = {0xFF, 0xFB, 0x90, 0x64};
+            withAudio.insert(withAudio.end(), header, header + 4);
+            withAudio.insert(withAudio.end(), 417 - 4, 0);
+        }
+        const std::string path = WriteBlocks(dir, withAudio, {});
+        TagLib::MPEG::File file(path.c_str());
+        ASSERT_NE(file.ID3v2Tag(), nullptr);
+        EXPECT_EQ(file.ID3v2Tag()->genre().to8Bit(true), c.taglib);
+        EXPECT_EQ(FfmpegGenre(path), c.ffmpeg);
     }
 }
 

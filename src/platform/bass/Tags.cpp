@@ -1,12 +1,15 @@
 // The text tags of a channel's file through TagLib (ID3v1/ID3v2, APE, Vorbis comments, RIFF
 // INFO, MP4 items, ASF attributes, module titles), laid out by a caller's format.
 #include <taglib/fileref.h>
+#include <taglib/infotag.h>
 #include <taglib/tdebuglistener.h>
 #include <taglib/tpropertymap.h>
 #include <taglib/tstring.h>
+#include <taglib/wavfile.h>
 
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 #include "platform/bass/Decoder.h"
 
@@ -44,23 +47,61 @@ std::string FirstValue(const TagLib::PropertyMap& map, const char* key) {
     return Utf8(it->second.front());
 }
 
+// A RIFF INFO text of the first of `ids` that the chunk holds, trimmed.
+std::string InfoText(const TagLib::RIFF::Info::Tag& info, const char* const* ids) {
+    for (; *ids; ++ids) {
+        std::string text = Utf8(info.fieldText(TagLib::ByteVector(*ids, 4)).stripWhiteSpace());
+        if (!text.empty()) return text;
+    }
+    return {};
+}
+
+// WAV keeps its texts in a RIFF INFO list, an ID3v2 chunk, or both; FileRef's tag() is the ID3v2
+// one alone. Each field the ID3v2 chunk leaves empty comes from the INFO list.
+void AddInfoFields(TagLib::File* file, TagFields& f) {
+    auto* wav = dynamic_cast<TagLib::RIFF::WAV::File*>(file);
+    if (!wav || !wav->hasInfoTag() || !wav->InfoTag()) return;
+    const TagLib::RIFF::Info::Tag& info = *wav->InfoTag();
+    static const struct {
+        std::string TagFields::*member;
+        const char* ids[3];  // in order of preference, ended by null
+    } kFields[] = {
+        {&TagFields::title, {"INAM"}},    {&TagFields::artist, {"IART"}},
+        {&TagFields::album, {"IPRD"}},    {&TagFields::genre, {"IGNR"}},
+        {&TagFields::comment, {"ICMT"}},  {&TagFields::track, {"ITRK", "IPRT"}},
+        {&TagFields::composer, {"IMUS"}}, {&TagFields::copyright, {"ICOP"}},
+    };
+    for (const auto& field : kFields)
+        if ((f.*field.member).empty()) f.*field.member = InfoText(info, field.ids);
+    // ICRD is a date ("2004-05-01"); the year is its leading number, as from the other tags.
+    if (f.year.empty()) {
+        static const char* const kDate[] = {"ICRD", nullptr};
+        const std::string date = InfoText(info, kDate);
+        size_t digits = 0;
+        while (digits < date.size() && date[digits] >= '0' && date[digits] <= '9') ++digits;
+        f.year = date.substr(0, digits);
+    }
+}
+
 bool ReadFields(const std::string& path, TagFields& f) {
     SilenceTagLib();
     TagLib::FileRef ref(path.c_str(), false);
-    if (ref.isNull() || !ref.tag()) return false;
-    const TagLib::Tag* tag = ref.tag();
-    f.title = Utf8(tag->title());
-    f.artist = Utf8(tag->artist());
-    f.album = Utf8(tag->album());
-    f.genre = Utf8(tag->genre());
-    f.comment = Utf8(tag->comment());
-    if (tag->year()) f.year = std::to_string(tag->year());
-    const TagLib::PropertyMap props = ref.file()->properties();
-    // The track as stored ("3/12"), where the format keeps it as text.
-    f.track = FirstValue(props, "TRACKNUMBER");
-    if (f.track.empty() && tag->track()) f.track = std::to_string(tag->track());
-    f.composer = FirstValue(props, "COMPOSER");
-    f.copyright = FirstValue(props, "COPYRIGHT");
+    if (ref.isNull()) return false;
+    if (const TagLib::Tag* tag = ref.tag()) {
+        f.title = Utf8(tag->title());
+        f.artist = Utf8(tag->artist());
+        f.album = Utf8(tag->album());
+        f.genre = Utf8(tag->genre());
+        f.comment = Utf8(tag->comment());
+        if (tag->year()) f.year = std::to_string(tag->year());
+        const TagLib::PropertyMap props = ref.file()->properties();
+        // The track as stored ("3/12"), where the format keeps it as text.
+        f.track = FirstValue(props, "TRACKNUMBER");
+        if (f.track.empty() && tag->track()) f.track = std::to_string(tag->track());
+        f.composer = FirstValue(props, "COMPOSER");
+        f.copyright = FirstValue(props, "COPYRIGHT");
+    }
+    AddInfoFields(ref.file(), f);
     return !f.Empty();
 }
 

@@ -1,5 +1,6 @@
 #include "platform/store/QtSettingsStore.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QString>
@@ -16,6 +17,57 @@ QString Key(std::string_view group, std::string_view name) {
     key += '/';
     key += name;
     return QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
+}
+
+std::string Trimmed(const std::string& text) {
+    const size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return {};
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+std::string Slashed(std::string key) {
+    for (char& c : key)
+        if (c == '\\') c = '/';
+    return key;
+}
+
+// Every "section/key" of an INI file with the text after its '=' as written. QSettings itself
+// reads an unquoted ',' as a list separator and ';' as the start of a comment, so
+// "Title=Hello, World" would come back as "Hello,World"; a value typed by hand keeps its
+// characters from here.
+std::map<std::string, std::string> ReadRawIni(const QString& fileName) {
+    std::map<std::string, std::string> raw;
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) return raw;
+    std::string section;
+    while (!file.atEnd()) {
+        const std::string line = Trimmed(file.readLine(1 << 20).toStdString());
+        if (line.empty() || line[0] == ';' || line[0] == '#') continue;
+        if (line.front() == '[') {
+            const size_t close = line.find(']');
+            section =
+                close == std::string::npos ? std::string() : Slashed(line.substr(1, close - 1));
+            if (section == "General") section.clear();
+            continue;
+        }
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        std::string key = Slashed(Trimmed(line.substr(0, eq)));
+        if (!section.empty()) key = section + "/" + key;
+        raw[key] = Trimmed(line.substr(eq + 1));
+    }
+    return raw;
+}
+
+// Whether an INI value is taken as the characters it holds. QSettings writes a text that holds
+// ',' or ';' wholly in double quotes, and escapes '\\' and '"' with a backslash; so a value with
+// none of these is plain, and one with an unquoted ',' or ';' was typed by hand. Anything else
+// (a quoted value, an escape, an @-type) is left to QSettings' own reading.
+bool TakenAsTyped(const std::string& value) {
+    if (value.empty() || value[0] == '@') return false;
+    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') return false;
+    if (value.find_first_of(",;") != std::string::npos) return true;
+    return value.find_first_of("\\\"") == std::string::npos;
 }
 
 }  // namespace
@@ -49,6 +101,7 @@ bool QtSettingsStore::OpenForRead() {
         m_settings.reset();
         return false;
     }
+    m_raw = ReadRawIni(m_settings->fileName());
     return true;
 }
 
@@ -78,6 +131,13 @@ bool QtSettingsStore::ReadText(std::string_view group, std::string_view name, st
     if (!m_settings) return false;
     QVariant v = m_settings->value(Key(group, name));
     if (!v.isValid()) return false;
+    std::string key(group);
+    key += '/';
+    key += name;
+    if (auto raw = m_raw.find(key); raw != m_raw.end() && TakenAsTyped(raw->second)) {
+        value = raw->second;
+        return true;
+    }
     // QSettings hands a comma-separated INI value back as a list; it was one text.
     if (v.typeId() == QMetaType::QStringList)
         value = v.toStringList().join(',').toStdString();
@@ -102,6 +162,7 @@ void QtSettingsStore::WriteText(std::string_view group, std::string_view name,
 void QtSettingsStore::Close() {
     if (m_settings) m_settings->sync();
     m_settings.reset();
+    m_raw.clear();
 }
 
 }  // namespace brevimo

@@ -2,6 +2,7 @@
 // $XDG_CONFIG_HOME/Zornath/Brevimo.conf, groups "Options", "Options/MP3Tag" ...
 #pragma once
 
+#include <map>
 #include <memory>
 #include <string>
 
@@ -30,6 +31,8 @@ public:
 private:
     std::string m_file;  // empty: the user's file
     std::unique_ptr<QSettings> m_settings;
+    // Each "group/name" of the INI file with its value as written, for texts typed by hand.
+    std::map<std::string, std::string> m_raw;
 };
 
 }  // namespace brevimo
