@@ -53,5 +53,6 @@ inline bool AmplifyOn(int enabled, int coefficient) {
 
 int ConvertToWav(const RoutineContext& context);
 int ConvertToMp3(const RoutineContext& context);
+int ConvertToWma(const RoutineContext& context);
 
 }  // namespace brevimo
