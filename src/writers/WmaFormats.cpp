@@ -13,8 +13,8 @@ void InsertWmaFormat(WmaFormatList& list, const WmaFormat& format) {
             (at->sampleRate == format.sampleRate && at->bitrate >= format.bitrate))
             break;
     }
-    for (auto it = at; it != list.end() && it->sampleRate == format.sampleRate &&
-                       it->bitrate == format.bitrate;
+    for (auto it = at;
+         it != list.end() && it->sampleRate == format.sampleRate && it->bitrate == format.bitrate;
          ++it)
         if (it->channels == format.channels) return;
     list.insert(at, format);

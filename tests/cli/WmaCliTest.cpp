@@ -50,8 +50,8 @@ TEST_F(WmaCliTest, BothRunPathsWriteTheSameFiles) {
     fs::create_directories(dir / "in");
     WriteWav(dir / "in/a.wav", 2);
     WriteWav(dir / "in/b.wav", 1);
-    const std::vector<std::string> common = {"-q", "-f", "wma", "-s", "WMAID3TagType=0",
-                                             "-s", "WMATag/Artist=Bänd"};
+    const std::vector<std::string> common = {
+        "-q", "-f", "wma", "-s", "WMAID3TagType=0", "-s", "WMATag/Artist=Bänd"};
     auto run = [&](const char* jobs, const std::string& out) {
         std::vector<std::string> args = common;
         args.insert(args.end(), {"-j", jobs, "-o", out, dir / "in"});

@@ -15,7 +15,7 @@ struct WmaFile {
     std::string codec;
     int rate = 0;
     int channels = 0;
-    int64_t bitrate = 0;  // of the stream, as the header states it
+    int64_t bitrate = 0;     // of the stream, as the header states it
     double payloadKbps = 0;  // the compressed packets' bytes over the duration they cover
     double seconds = 0;
     std::map<std::string, std::string> tags;  // FFmpeg's names: title, artist, track ...

@@ -14,7 +14,7 @@ WmaFormat F(int rate, int bitrate, int channels) {
 
 TEST(FindWmaFormat, PicksByRateThenBitRate) {
     const WmaFormatList list = {
-        F(16000, 24000, 2), F(32000, 32000, 2), F(32000, 48000, 2), F(44100, 96000, 2),
+        F(16000, 24000, 2),  F(32000, 32000, 2), F(32000, 48000, 2),  F(44100, 96000, 2),
         F(44100, 160000, 2), F(44100, 48000, 1), F(48000, 128000, 2),
     };
     const WmaFormatList wide = {F(44100, 96000, 2), F(44100, 192000, 2)};
@@ -53,17 +53,16 @@ TEST(FindWmaFormat, PicksByRateThenBitRate) {
 
 TEST(WmaFormatList, InsertKeepsOrderAndDropsTwins) {
     WmaFormatList list;
-    for (const WmaFormat& f : {F(44100, 128000, 2), F(22050, 32000, 2), F(44100, 64000, 2),
-                               F(44100, 128000, 2), F(44100, 128000, 1), F(48000, 128000, 2),
-                               F(22050, 32000, 1), F(44100, 128000, 1)})
+    for (const WmaFormat& f :
+         {F(44100, 128000, 2), F(22050, 32000, 2), F(44100, 64000, 2), F(44100, 128000, 2),
+          F(44100, 128000, 1), F(48000, 128000, 2), F(22050, 32000, 1), F(44100, 128000, 1)})
         InsertWmaFormat(list, f);
     std::vector<std::string> got;
-    for (const WmaFormat& f : list)
-        got.push_back(f.description + "/" + std::to_string(f.channels));
+    for (const WmaFormat& f : list) got.push_back(f.description + "/" + std::to_string(f.channels));
     // A twin in rate and bit rate with other channels goes before the entry already there.
-    EXPECT_EQ(got, (std::vector<std::string>{"32000@22050/1", "32000@22050/2", "64000@44100/2",
-                                             "128000@44100/1", "128000@44100/2",
-                                             "128000@48000/2"}));
+    EXPECT_EQ(got,
+              (std::vector<std::string>{"32000@22050/1", "32000@22050/2", "64000@44100/2",
+                                        "128000@44100/1", "128000@44100/2", "128000@48000/2"}));
 }
 
 TEST(WmaFormatList, BuiltFromTheRuntime) {

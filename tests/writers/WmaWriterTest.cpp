@@ -48,8 +48,8 @@ bool Feed(CWmaWriter& w, int rate, int channels, int width, int frames) {
             l8[size_t(i)] = uint8_t((l[size_t(i)] >> 8) + 128);
             r8[size_t(i)] = uint8_t((r[size_t(i)] >> 8) + 128);
         }
-        const bool ok = width == 8 ? w.Write8(l8.data(), r8.data(), n)
-                                   : w.Write(l.data(), r.data(), n);
+        const bool ok =
+            width == 8 ? w.Write8(l8.data(), r8.data(), n) : w.Write(l.data(), r.data(), n);
         if (!ok) return false;
         done += n;
     }
@@ -153,8 +153,8 @@ TEST(WmaWriter, TagsBecomeHeaderAttributes) {
                       }));
     const auto a = test::AsfAttributes(path);
     const std::map<std::string, std::string> texts = {
-        {"Title", "Tïtle 日本"},  {"Author", "Artist"},       {"WM/AlbumArtist", "Artist"},
-        {"Description", "A comment"}, {"WM/AlbumTitle", "Album"}, {"WM/Genre", "Genre"},
+        {"Title", "Tïtle 日本"},      {"Author", "Artist"},        {"WM/AlbumArtist", "Artist"},
+        {"Description", "A comment"}, {"WM/AlbumTitle", "Album"},  {"WM/Genre", "Genre"},
         {"WM/Year", "1999"},          {"WM/Composer", "Composer"}, {"Copyright", "(c) Me"},
     };
     EXPECT_EQ(a.size(), texts.size() + 1);
@@ -168,12 +168,13 @@ TEST(WmaWriter, TagsBecomeHeaderAttributes) {
     EXPECT_EQ(a.at("WM/TrackNumber").value, 12u);
     EXPECT_GT(test::AlignedCorrelation(test::ToneReference(2, 44100, 44100), f.samples, 2), 0.97);
 
-    // Empty texts and track 0 are written too, as empty texts and the number 0.
+    // Empty texts and track 0 are written too, as empty texts and the number 0; a text too long
+    // for an attribute is cut to the longest one can hold.
     CWmaWriter e;
     e.SetOutputPath(dir / "empty.wma");
     e.SetInputFormat(44100, 16, 1);
     e.SetFormat(Format(44100, 48000, 1));
-    e.SetTags("", "", "", "", "", "", "", "", 0);
+    e.SetTags("", "", "", "", "", std::string(40000, 'c'), "", "", 0);
     ASSERT_TRUE(e.Start());
     ASSERT_TRUE(Feed(e, 44100, 1, 16, 4410));
     ASSERT_TRUE(e.Close());
@@ -181,6 +182,7 @@ TEST(WmaWriter, TagsBecomeHeaderAttributes) {
     ASSERT_EQ(empty.count("WM/TrackNumber"), 1u);
     EXPECT_EQ(empty.at("WM/TrackNumber").value, 0u);
     EXPECT_EQ(empty.at("WM/Genre").text, "");
+    EXPECT_EQ(empty.at("Description").text, std::string(32766, 'c'));
     EXPECT_TRUE(test::ReadWma(dir / "empty.wma").ok);
 }
 

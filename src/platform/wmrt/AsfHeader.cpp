@@ -60,8 +60,11 @@ std::vector<uint8_t> Utf16z(const std::string& text) {
     const size_t n = text.size();
     for (size_t i = 0; i < n;) {
         uint32_t c = s[i];
-        const int extra =
-            c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
+        const int extra = c < 0x80         ? 0
+                          : (c >> 5) == 6  ? 1
+                          : (c >> 4) == 14 ? 2
+                          : (c >> 3) == 30 ? 3
+                                           : -1;
         bool ok = extra >= 0 && i + static_cast<size_t>(extra) < n;
         if (ok && extra > 0) {
             c &= 0x3Fu >> extra;
@@ -86,6 +89,13 @@ std::vector<uint8_t> Utf16z(const std::string& text) {
         } else {
             Put16(out, c);
         }
+    }
+    // Lengths are 16-bit byte counts: a longer text is cut, never in a surrogate pair.
+    constexpr size_t kMaxBytes = 65534 - 2;
+    if (out.size() > kMaxBytes) {
+        out.resize(kMaxBytes);
+        const auto last = static_cast<unsigned>(out[kMaxBytes - 2] | out[kMaxBytes - 1] << 8);
+        if (last >= 0xD800 && last <= 0xDBFF) out.resize(kMaxBytes - 2);
     }
     Put16(out, 0);
     return out;

@@ -214,9 +214,10 @@ struct CWmaFileWriter::Impl {
 
         AVChannelLayout inLayout;
         av_channel_layout_default(&inLayout, pcm.channels);
-        const AVSampleFormat inFormat = pcm.bitsPerSample == 8 ? AV_SAMPLE_FMT_U8 : AV_SAMPLE_FMT_S16;
-        if (swr_alloc_set_opts2(&swr, &enc->ch_layout, enc->sample_fmt, enc->sample_rate,
-                                &inLayout, inFormat, pcm.sampleRate, 0, nullptr) < 0 ||
+        const AVSampleFormat inFormat =
+            pcm.bitsPerSample == 8 ? AV_SAMPLE_FMT_U8 : AV_SAMPLE_FMT_S16;
+        if (swr_alloc_set_opts2(&swr, &enc->ch_layout, enc->sample_fmt, enc->sample_rate, &inLayout,
+                                inFormat, pcm.sampleRate, 0, nullptr) < 0 ||
             swr_init(swr) < 0)
             return false;
         fifo = av_audio_fifo_alloc(enc->sample_fmt, enc->ch_layout.nb_channels,
@@ -246,9 +247,8 @@ struct CWmaFileWriter::Impl {
             if (converted) av_freep(&converted[0]);
             av_freep(&converted);
             convertedCapacity = 0;
-            if (av_samples_alloc_array_and_samples(&converted, nullptr,
-                                                   enc->ch_layout.nb_channels, capacity,
-                                                   enc->sample_fmt, 0) < 0)
+            if (av_samples_alloc_array_and_samples(&converted, nullptr, enc->ch_layout.nb_channels,
+                                                   capacity, enc->sample_fmt, 0) < 0)
                 return false;
             convertedCapacity = capacity;
         }
@@ -262,8 +262,8 @@ struct CWmaFileWriter::Impl {
         while (av_audio_fifo_size(fifo) >= enc->frame_size ||
                (all && av_audio_fifo_size(fifo) > 0)) {
             if (av_frame_make_writable(frame) < 0) return false;
-            const int n = av_audio_fifo_read(fifo, reinterpret_cast<void**>(frame->data),
-                                             enc->frame_size);
+            const int n =
+                av_audio_fifo_read(fifo, reinterpret_cast<void**>(frame->data), enc->frame_size);
             if (n <= 0) return false;
             // The encoder takes whole frames only: the last one is completed with silence.
             if (n < enc->frame_size)
