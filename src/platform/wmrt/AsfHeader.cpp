@@ -197,17 +197,12 @@ size_t AsfAttributeBytes(const std::vector<Attribute>& attributes) {
     return description.size() + extended.size() + kObjectHeader;
 }
 
-bool StoreAsfAttributes(const std::string& path, const std::vector<Attribute>& attributes) {
-    Fd file{::open(path.c_str(), O_RDWR | O_CLOEXEC)};
-    if (file.fd < 0) return false;
-    uint8_t prefix[kHeaderPrefix];
-    if (!ReadAll(file.fd, prefix, sizeof prefix, 0)) return false;
-    if (std::memcmp(prefix, kHeaderObject.data(), 16) != 0) return false;
-    const uint64_t headerSize = Get64(prefix + 16);
-    const uint32_t objects = Get32(prefix + 24);
-    if (headerSize < kHeaderPrefix || headerSize > kMaxHeader) return false;
-    std::vector<uint8_t> header(static_cast<size_t>(headerSize));
-    if (!ReadAll(file.fd, header.data(), header.size(), 0)) return false;
+std::optional<std::vector<uint8_t>> RebuildAsfHeader(std::span<const uint8_t> header,
+                                                     const std::vector<Attribute>& attributes) {
+    if (header.size() < kHeaderPrefix || header.size() > kMaxHeader) return std::nullopt;
+    if (std::memcmp(header.data(), kHeaderObject.data(), 16) != 0) return std::nullopt;
+    if (Get64(&header[16]) != header.size()) return std::nullopt;
+    const uint32_t objects = Get32(&header[24]);
 
     std::vector<uint8_t> description, extended;
     BuildAttributeObjects(attributes, description, extended);
@@ -217,50 +212,58 @@ bool StoreAsfAttributes(const std::string& path, const std::vector<Attribute>& a
     std::vector<uint8_t> body;
     uint32_t count = 0;
     bool placed = false;
+    auto place = [&] {
+        body.insert(body.end(), description.begin(), description.end());
+        body.insert(body.end(), extended.begin(), extended.end());
+        count += !description.empty() + !extended.empty();
+        placed = true;
+    };
     size_t pos = kHeaderPrefix;
     for (uint32_t i = 0; i < objects; ++i) {
-        if (header.size() - pos < kObjectHeader) return false;
+        if (header.size() - pos < kObjectHeader) return std::nullopt;
         const uint64_t size = Get64(&header[pos + 16]);
-        if (size < kObjectHeader || size > header.size() - pos) return false;
+        if (size < kObjectHeader || size > header.size() - pos) return std::nullopt;
         const uint8_t* guid = &header[pos];
         const bool replaced = std::memcmp(guid, kContentDescription.data(), 16) == 0 ||
                               std::memcmp(guid, kExtendedContentDescription.data(), 16) == 0 ||
                               std::memcmp(guid, kPadding.data(), 16) == 0;
-        if (replaced && !placed) {
-            body.insert(body.end(), description.begin(), description.end());
-            body.insert(body.end(), extended.begin(), extended.end());
-            count += !description.empty() + !extended.empty();
-            placed = true;
-        }
+        if (replaced && !placed) place();
         if (!replaced) {
             body.insert(body.end(), guid, guid + size);
             ++count;
         }
         pos += static_cast<size_t>(size);
     }
-    if (!placed) {
-        body.insert(body.end(), description.begin(), description.end());
-        body.insert(body.end(), extended.begin(), extended.end());
-        count += !description.empty() + !extended.empty();
-    }
+    if (!placed) place();
     // Bytes after the last object stay as they were.
     const size_t room = header.size() - kHeaderPrefix;
     const size_t tail = header.size() - pos;
-    if (body.size() + tail > room) return false;
+    if (body.size() + tail > room) return std::nullopt;
     const size_t spare = room - tail - body.size();
     if (spare > 0) {
-        if (spare < kObjectHeader) return false;
+        if (spare < kObjectHeader) return std::nullopt;
         PutObject(body, kPadding, std::vector<uint8_t>(spare - kObjectHeader, 0));
         ++count;
     }
     std::vector<uint8_t> out(header.begin(), header.begin() + kHeaderPrefix);
-    out[24] = static_cast<uint8_t>(count);
-    out[25] = static_cast<uint8_t>(count >> 8);
-    out[26] = static_cast<uint8_t>(count >> 16);
-    out[27] = static_cast<uint8_t>(count >> 24);
+    for (int i = 0; i < 4; ++i)
+        out[24 + static_cast<size_t>(i)] = static_cast<uint8_t>(count >> (8 * i));
     out.insert(out.end(), body.begin(), body.end());
     out.insert(out.end(), header.begin() + static_cast<std::ptrdiff_t>(pos), header.end());
-    return WriteAll(file.fd, out.data(), out.size(), 0);
+    return out;
+}
+
+bool StoreAsfAttributes(const std::string& path, const std::vector<Attribute>& attributes) {
+    Fd file{::open(path.c_str(), O_RDWR | O_CLOEXEC)};
+    if (file.fd < 0) return false;
+    uint8_t prefix[kHeaderPrefix];
+    if (!ReadAll(file.fd, prefix, sizeof prefix, 0)) return false;
+    const uint64_t headerSize = Get64(prefix + 16);
+    if (headerSize < kHeaderPrefix || headerSize > kMaxHeader) return false;
+    std::vector<uint8_t> header(static_cast<size_t>(headerSize));
+    if (!ReadAll(file.fd, header.data(), header.size(), 0)) return false;
+    const auto rebuilt = RebuildAsfHeader(header, attributes);
+    return rebuilt && WriteAll(file.fd, rebuilt->data(), rebuilt->size(), 0);
 }
 
 }  // namespace brevimo::wmrt
