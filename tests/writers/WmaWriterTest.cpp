@@ -241,6 +241,19 @@ TEST(WmaRuntime, SamplesGoWhereTheirTimesSay) {
     EXPECT_GT(rms(0.15, 0.4), 0.1);
     EXPECT_LT(rms(0.65, 0.9), 0.01);
     EXPECT_GT(rms(1.15, 1.4), 0.1);
+
+    // Single frames into a format at a third of the rate: none of them is lost.
+    const std::vector<int16_t> fast = test::Tones(1, 48000, 48000);
+    wmrt::CWmaFileWriter one;
+    ASSERT_TRUE(one.BeginWriting(dir / "one.wma", {"", 16000, 1, 24000}, {48000, 16, 1}, {}));
+    for (int i = 0; i < 48000; ++i)
+        ASSERT_TRUE(one.WriteSample(int64_t(i) * 10'000'000 / 48000, &fast[size_t(i)], 1));
+    ASSERT_TRUE(one.EndWriting());
+    const test::WmaFile g = test::ReadWma(dir / "one.wma");
+    ASSERT_TRUE(g.ok);
+    EXPECT_NEAR(double(g.samples.size()) / 16000, 1.0, 0.15);
+    EXPECT_GT(test::AlignedCorrelation(test::ToneReference(1, 16000, 16000, 0), g.samples, 1, 3000),
+              0.97);
 }
 
 }  // namespace

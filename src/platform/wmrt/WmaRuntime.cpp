@@ -240,9 +240,11 @@ struct CWmaFileWriter::Impl {
 
     // Converts `frames` input frames (null: the converter's remainder) into the queue.
     bool Convert(const uint8_t* samples, int frames) {
-        const int capacity = swr_get_out_samples(swr, frames);
+        // Room for at least a few frames, so that the converter always takes the input (and
+        // keeps what it cannot give out yet).
+        int capacity = swr_get_out_samples(swr, frames);
         if (capacity < 0) return false;
-        if (capacity == 0) return true;
+        capacity = std::max(capacity, 16);
         if (capacity > convertedCapacity) {
             if (converted) av_freep(&converted[0]);
             av_freep(&converted);
