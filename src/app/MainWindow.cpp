@@ -64,6 +64,7 @@ CMainWindow::CMainWindow(IWindowShell& shell, ISettingsStore& store, const Sourc
       m_driver(m_settings, shell, sources) {
     setObjectName("mainWindow");
     m_shell.SetOwner(this);
+    m_driver.wmaFormats = &m_wmaFormats;
 
     if (!m_driver.defaultSoundFont)
         m_driver.defaultSoundFont = InstallDefaultSoundFont(m_shell.ProgramFolder());

@@ -100,6 +100,8 @@ private:
     Settings m_settings;
     CFileList m_list;
     CConversionDriver m_driver;
+    // Filled by the WMA runtime check; the WMA option page shows it.
+    WmaFormatList m_wmaFormats;
     int m_busyDepth = 0;
 
     QWidget* m_client = nullptr;  // every control; disabled while the window is busy

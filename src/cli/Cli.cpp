@@ -50,6 +50,10 @@ std::string Usage() {
 constexpr const char* kTryHelp =
     "Usage: brevimo-cli [OPTIONS] PATH... (--help lists the options)\n";
 
+constexpr const char* kWmaRuntimeMissing =
+    "brevimo-cli: WMA output needs an FFmpeg build with the wmav2 encoder and the ASF muxer, "
+    "which this one lacks; see \"WMA output\" in the README.\n";
+
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
@@ -314,6 +318,11 @@ int RunCli(int argc, char** argv) {
     TerminalProgress terminal(showProgress, g_cancel, options.jobs);
     CConversionDriver driver(settings, shell);
     driver.defaultSoundFont = defaultSoundFont;
+    // The shell answers the download question with No, so say here what is missing.
+    if (!driver.CheckWmaRuntime()) {
+        std::fputs(kWmaRuntimeMissing, stderr);
+        return kExitFailed;
+    }
     bool failed;
     if (options.jobs == 1) {
         std::vector<int> rows(entries.size());

@@ -56,5 +56,6 @@ int ConvertToMp3(const RoutineContext& context);
 int ConvertToOgg(const RoutineContext& context);
 // .amr and .awb; the band follows OutputFormat and AMRType.
 int ConvertToAmr(const RoutineContext& context);
+int ConvertToWma(const RoutineContext& context);
 
 }  // namespace brevimo

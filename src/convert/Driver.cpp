@@ -11,6 +11,7 @@
 #include "convert/DecoderStartup.h"
 #include "convert/OutputFormats.h"
 #include "convert/TargetNaming.h"
+#include "platform/wmrt/WmaRuntime.h"
 
 namespace brevimo {
 
@@ -169,7 +170,7 @@ std::string CConversionDriver::ConvertPrepared(FileEntry& entry, int batchPositi
     int result = 0;
     if (routine) {
         RoutineContext context{entry.typeCode, entry.path,    temporary, progress,
-                               m_settings,     batchPosition, m_sources};
+                               m_settings,     batchPosition, m_sources, wmaFormats};
         result = routine(context);
     }
     auto size = FileSize(temporary);
@@ -198,10 +199,23 @@ bool CConversionDriver::CheckSoundFont(const std::vector<FileEntry*>& entries) {
     return false;
 }
 
-void CConversionDriver::ConvertFiles(const std::vector<FileEntry*>& entries,
+bool EnsureWmaRuntime(IShell& shell, WmaFormatList& formats) {
+    // A list left empty by an earlier build (or never built for this owner) is built again.
+    if (wmrt::IsWmaRuntimeLoaded() && !formats.empty()) return true;
+    if (wmrt::LoadWmaRuntime()) return BuildWmaFormatList(formats);
+    if (shell.AskYesNo(kWmaRuntimeQuestion)) shell.OpenUrl(kWmaRuntimeDownloadUrl);
+    return false;
+}
+
+bool CConversionDriver::CheckWmaRuntime() {
+    if (m_settings.OutputFormat != kFormatWma) return true;
+    return EnsureWmaRuntime(m_shell, *wmaFormats);
+}
+
+bool CConversionDriver::ConvertFiles(const std::vector<FileEntry*>& entries,
                                      const std::vector<int>& rows, IProgressSink& progress,
                                      IStatusView& view) {
-    if (!CheckSoundFont(entries)) return;
+    if (!CheckWmaRuntime() || !CheckSoundFont(entries)) return false;
     const int n = static_cast<int>(entries.size());
     view.SetBusy(true);
     progress.BeginRun(n);
@@ -260,6 +274,7 @@ void CConversionDriver::ConvertFiles(const std::vector<FileEntry*>& entries,
             }
         }
     }
+    return true;
 }
 
 }  // namespace brevimo

@@ -13,6 +13,7 @@
 #include "convert/FileEntry.h"
 #include "convert/ProgressSink.h"
 #include "convert/Routine.h"
+#include "writers/WmaFormats.h"
 #include "settings/Settings.h"
 
 namespace brevimo {
@@ -29,6 +30,12 @@ inline constexpr const char* kSoundFontQuestion =
 // Where a free General MIDI SoundFont can be had.
 inline constexpr const char* kSoundFontDownloadUrl =
     "https://packages.debian.org/stable/timgm6mb-soundfont";
+inline constexpr const char* kWmaRuntimeQuestion =
+    "Dear user, WMA file requires Windows Media Format 9 Series Runtime.\nUnfortunately, the "
+    "component isn't available on your computer.\n\nDo you want to download and install it now?";
+// The README's "WMA output" section: which codec library build WMA output needs.
+inline constexpr const char* kWmaRuntimeDownloadUrl =
+    "https://www.brevimo.example.org/README.html#wma-output";
 inline constexpr const char* kStatusSkipped = "Target exists and skipped";
 inline constexpr const char* kStatusSameAsSource =
     "Target file name is same as original file that can't be overwritten. Please output files to "
@@ -42,6 +49,11 @@ std::string TemporaryTargetFor(const std::string& target);
 // The progress window's batch line: "Converting 2 of 5 file(s) to MP3...".
 std::string BatchLine(int position, int files, const std::string& formatName);
 
+// True at once when the WMA runtime is loaded and `formats` is filled; otherwise loads it and
+// fills `formats`. When it cannot be loaded, asks whether to download it (opening the download
+// location on Yes) and returns false.
+bool EnsureWmaRuntime(IShell& shell, WmaFormatList& formats);
+
 class CConversionDriver {
 public:
     // Finds the routine of an output format code; empty when the build has none.
@@ -54,8 +66,9 @@ public:
 
     void SetRoutineLookup(RoutineLookup lookup) { m_lookup = std::move(lookup); }
 
-    // One batch over `entries`; rows[i] is the list row of entries[i].
-    void ConvertFiles(const std::vector<FileEntry*>& entries, const std::vector<int>& rows,
+    // One batch over `entries`; rows[i] is the list row of entries[i]. False when a run
+    // precondition ended the run before any file was touched.
+    bool ConvertFiles(const std::vector<FileEntry*>& entries, const std::vector<int>& rows,
                       IProgressSink& progress, IStatusView& view);
 
     // Builds and proves the target of `entry`: on success stores it as the entry's output path;
@@ -71,10 +84,16 @@ public:
     // installed, installs the one beside the program or asks the user. False when the run must
     // not start; true lets it go on (MIDI entries then fail while the flag stays 0).
     bool CheckSoundFont(const std::vector<FileEntry*>& entries);
+    // Run precondition for WMA output: the WMA runtime must load (EnsureWmaRuntime). False when
+    // the run must not start.
+    bool CheckWmaRuntime();
 
     int BatchPosition() const { return m_batchPosition; }
     // Nonzero once the default SoundFont is installed; MIDI input needs it.
     int defaultSoundFont = 0;
+    // The WMA format list the runtime check fills and WMA conversions pick from; a front end
+    // that keeps its own points this at it.
+    WmaFormatList* wmaFormats = &m_wmaFormats;
 
 private:
     const Settings& m_settings;
@@ -82,6 +101,7 @@ private:
     const SourceMakers& m_sources;
     RoutineLookup m_lookup;
     int m_batchPosition = 1;
+    WmaFormatList m_wmaFormats;
 };
 
 }  // namespace brevimo

@@ -15,7 +15,7 @@ namespace {
 const std::array<OutputFormatInfo, 11> kOutputFormats = {{
     {kFormatMp3, "MP3", ".mp3", ConvertToMp3},
     {kFormatWav, "WAV", ".wav", ConvertToWav},
-    {kFormatWma, "WMA", ".wma", nullptr},
+    {kFormatWma, "WMA", ".wma", ConvertToWma},
     {kFormatOgg, "OGG", ".ogg", ConvertToOgg},
     {kFormatAac, "AAC", ".aac", nullptr},
     {kFormatM4a, "M4A", ".m4a", nullptr, "AAC for iPod/iTunes", true},

@@ -7,6 +7,7 @@
 #include "convert/ProgressSink.h"
 #include "settings/Settings.h"
 #include "sources/SourceFactory.h"
+#include "writers/WmaFormats.h"
 
 namespace brevimo {
 
@@ -20,6 +21,8 @@ struct RoutineContext {
     const Settings& settings;
     int batchPosition = 1;
     const SourceMakers& sources;
+    // The WMA formats the run's runtime check found; WMA output needs it.
+    const WmaFormatList* wmaFormats = nullptr;
 };
 
 // Returns nonzero on success; on failure or cancel it leaves no file at targetPath.

@@ -10,6 +10,7 @@
 #include "app/FileListView.h"
 #include "app/ProgressWindows.h"
 #include "base/PathUtils.h"
+#include "platform/wmrt/WmaRuntime.h"
 
 namespace brevimo::test {
 namespace {
@@ -87,6 +88,25 @@ TEST_F(ConvertWindow, ConvertSelectedTakesTheSelectedRowsInListOrder) {
     format->setCurrentIndex(format->findText(" to WAV"));
     window->OnConvertSelected();
     EXPECT_EQ(Column(kColumnStatus), (std::vector<std::string>{"c.wav", "", "a.wav"}));
+}
+
+TEST_F(ConvertWindow, WmaWithoutItsRuntimeAsksOnceAndTouchesNoRow) {
+    List({"a.mp3", "b.mp3"});
+    auto* format = window->findChild<QComboBox*>("outputFormat");
+    format->setCurrentIndex(format->findText(" to WMA"));
+    wmrt::UnloadWmaRuntimeForTesting();
+    wmrt::SetRuntimeNamesForTesting("no-such-encoder", nullptr);
+    Click("convertButton");
+    wmrt::SetRuntimeNamesForTesting(nullptr, nullptr);
+    wmrt::UnloadWmaRuntimeForTesting();
+
+    ASSERT_EQ(shell.messages.size(), 1u);
+    EXPECT_EQ(shell.messages[0].text, kWmaRuntimeQuestion);
+    EXPECT_EQ(shell.messages[0].icon, MessageIcon::kQuestion);
+    EXPECT_TRUE(shell.links.empty()) << "answered No";
+    EXPECT_TRUE(converted.empty());
+    EXPECT_EQ(Column(kColumnStatus), (std::vector<std::string>{"", ""}));
+    EXPECT_TRUE(batchLines.empty()) << "no progress window";
 }
 
 TEST_F(ConvertWindow, EmptyListIsReportedNotConverted) {

@@ -1,0 +1,93 @@
+// WMA output: the writer takes the source's rate and width, and its channels or one selected
+// channel; the WMA runtime converts to the chosen format itself. The format comes from the run's
+// WMA format list; tags from the WMA tag options, from the input, or not at all.
+#include "convert/ConversionRoutine.h"
+#include "platform/wmrt/WmaRuntime.h"
+#include "tags/TagRecord.h"
+#include "writers/WmaWriter.h"
+
+namespace brevimo {
+
+namespace {
+
+class CWmaRoutine : public CConversionRoutine {
+protected:
+    int RenderRate(const Settings& s) const override {
+        return s.AutoDestWMAEncodingParam ? 44100 : s.WMASampleRate;
+    }
+
+    bool SetUp(const RoutineContext& ctx, CAudioSource& source, TargetFormat& target) override {
+        if (!wmrt::IsWmaRuntimeLoaded() || !ctx.wmaFormats) return false;
+        const Settings& s = ctx.settings;
+        const int srcRate = source.GetSampleRate();
+        const int srcChannels = source.GetOutputChannels();
+        m_width = source.GetBitsPerSample();
+
+        int rate, channels, bitrate, writerChannels;
+        if (s.AutoDestWMAEncodingParam) {
+            rate = srcRate;
+            channels = srcChannels;
+            const int perChannel = rate < 22050 ? 16000 : rate < 44100 ? 32000 : 64000;
+            bitrate = channels * perChannel;
+            writerChannels = srcChannels;
+        } else {
+            rate = s.WMASampleRate;
+            channels = s.WMAChannels;
+            bitrate = s.WMABitRate;
+            // Otherwise the runtime mixes (or spreads) the source's channels itself.
+            const bool select = srcChannels > channels && s.MonoType > 0;
+            writerChannels = select ? 1 : srcChannels;
+        }
+
+        m_writer.SetOutputPath(ctx.targetPath);
+        m_writer.SetInputFormat(srcRate, m_width, writerChannels);
+        const WmaFormat* format = FindWmaFormat(*ctx.wmaFormats, rate, bitrate, channels);
+        if (!format) return false;
+        m_writer.SetFormat(*format);
+        TagStep(ctx, source);
+        if (!m_writer.Start()) return false;
+
+        target.sampleRate = srcRate;
+        target.channels = writerChannels;
+        target.bitsPerSample = m_width;
+        target.conditioning = Conditioning::kSelectOnly;
+        target.amplify = AmplifyOn(s.AmplifyWMA, s.AmplifyWMACoeff);
+        target.amplifyFactor = static_cast<float>(s.AmplifyWMACoeff * 0.01);
+        return true;
+    }
+
+    bool WriteChunk(const void* left, const void* right, int frames) override {
+        if (m_width == 8)
+            return m_writer.Write8(static_cast<const uint8_t*>(left),
+                                   static_cast<const uint8_t*>(right), frames);
+        return m_writer.Write(static_cast<const int16_t*>(left), static_cast<const int16_t*>(right),
+                              frames);
+    }
+
+    bool Finish() override { return m_writer.Close(); }
+
+private:
+    void TagStep(const RoutineContext& ctx, CAudioSource& source) {
+        TagRecord r;
+        TagInput input;
+        input.sourcePath = ctx.sourcePath;
+        input.typeCode = ctx.typeCode;
+        input.batchPosition = ctx.batchPosition;
+        input.source = &source;
+        if (!FillTagRecord(ctx.settings.WMAID3TagType, ctx.settings.WMATag, input, r)) return;
+        m_writer.SetTags(r.title, r.album, r.artist, r.genre, r.year, r.comment, r.composer,
+                         r.copyright, static_cast<uint32_t>(r.track));
+    }
+
+    CWmaWriter m_writer;
+    int m_width = 16;
+};
+
+}  // namespace
+
+int ConvertToWma(const RoutineContext& context) {
+    CWmaRoutine routine;
+    return routine.Run(context);
+}
+
+}  // namespace brevimo

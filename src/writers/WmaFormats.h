@@ -1,0 +1,34 @@
+// The WMA format list: the runtime's codec formats this program can use, in ascending sample
+// rate and bit rate, and the choice of one for a requested rate, bit rate and channel count.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace brevimo {
+
+struct WmaFormat {
+    std::string description;  // as the runtime names it: "128 kbps, 44 kHz, stereo CBR"
+    int sampleRate = 0;
+    int channels = 0;
+    int bitrate = 0;  // bit/s
+};
+
+using WmaFormatList = std::vector<WmaFormat>;
+
+// Puts `format` in its place: ascending sample rate, then bit rate. A format equal in all three
+// to one already listed is dropped; one that differs only in channels goes before its twin.
+void InsertWmaFormat(WmaFormatList& list, const WmaFormat& format);
+
+// Empties the list and fills it from the loaded runtime: formats packed for video ("(A/V)") and
+// formats of more than two channels stay out. False when the runtime is not loaded.
+bool BuildWmaFormatList(WmaFormatList& list);
+
+// The format for a request, among those with exactly `channels` channels: the exact bit rate at
+// the rate; else the next higher one unless the next lower is strictly closer; else the highest
+// at the rate; at a rate the list lacks, the lowest bit rate at the next higher rate, or failing
+// that the highest entry below. Null when no format has that channel count.
+const WmaFormat* FindWmaFormat(const WmaFormatList& list, int sampleRate, int bitrate,
+                               int channels);
+
+}  // namespace brevimo

@@ -1,0 +1,116 @@
+#include "writers/WmaWriter.h"
+
+#include <cstring>
+
+#include "platform/wmrt/WmaRuntime.h"
+
+namespace brevimo {
+
+CWmaWriter::CWmaWriter() = default;
+
+CWmaWriter::~CWmaWriter() {
+    if (m_writer) m_writer->Abort();
+}
+
+bool CWmaWriter::SetOutputPath(const std::string& path) {
+    m_path = path;
+    return true;
+}
+
+bool CWmaWriter::SetInputFormat(int sampleRate, int bitsPerSample, int channels) {
+    m_sampleRate = sampleRate;
+    m_bitsPerSample = bitsPerSample;
+    m_channels = channels;
+    return true;
+}
+
+bool CWmaWriter::SetFormat(const WmaFormat& format) {
+    m_format = format;
+    return true;
+}
+
+void CWmaWriter::SetTags(const std::string& title, const std::string& album,
+                         const std::string& artist, const std::string& genre,
+                         const std::string& year, const std::string& comment,
+                         const std::string& composer, const std::string& copyright,
+                         uint32_t track) {
+    m_hasTags = true;
+    m_title = title;
+    m_album = album;
+    m_artist = artist;
+    m_genre = genre;
+    m_year = year;
+    m_comment = comment;
+    m_composer = composer;
+    m_copyright = copyright;
+    m_track = track;
+}
+
+bool CWmaWriter::Start() {
+    Close();
+    if (m_path.empty() || m_format.bitrate <= 0 || m_sampleRate <= 0 ||
+        (m_channels != 1 && m_channels != 2) || (m_bitsPerSample != 8 && m_bitsPerSample != 16))
+        return false;
+    std::vector<wmrt::Attribute> attributes;
+    if (m_hasTags) {
+        auto text = [&](const char* name, const std::string& value) {
+            attributes.push_back({name, value, false, 0});
+        };
+        text("Title", m_title);
+        text("Author", m_artist);
+        text("WM/AlbumArtist", m_artist);
+        text("Description", m_comment);
+        text("WM/AlbumTitle", m_album);
+        text("WM/Genre", m_genre);
+        attributes.push_back({"WM/TrackNumber", {}, true, m_track});
+        text("WM/Year", m_year);
+        text("WM/Composer", m_composer);
+        text("Copyright", m_copyright);
+    }
+    wmrt::CodecFormat format{m_format.description, m_format.sampleRate, m_format.channels,
+                             m_format.bitrate};
+    wmrt::PcmFormat pcm{m_sampleRate, m_bitsPerSample, m_channels};
+    auto writer = std::make_unique<wmrt::CWmaFileWriter>();
+    if (!writer->BeginWriting(m_path, format, pcm, attributes)) return false;
+    m_writer = std::move(writer);
+    m_time = 0;
+    return true;
+}
+
+template <typename Sample>
+bool CWmaWriter::WriteFrames(const Sample* left, const Sample* right, int count) {
+    if (!m_writer || count < 0 || !left) return false;
+    const size_t frames = static_cast<size_t>(count);
+    m_sample.resize(frames * static_cast<size_t>(m_channels) * sizeof(Sample));
+    if (m_channels == 2) {
+        if (!right) return false;
+        auto* out = reinterpret_cast<Sample*>(m_sample.data());
+        for (size_t i = 0; i < frames; ++i) {
+            out[2 * i] = left[i];
+            out[2 * i + 1] = right[i];
+        }
+    } else if (frames) {
+        std::memcpy(m_sample.data(), left, frames * sizeof(Sample));
+    }
+    const bool ok = m_writer->WriteSample(m_time, m_sample.data(), count);
+    // Each chunk's duration is truncated to whole ticks, so the stamps run a little behind.
+    m_time += static_cast<int64_t>(static_cast<double>(count) * 10'000'000.0 / m_sampleRate);
+    return ok;
+}
+
+bool CWmaWriter::Write(const int16_t* left, const int16_t* right, int count) {
+    return m_bitsPerSample == 16 && WriteFrames(left, right, count);
+}
+
+bool CWmaWriter::Write8(const uint8_t* left, const uint8_t* right, int count) {
+    return m_bitsPerSample == 8 && WriteFrames(left, right, count);
+}
+
+bool CWmaWriter::Close() {
+    if (!m_writer) return true;
+    const bool ok = m_writer->EndWriting();
+    m_writer.reset();
+    return ok;
+}
+
+}  // namespace brevimo

@@ -1,0 +1,65 @@
+// WMA output through the WMA runtime: PCM at the source's rate (the runtime converts rate and
+// channels to the chosen format), each chunk stamped with its presentation time, and the tags as
+// header attributes.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "writers/WmaFormats.h"
+
+namespace brevimo {
+
+namespace wmrt {
+class CWmaFileWriter;
+}
+
+class CWmaWriter {
+public:
+    CWmaWriter();
+    CWmaWriter(const CWmaWriter&) = delete;
+    CWmaWriter& operator=(const CWmaWriter&) = delete;
+    virtual ~CWmaWriter();
+
+    bool SetOutputPath(const std::string& path);
+    // The PCM that Write (16 bits) or Write8 (8 bits) will get.
+    bool SetInputFormat(int sampleRate, int bitsPerSample, int channels);
+    // The codec format of the file, as the format list holds it.
+    bool SetFormat(const WmaFormat& format);
+    // UTF-8 texts. Without this call the file carries no attribute at all.
+    void SetTags(const std::string& title, const std::string& album, const std::string& artist,
+                 const std::string& genre, const std::string& year, const std::string& comment,
+                 const std::string& composer, const std::string& copyright, uint32_t track);
+
+    // Creates the file and the encoder; on failure nothing stays open (the caller removes the
+    // file).
+    bool Start();
+    // count frames; right is ignored for one channel. False on an encoder or file error.
+    bool Write(const int16_t* left, const int16_t* right, int count);
+    bool Write8(const uint8_t* left, const uint8_t* right, int count);
+    // Completes the file; false when any of it could not be written. Safe twice.
+    bool Close();
+
+    // Presentation time of the next chunk, in 100-ns units.
+    int64_t Time() const { return m_time; }
+
+private:
+    template <typename Sample>
+    bool WriteFrames(const Sample* left, const Sample* right, int count);
+
+    std::string m_path;
+    int m_sampleRate = 0;
+    int m_bitsPerSample = 16;
+    int m_channels = 0;
+    WmaFormat m_format;
+    bool m_hasTags = false;
+    std::string m_title, m_album, m_artist, m_genre, m_year, m_comment, m_composer, m_copyright;
+    uint32_t m_track = 0;
+    std::unique_ptr<wmrt::CWmaFileWriter> m_writer;
+    std::vector<uint8_t> m_sample;
+    int64_t m_time = 0;
+};
+
+}  // namespace brevimo
