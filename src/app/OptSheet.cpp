@@ -1,0 +1,111 @@
+#include "app/OptSheet.h"
+
+#include <QHBoxLayout>
+#include <QSignalBlocker>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "app/WindowShell.h"
+#include "widgets/Skin.h"
+#include "widgets/SkinButtons.h"
+
+namespace brevimo {
+
+COptSheet::COptSheet(IWindowShell& shell, const OptionValues& values, WmaOfferSource wmaOffers,
+                     QWidget* owner)
+    : CSkinDialog(owner, "Options"), m_shell(shell), m_start(values) {
+    setObjectName("optionsSheet");
+    setWindowTitle("Options");
+    SetEnterEscapeEnd(true);
+
+    m_tabs = new QTabWidget(this);
+    m_tabs->setObjectName("optionsTabs");
+    m_tabs->setUsesScrollButtons(true);
+    m_tabs->tabBar()->setExpanding(false);
+    m_general = new COptOutputPage(shell, values.general, m_tabs);
+    m_mp3 = new COptMp3Page(shell, values.mp3, m_tabs);
+    m_wav = new COptWavPage(shell, values.wav, m_tabs);
+    m_wma = new CPageWMAOptions(shell, values.wma, std::move(wmaOffers), m_tabs);
+    m_ogg = new COptOggPage(shell, values.ogg, m_tabs);
+    m_amr = new CAmrOptPage(shell, values.amr, m_tabs);
+    m_aac = new COptAacPage(shell, false, values.aac, m_tabs);
+    m_m4a = new COptAacPage(shell, true, values.m4a, m_tabs);
+    m_pages = {m_general, m_mp3, m_wav, m_wma, m_ogg, m_amr, m_aac, m_m4a};
+    for (COptPage* page : m_pages) m_tabs->addTab(page, page->Caption());
+
+    auto* ok = new CSkinButton("OK", this, CSkinButton::Kind::kAccent);
+    ok->setObjectName("okButton");
+    ok->setDefault(true);
+    auto* cancel = new CSkinButton("Cancel", this);
+    cancel->setObjectName("cancelButton");
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    for (QPushButton* b : {static_cast<QPushButton*>(ok), static_cast<QPushButton*>(cancel)}) {
+        // The skin draws the caption bold.
+        QFont bold = b->font();
+        bold.setBold(true);
+        const int text = QFontMetrics(bold).horizontalAdvance(b->text());
+        b->setMinimumSize(qMax(88, text + 32), qMax(28, QFontMetrics(bold).height() + 12));
+        buttons->addWidget(b);
+    }
+    connect(ok, &QPushButton::clicked, this, &COptSheet::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, skin::kBandHeight + 10, 12, 12);
+    layout->addWidget(m_tabs, 1);
+    layout->addLayout(buttons);
+
+    connect(m_tabs, &QTabWidget::currentChanged, this, &COptSheet::TabChanged);
+}
+
+void COptSheet::SetStartPage(int index) {
+    if (index < 0 || index >= kPageCount) index = 0;
+    {
+        const QSignalBlocker quiet(m_tabs);
+        m_tabs->setCurrentIndex(index);
+    }
+    m_current = index;
+}
+
+void COptSheet::showEvent(QShowEvent* event) {
+    m_pages[static_cast<size_t>(m_current)]->Activate();
+    CSkinDialog::showEvent(event);
+}
+
+void COptSheet::TabChanged(int index) {
+    if (index < 0 || index == m_current) return;
+    // The page being left has its say first, from where the user sees it.
+    {
+        const QSignalBlocker quiet(m_tabs);
+        m_tabs->setCurrentIndex(m_current);
+    }
+    if (!m_pages[static_cast<size_t>(m_current)]->Validate()) return;
+    {
+        const QSignalBlocker quiet(m_tabs);
+        m_tabs->setCurrentIndex(index);
+    }
+    m_current = index;
+    m_pages[static_cast<size_t>(index)]->Activate();
+}
+
+void COptSheet::accept() {
+    if (!m_pages[static_cast<size_t>(m_current)]->Validate()) return;
+    CSkinDialog::accept();
+}
+
+OptionValues COptSheet::Values() const {
+    OptionValues v = m_start;
+    if (m_general->Visited()) v.general = m_general->Values();
+    if (m_mp3->Visited()) v.mp3 = m_mp3->Values();
+    if (m_wav->Visited()) v.wav = m_wav->Values();
+    if (m_wma->Visited()) v.wma = m_wma->Values();
+    if (m_ogg->Visited()) v.ogg = m_ogg->Values();
+    if (m_amr->Visited()) v.amr = m_amr->Values();
+    if (m_aac->Visited()) v.aac = m_aac->Values();
+    if (m_m4a->Visited()) v.m4a = m_m4a->Values();
+    return v;
+}
+
+}  // namespace brevimo
