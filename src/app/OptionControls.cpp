@@ -28,7 +28,8 @@ CSpinEdit::CSpinEdit(int spinMin, int spinMax, int step, QWidget* parent)
 }
 
 void CSpinEdit::stepBy(int steps) {
-    const long long next = static_cast<long long>(value()) + static_cast<long long>(steps) * singleStep();
+    const long long next =
+        static_cast<long long>(value()) + static_cast<long long>(steps) * singleStep();
     setValue(static_cast<int>(std::clamp<long long>(next, m_spinMin, m_spinMax)));
     selectAll();
 }
@@ -89,8 +90,8 @@ CSoundSection::CSoundSection(QWidget* parent) : QGroupBox("Sound", parent) {
     row->addWidget(m_unit);
     row->addStretch();
     grid->addLayout(row, 1, 0, 1, 2);
-    auto* note = new QLabel("< 100% - Reduce sound\n= 100% - No changes\n> 100% - Amplify sound",
-                            this);
+    auto* note =
+        new QLabel("< 100% - Reduce sound\n= 100% - No changes\n> 100% - Amplify sound", this);
     note->setObjectName("amplifyNote");
     note->setTextFormat(Qt::PlainText);
     grid->addWidget(note, 0, 2, 2, 1, Qt::AlignTop);
@@ -135,12 +136,12 @@ CTagSection::CTagSection(IWindowShell& shell, bool mp4Words, QWidget* parent)
     setObjectName("tagSection");
     m_grid = new QGridLayout(this);
     auto* radios = new QVBoxLayout;
-    m_type = AddRadios(this, radios,
-                       {"Add &ID3 tag",
-                        mp4Words ? "Trans&fer ID3 tag from source file"
-                                 : "T&ransfer ID3 tag from source file",
-                        mp4Words ? "Non&e" : "&None"},
-                       {"addTagRadio", "transferTagRadio", "noTagRadio"});
+    m_type = AddRadios(
+        this, radios,
+        {"Add &ID3 tag",
+         mp4Words ? "Trans&fer ID3 tag from source file" : "T&ransfer ID3 tag from source file",
+         mp4Words ? "Non&e" : "&None"},
+        {"addTagRadio", "transferTagRadio", "noTagRadio"});
     m_grid->addLayout(radios, 0, 0);
     m_edit = new CSkinButton(mp4Words ? "E&dit ID3 tag" : "Edit ID3 &tag", this);
     m_edit->setObjectName("editTagButton");

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QResizeEvent>
 #include <QSignalBlocker>
 #include <algorithm>
 
@@ -46,8 +47,26 @@ QString Q(const std::string& text) {
     return QString::fromStdString(text);
 }
 
+// A word-wrapped text that asks its layout for the height its lines need at its width; the
+// tab pages do not pass that question up on their own, and a larger font would cut lines off.
+class CWrapLabel : public QLabel {
+public:
+    CWrapLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {}
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        const int need = heightForWidth(width());
+        if (need > 0 && need != minimumHeight()) setMinimumHeight(need);
+    }
+    void changeEvent(QEvent* event) override {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange) setMinimumHeight(heightForWidth(width()));
+    }
+};
+
 QLabel* Wrapped(const QString& text, const char* name, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+    auto* label = new CWrapLabel(text, parent);
     label->setObjectName(name);
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
@@ -148,7 +167,8 @@ COptOutputPage::COptOutputPage(IWindowShell& shell, const GeneralPageValues& val
     auto* help = new CSkinButton("?", mono);
     help->setObjectName("monoHelpButton");
     help->setToolTip("What the mono choices mean");
-    help->setFixedWidth(qMax(28, help->sizeHint().height()));
+    help->setMinimumWidth(qMax(28, help->fontMetrics().horizontalAdvance("?") + 18));
+    help->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     radios->addWidget(help);
     radios->addStretch();
     monoGrid->addLayout(radios, 1, 0, 1, 2);
@@ -163,9 +183,9 @@ COptOutputPage::COptOutputPage(IWindowShell& shell, const GeneralPageValues& val
     m_filter->setObjectName("filterEdit");
     filterLayout->addWidget(m_filterOn);
     filterLayout->addWidget(m_filter);
-    filterLayout->addWidget(Wrapped(
-        "Note: use comma (,) to separate multiple extensions. For example: wav,mp3,m4a,aac",
-        "filterNote", filter));
+    filterLayout->addWidget(
+        Wrapped("Note: use comma (,) to separate multiple extensions. For example: wav,mp3,m4a,aac",
+                "filterNote", filter));
     m_layout->addWidget(filter);
     m_layout->addStretch();
 
@@ -378,20 +398,20 @@ bool CPresetPage::Validate() {
 namespace {
 
 CPresetPage::Layout Mp3Layout() {
-    return {"mp3Page",
-            "MP3 Options",
-            {{"Auto", kAutoItem, -1, -1, -1},
-             {"11025 Hz, 16 kbps, Mono (low quality, smaller file size)", 648, 16, 11025, 2},
-             {"22050 Hz, 32 kbps, Joint Stereo (OK quality, small size)", 904, 32, 22050, 0},
-             {"32000 Hz, 96 kbps, Joint Stereo (medium quality, normal size)", 1160, 96, 32000, 0},
-             {"44100Hz, 128 kbps, Joint Stereo (close to CD-quality, large size)", 1416, 128,
-              44100, 0},
-             {"Custom", 2440, -1, -1, -1}},
-            kMp3Rates,
-            "&Bit Rate:",
-            KbpsItems(std::vector<int>(kMp3Bitrates.begin(), kMp3Bitrates.end())),
-            {"&Joint Stereo", "&Stereo", "&Mono", "Same as &original file"},
-            {"jointStereoRadio", "stereoRadio", "monoRadio", "sameChannelsRadio"}};
+    return {
+        "mp3Page",
+        "MP3 Options",
+        {{"Auto", kAutoItem, -1, -1, -1},
+         {"11025 Hz, 16 kbps, Mono (low quality, smaller file size)", 648, 16, 11025, 2},
+         {"22050 Hz, 32 kbps, Joint Stereo (OK quality, small size)", 904, 32, 22050, 0},
+         {"32000 Hz, 96 kbps, Joint Stereo (medium quality, normal size)", 1160, 96, 32000, 0},
+         {"44100Hz, 128 kbps, Joint Stereo (close to CD-quality, large size)", 1416, 128, 44100, 0},
+         {"Custom", 2440, -1, -1, -1}},
+        kMp3Rates,
+        "&Bit Rate:",
+        KbpsItems(std::vector<int>(kMp3Bitrates.begin(), kMp3Bitrates.end())),
+        {"&Joint Stereo", "&Stereo", "&Mono", "Same as &original file"},
+        {"jointStereoRadio", "stereoRadio", "monoRadio", "sameChannelsRadio"}};
 }
 
 }  // namespace
@@ -401,8 +421,8 @@ COptMp3Page::COptMp3Page(IWindowShell& shell, const PresetPageValues& values, QW
     auto* links = new QHBoxLayout;
     auto* search = new CLinkLabel("Joint Stereo vs. Stereo", web::kJointStereoSearch, m_encoding);
     search->setObjectName("jointStereoLink");
-    auto* lame = new CLinkLabel("The program uses LAME MP3 encoder.", web::kEncoderProject,
-                                m_encoding);
+    auto* lame =
+        new CLinkLabel("The program uses LAME MP3 encoder.", web::kEncoderProject, m_encoding);
     lame->setObjectName("encoderLink");
     links->addWidget(search);
     links->addStretch();
@@ -494,8 +514,8 @@ CPresetPage::Layout OggLayout() {
              {"Custom", 840, -1, -1, -1}},
             kMp3Rates,
             "&Bit Rate:",
-            KbpsItems({8, 16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 192, 224, 256,
-                       320, 400, 480}),
+            KbpsItems({8,   16,  24,  32,  40,  48,  56,  64,  80,  96,
+                       112, 128, 144, 160, 192, 224, 256, 320, 400, 480}),
             {"&Stereo", "&Mono", "Same as &original file"},
             {"stereoRadio", "monoRadio", "sameChannelsRadio"}};
 }
@@ -530,8 +550,8 @@ void COptOggPage::Bound() {
     for (const OggBounds& b : kOggBounds) {
         if (m_rate != b.rates[0] && m_rate != b.rates[1]) continue;
         const bool mono = m_channel == 1;
-        const int clamped = std::clamp(m_second, mono ? b.monoMin : b.stereoMin,
-                                       mono ? b.monoMax : b.stereoMax);
+        const int clamped =
+            std::clamp(m_second, mono ? b.monoMin : b.stereoMin, mono ? b.monoMax : b.stereoMax);
         if (clamped != m_second) SelectSecond(clamped);
         return;
     }
@@ -602,9 +622,9 @@ bool CPageWMAOptions::Validate() {
 
 CAmrOptPage::CAmrOptPage(IWindowShell& shell, const AmrPageValues& values, QWidget* parent)
     : COptPage(shell, "amrPage", "AMR/AWB Options", parent), m_values(values) {
-    const char* const nbRates[] = {"4.75 kbps", "5.15kbps", "5.9 kbps",  "6.7 kbps",
+    const char* const nbRates[] = {"4.75 kbps", "5.15kbps",  "5.9 kbps",  "6.7 kbps",
                                    "7.4 kbps",  "7.95 kbps", "10.2 kbps", "12.2 kbps"};
-    const char* const wbRates[] = {"6.60", "8.85", "12.65", "14.25", "15.85",
+    const char* const wbRates[] = {"6.60",  "8.85",  "12.65", "14.25", "15.85",
                                    "18.25", "19.85", "23.05", "23.85"};
     auto fill = [](QComboBox* box, auto& texts, const char* suffix, int mode) {
         int value = 0;
@@ -719,8 +739,8 @@ COptAacPage::COptAacPage(IWindowShell& shell, bool mp4, const AacPageValues& val
     m_bitRate = new QComboBox(encoding);
     m_bitRate->setObjectName("bitRateList");
     rateLabel->setBuddy(m_bitRate);
-    for (const auto& [text, value] : KbpsItems({16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144,
-                                                160, 192, 224, 256, 320}))
+    for (const auto& [text, value] :
+         KbpsItems({16, 24, 32, 40, 48, 56, 64, 80, 96, 112, 128, 144, 160, 192, 224, 256, 320}))
         AddItem(m_bitRate, text, value);
     grid->addWidget(abr, 1, 0, 1, 3);
     grid->addWidget(rateLabel, 2, 0);

@@ -7,10 +7,14 @@ namespace {
 // MP3 radios: Joint Stereo, Stereo, Mono, Same as original; stored 1, 0, 3, 4.
 int Mp3RadioFromMode(int mode) {
     switch (mode) {
-        case 1: return 0;
-        case 0: return 1;
-        case 3: return 2;
-        default: return 3;
+        case 1:
+            return 0;
+        case 0:
+            return 1;
+        case 3:
+            return 2;
+        default:
+            return 3;
     }
 }
 
@@ -40,28 +44,61 @@ int Flag(int value) {
 
 OptionValues CopyIn(const Settings& s) {
     OptionValues v;
-    v.general = {s.DestSpecifiedFolder, s.CreateDirs,      s.BrowseOutputFolder,
-                 s.MonoType,            s.OutputFiles2MyDocuments, s.FilterExts,
-                 s.EnableExtFilter,     s.DestOutputFolderOpt,     s.TargetExistsOpt};
+    v.general = {
+        s.DestSpecifiedFolder,     s.CreateDirs, s.BrowseOutputFolder, s.MonoType,
+        s.OutputFiles2MyDocuments, s.FilterExts, s.EnableExtFilter,    s.DestOutputFolderOpt,
+        s.TargetExistsOpt};
 
-    v.mp3 = {s.AutoDestMP3EncodingParam, s.MP3SampleRate,      s.MP3BitRate,
-             Mp3RadioFromMode(s.MP3ChannelMode), s.MP3WriteID3Version,
-             {s.MP3ID3TagType, s.MP3Tag}, {s.AmplifyMp3, s.AmplifyMp3Coeff}};
-    v.wav = {s.AutoDestWAVEncodingParam, s.WAVSampleRate, s.WAVBitsPerSample,
-             RadioFromChannels(s.WAVChannelNum), 0, {}, {s.AmplifyWav, s.AmplifyWavCoeff}};
-    v.ogg = {s.AutoDestOGGEncodingParam, s.OGGSampleRate, s.OGGBitRate,
-             RadioFromChannels(s.OGGChannels), 0, {s.OGGID3TagType, s.OGGTag},
+    v.mp3 = {s.AutoDestMP3EncodingParam,         s.MP3SampleRate,      s.MP3BitRate,
+             Mp3RadioFromMode(s.MP3ChannelMode), s.MP3WriteID3Version, {s.MP3ID3TagType, s.MP3Tag},
+             {s.AmplifyMp3, s.AmplifyMp3Coeff}};
+    v.wav = {s.AutoDestWAVEncodingParam,
+             s.WAVSampleRate,
+             s.WAVBitsPerSample,
+             RadioFromChannels(s.WAVChannelNum),
+             0,
+             {},
+             {s.AmplifyWav, s.AmplifyWavCoeff}};
+    v.ogg = {s.AutoDestOGGEncodingParam,
+             s.OGGSampleRate,
+             s.OGGBitRate,
+             RadioFromChannels(s.OGGChannels),
+             0,
+             {s.OGGID3TagType, s.OGGTag},
              {s.AmplifyOGG, s.AmplifyOGGCoeff}};
-    v.wma = {s.AutoDestWMAEncodingParam, s.WMABitRate, s.WMASampleRate, s.WMAChannels,
-             {s.WMAID3TagType, s.WMATag}, {s.AmplifyWMA, s.AmplifyWMACoeff}};
-    v.amr = {s.AMRType, s.AMRMode, s.AMRWBMode, s.AMRDTX, s.AWBMode, s.AWBDTX,
+    v.wma = {s.AutoDestWMAEncodingParam,
+             s.WMABitRate,
+             s.WMASampleRate,
+             s.WMAChannels,
+             {s.WMAID3TagType, s.WMATag},
+             {s.AmplifyWMA, s.AmplifyWMACoeff}};
+    v.amr = {s.AMRType,
+             s.AMRMode,
+             s.AMRWBMode,
+             s.AMRDTX,
+             s.AWBMode,
+             s.AWBDTX,
              {s.AmplifyAMR, s.AmplifyAMRCoef}};
-    v.aac = {s.AutoDestAACEncodingParam, Flag(s.AACVBR), s.AACVBRQuality, s.AACABRBitRate,
-             Flag(s.AACMpegVersion), s.AACEnableTNS, s.AACEnableMidside, s.AACBlockType,
-             {}, {s.AmplifyAAC, s.AmplifyAACCoef}};
-    v.m4a = {s.AutoDestM4AEncodingParam, Flag(s.M4AVBR), s.M4AVBRQuality, s.M4AABRBitRate,
-             0, s.M4AEnableTNS, s.M4AEnableMidside, s.M4ABlockType,
-             {s.M4AID3TagType, s.M4ATag}, {s.AmplifyM4A, s.AmplifyM4ACoef}};
+    v.aac = {s.AutoDestAACEncodingParam,
+             Flag(s.AACVBR),
+             s.AACVBRQuality,
+             s.AACABRBitRate,
+             Flag(s.AACMpegVersion),
+             s.AACEnableTNS,
+             s.AACEnableMidside,
+             s.AACBlockType,
+             {},
+             {s.AmplifyAAC, s.AmplifyAACCoef}};
+    v.m4a = {s.AutoDestM4AEncodingParam,
+             Flag(s.M4AVBR),
+             s.M4AVBRQuality,
+             s.M4AABRBitRate,
+             0,
+             s.M4AEnableTNS,
+             s.M4AEnableMidside,
+             s.M4ABlockType,
+             {s.M4AID3TagType, s.M4ATag},
+             {s.AmplifyM4A, s.AmplifyM4ACoef}};
     return v;
 }
 

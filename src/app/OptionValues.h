@@ -35,8 +35,8 @@ struct GeneralPageValues {
 struct PresetPageValues {
     int autoOn = 1;
     int sampleRate = 44100;
-    int second = 128;  // kbit/s, or bits per sample on the WAV page
-    int channel = 0;   // radio index
+    int second = 128;    // kbit/s, or bits per sample on the WAV page
+    int channel = 0;     // radio index
     int id3Version = 1;  // MP3 only
     TagSectionValues tags;
     SoundValues sound;
