@@ -1,6 +1,9 @@
 #include "app/OptSheet.h"
 
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QScreen>
+#include <QScrollArea>
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QTabWidget>
@@ -11,6 +14,34 @@
 #include "widgets/SkinButtons.h"
 
 namespace brevimo {
+
+namespace {
+
+// Holds a page at its natural size and scrolls it only where the screen is too small for the
+// sheet (a large font, a high scale factor on a small screen), instead of pushing it off-screen.
+class CPageScroll : public QScrollArea {
+public:
+    CPageScroll(QWidget* page, QWidget* parent) : QScrollArea(parent) {
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        setWidget(page);
+        viewport()->setAutoFillBackground(false);
+        page->setAutoFillBackground(false);
+    }
+    QSize sizeHint() const override {
+        return widget()->sizeHint().expandedTo(widget()->minimumSizeHint()) +
+               QSize(2 * frameWidth(), 2 * frameWidth());
+    }
+    QSize minimumSizeHint() const override { return {160, 120}; }
+};
+
+QRect AvailableArea(QWidget* owner) {
+    QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect(0, 0, 1024, 768);
+}
+
+}  // namespace
 
 COptSheet::COptSheet(IWindowShell& shell, const OptionValues& values, WmaOfferSource wmaOffers,
                      QWidget* owner)
@@ -32,7 +63,8 @@ COptSheet::COptSheet(IWindowShell& shell, const OptionValues& values, WmaOfferSo
     m_aac = new COptAacPage(shell, false, values.aac, m_tabs);
     m_m4a = new COptAacPage(shell, true, values.m4a, m_tabs);
     m_pages = {m_general, m_mp3, m_wav, m_wma, m_ogg, m_amr, m_aac, m_m4a};
-    for (COptPage* page : m_pages) m_tabs->addTab(page, page->Caption());
+    for (COptPage* page : m_pages) page->setParent(nullptr);  // the scroll areas take them
+    for (COptPage* page : m_pages) m_tabs->addTab(new CPageScroll(page, m_tabs), page->Caption());
 
     auto* ok = new CSkinButton("OK", this, CSkinButton::Kind::kAccent);
     ok->setObjectName("okButton");
@@ -56,6 +88,12 @@ COptSheet::COptSheet(IWindowShell& shell, const OptionValues& values, WmaOfferSo
     layout->setContentsMargins(12, skin::kBandHeight + 10, 12, 12);
     layout->addWidget(m_tabs, 1);
     layout->addLayout(buttons);
+
+    // Every tab in sight, and the whole of the largest page, as far as the screen allows.
+    const QRect area = AvailableArea(owner);
+    QSize size = sizeHint().expandedTo(
+        QSize(m_tabs->tabBar()->sizeHint().width() + 2 * layout->contentsMargins().left() + 8, 0));
+    resize(size.boundedTo(area.size() - QSize(16, 16)));
 
     connect(m_tabs, &QTabWidget::currentChanged, this, &COptSheet::TabChanged);
 }

@@ -167,8 +167,7 @@ COptOutputPage::COptOutputPage(IWindowShell& shell, const GeneralPageValues& val
     auto* help = new CSkinButton("?", mono);
     help->setObjectName("monoHelpButton");
     help->setToolTip("What the mono choices mean");
-    help->setMinimumWidth(qMax(28, help->fontMetrics().horizontalAdvance("?") + 18));
-    help->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    help->setFixedWidth(qMax(28, help->fontMetrics().horizontalAdvance("?") + 18));
     radios->addWidget(help);
     radios->addStretch();
     monoGrid->addLayout(radios, 1, 0, 1, 2);
