@@ -172,8 +172,14 @@ TEST_F(OptionsSheet, GeneralPageRefusesAnEmptyFolderAndAnEmptyFilterAndCleansThe
     EXPECT_EQ(settings.MonoType, 2);
 }
 
-TEST_F(OptionsSheet, MonoHelpAndTheLinuxExample) {
-    Open(kGeneral);
+TEST_F(OptionsSheet, MonoHelpLinksAndTheLinuxExample) {
+    Open(kMp3);
+    for (const char* link : {"jointStereoLink", "encoderLink"})
+        QTest::mouseClick(In<QLabel>(kMp3, link), Qt::LeftButton);
+    EXPECT_EQ(shell.links,
+              (std::vector<std::string>{"https://www.google.com/search?q=joint+stereo+vs+stereo",
+                                        "https://lame.sourceforge.io/"}));
+    ShowPage(*sheet, kGeneral);
     ClickOn(In<QPushButton>(kGeneral, "monoHelpButton"));
     ASSERT_EQ(shell.messages.size(), 1u);
     EXPECT_EQ(shell.messages[0].icon, MessageIcon::kInformation);
