@@ -54,16 +54,16 @@ COptSheet::COptSheet(IWindowShell& shell, const OptionValues& values, WmaOfferSo
     m_tabs->setObjectName("optionsTabs");
     m_tabs->setUsesScrollButtons(true);
     m_tabs->tabBar()->setExpanding(false);
-    m_general = new COptOutputPage(shell, values.general, m_tabs);
-    m_mp3 = new COptMp3Page(shell, values.mp3, m_tabs);
-    m_wav = new COptWavPage(shell, values.wav, m_tabs);
-    m_wma = new CPageWMAOptions(shell, values.wma, std::move(wmaOffers), m_tabs);
-    m_ogg = new COptOggPage(shell, values.ogg, m_tabs);
-    m_amr = new CAmrOptPage(shell, values.amr, m_tabs);
-    m_aac = new COptAacPage(shell, false, values.aac, m_tabs);
-    m_m4a = new COptAacPage(shell, true, values.m4a, m_tabs);
+    m_general = new COptOutputPage(shell, values.general, nullptr);
+    m_mp3 = new COptMp3Page(shell, values.mp3, nullptr);
+    m_wav = new COptWavPage(shell, values.wav, nullptr);
+    m_wma = new CPageWMAOptions(shell, values.wma, std::move(wmaOffers), nullptr);
+    m_ogg = new COptOggPage(shell, values.ogg, nullptr);
+    m_amr = new CAmrOptPage(shell, values.amr, nullptr);
+    m_aac = new COptAacPage(shell, false, values.aac, nullptr);
+    m_m4a = new COptAacPage(shell, true, values.m4a, nullptr);
+    // Each page goes into the scroll area that shows it.
     m_pages = {m_general, m_mp3, m_wav, m_wma, m_ogg, m_amr, m_aac, m_m4a};
-    for (COptPage* page : m_pages) page->setParent(nullptr);  // the scroll areas take them
     for (COptPage* page : m_pages) m_tabs->addTab(new CPageScroll(page, m_tabs), page->Caption());
 
     auto* ok = new CSkinButton("OK", this, CSkinButton::Kind::kAccent);
