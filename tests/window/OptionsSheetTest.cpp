@@ -185,9 +185,11 @@ TEST_F(OptionsSheet, MonoHelpLinksAndTheLinuxExample) {
     EXPECT_EQ(shell.messages[0].icon, MessageIcon::kInformation);
     EXPECT_EQ(
         shell.messages[0].text.rfind("In general, the output sound equals to \"(L+R)/2,\"", 0), 0u);
-    EXPECT_NE(
-        In<QLabel>(kGeneral, "createDirsExample")->text().indexOf("/media/out/home/ana/Music/pop"),
-        -1);
+    // The driver's rule on this system: the source's folders, root dropped, below the folder.
+    EXPECT_EQ(In<QLabel>(kGeneral, "createDirsExample")->text(),
+              "For example: original file is \"/home/ana/Music/pop/1.mp3\" and output folder is "
+              "\"/media/out.\" If the option is checked, the output folder will be "
+              "\"/media/out/home/ana/Music/pop.\"");
 }
 
 // --- MP3, WAV, OGG ---------------------------------------------------------------------------
@@ -595,6 +597,13 @@ TEST_F(OptionsSheet, EditTagDialogEditsThePagesOwnTag) {
 TEST_F(OptionsSheet, KeyboardReachesTheControlsAndEndsTheSheet) {
     settings.DestOutputFolderOpt = kFolderCustom;
     COptSheet& s = Open(kGeneral);
+    EXPECT_EQ(s.windowTitle(), "Options");
+    auto* tabs = Find<QTabWidget>(&s, "optionsTabs");
+    QStringList captions;
+    for (int i = 0; i < tabs->count(); ++i) captions << tabs->tabText(i);
+    EXPECT_EQ(captions,
+              QStringList({"General", "MP3 Options", "WAV Options", "WMA Options", "OGG Options",
+                           "AMR/AWB Options", "AAC Options", "MP4/M4A/M4B Options"}));
     s.activateWindow();
     for (int i = 0; i < 100 && QApplication::activeWindow() != &s; ++i) QTest::qWait(10);
     ASSERT_EQ(QApplication::activeWindow(), &s);
