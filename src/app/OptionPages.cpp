@@ -70,6 +70,7 @@ QLabel* Wrapped(const QString& text, const char* name, QWidget* parent) {
     label->setObjectName(name);
     label->setWordWrap(true);
     label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return label;
 }
 
