@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Photographs the desktop program for the README: starts the main window on a virtual display
-# (Xvfb) with the sample files listed, during a conversion to WAV and with the About box open,
-# and saves docs/screenshots/main-window.png, converting.png and about.png.
+# (Xvfb) with the sample files listed, during a conversion to WAV, with the About box open and
+# on every page of the Options sheet, and saves docs/screenshots/main-window.png,
+# converting.png, about.png, options-*.png and edit-id3-tag.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -25,5 +26,12 @@ xvfb-run -a -s "-screen 0 1024x768x24" \
   ./build/debug/tests/brevimo-screenshot-tour "$PWD/docs/screenshots" "$scratch/work" \
   "$PWD"/build/debug/samples/stereo-440-660.wav "$PWD"/build/debug/samples/surround-6ch-48000.wav \
   "$PWD"/build/debug/samples/mono-8bit-22050.wav "$PWD"/build/debug/samples/ima-adpcm-22050.wav
+
+# The Options sheet once more at twice the pixel density, as on a high-resolution screen.
+mkdir -p "$scratch/2x" "$scratch/work2"
+QT_SCALE_FACTOR=2 xvfb-run -a -s "-screen 0 2048x1536x24" \
+  ./build/debug/tests/brevimo-screenshot-tour "$scratch/2x" "$scratch/work2" \
+  "$PWD"/build/debug/samples/stereo-440-660.wav
+cp "$scratch/2x/options-mp3.png" docs/screenshots/options-mp3-2x.png
 
 ls -l docs/screenshots

@@ -18,6 +18,7 @@
 #include "app/AboutDlg.h"
 #include "app/FileListView.h"
 #include "app/HelpWindow.h"
+#include "app/OptSheet.h"
 #include "app/ProgressWindows.h"
 #include "app/ShellUtils.h"
 #include "app/Startup.h"
@@ -35,9 +36,6 @@ namespace {
 
 constexpr const char* kSelectAFile = "You should select a file at least.";
 constexpr const char* kListEmpty = "There aren't files in list.";
-constexpr const char* kOptionsLater =
-    "The options are not available in this version yet. The output rules and formats keep "
-    "their saved values.";
 
 QString Q(const std::string& text) {
     return QString::fromStdString(text);
@@ -528,7 +526,19 @@ void CMainWindow::SetBusy(bool busy) {
 
 void CMainWindow::OnOptions() {
     if (m_busyDepth) return;
-    m_shell.ShowMessage(kOptionsLater, MessageIcon::kInformation);
+    std::unique_ptr<COptSheet> sheet;
+    {
+        CWaitCursor wait;
+        sheet = std::make_unique<COptSheet>(m_shell, CopyIn(m_settings), m_wmaOffers, this);
+        sheet->SetStartPage(m_settings.OptStartPageIndex);
+        sheet->CentreOnOwner();
+    }
+    const int result = m_shell.RunModal(*sheet);
+    m_settings.OptStartPageIndex = sheet->ActivePageIndex();
+    if (result != QDialog::Accepted) return;
+    CopyOut(sheet->Values(), m_settings);
+    RebuildExtFilter(m_settings);
+    SaveSettings(m_settings, m_store, kSaveOptions);
 }
 
 void CMainWindow::OnHelpTopics() {

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/OptionPages.h"
 #include "convert/FileList.h"
 #include "convert/Driver.h"
 #include "convert/ProgressSink.h"
@@ -38,6 +39,8 @@ public:
     CConversionDriver& Driver() { return m_driver; }
     CFileList& Files() { return m_list; }
     CFileListView* View() const { return m_view; }
+    // Where the Options sheet's WMA page gets the runtime's formats; none by default.
+    void SetWmaOffers(WmaOfferSource offers) { m_wmaOffers = std::move(offers); }
 
     // Commands of the buttons, menus and shortcuts.
     void OnAddFiles();
@@ -121,6 +124,7 @@ private:
     QAction* m_actRemoveAll = nullptr;
     CAddingProgressDlg* m_adding = nullptr;
     QPointer<CHelpWindow> m_help;
+    WmaOfferSource m_wmaOffers;
 };
 
 }  // namespace brevimo

@@ -13,6 +13,9 @@ inline constexpr const char* kUpdateCheck =
     "&build=" BREVIMO_BUILD;
 inline constexpr const char* kSupportMail = "mailto:support@brevimo.example.org";
 inline constexpr const char* kEncoderProject = "https://lame.sourceforge.io/";
+// Behind the MP3 page's "Joint Stereo vs. Stereo" link.
+inline constexpr const char* kJointStereoSearch =
+    "https://www.google.com/search?q=joint+stereo+vs+stereo";
 inline constexpr const char* kTellAFriend =
     "mailto:?subject=Brevimo - very COOL application!!!&body=Download from "
     "https://www.brevimo.example.org/";

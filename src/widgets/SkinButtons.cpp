@@ -16,6 +16,21 @@ CSkinButton::CSkinButton(const QString& text, QWidget* parent, Kind kind)
     setAttribute(Qt::WA_Hover);
 }
 
+QSize CSkinButton::sizeHint() const {
+    const QSize plain = QPushButton::sizeHint();
+    QFont bold = font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    QString shown;  // the caption without its mnemonic marks
+    const QString caption = text();
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == '&' && ++i >= caption.size()) break;
+        shown += caption[i];
+    }
+    const int textWidth = metrics.horizontalAdvance(shown);
+    return {qMax(plain.width(), textWidth + 16), qMax(plain.height(), metrics.height() + 8)};
+}
+
 void CSkinButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);

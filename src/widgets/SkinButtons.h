@@ -13,6 +13,9 @@ class CSkinButton : public QPushButton {
 public:
     enum class Kind { kCommand, kAccent };
     CSkinButton(const QString& text, QWidget* parent, Kind kind = Kind::kCommand);
+    // Room for the caption as drawn: bold.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
 
 protected:
     void paintEvent(QPaintEvent* event) override;

@@ -55,6 +55,8 @@ CSkinDialog::CSkinDialog(QWidget* owner, const QString& title, const QString& su
 }
 
 void CSkinDialog::CentreOnOwner() {
+    // A dialog laid out by a layout has its size only once shown; centre what it will be.
+    if (layout() && !testAttribute(Qt::WA_Resized)) adjustSize();
     QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
     QRect area = owner ? owner->frameGeometry() : QRect();
     if (!owner || !owner->isVisible()) {

@@ -1,11 +1,14 @@
 // Walks the real main window through the states the README shows and photographs the virtual
 // display at each: the list filled from the sample files, a conversion under way, the About
-// box. Run by scripts/screenshot.sh under Xvfb; `import` (ImageMagick) takes the pictures.
+// box, every page of the Options sheet and the Edit ID3 Tag dialog. Run by scripts/screenshot.sh
+// under Xvfb; `import` (ImageMagick) takes the pictures.
 //
 //   brevimo-screenshot-tour OUTPUT_FOLDER WORK_FOLDER FILE...
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QProcess>
+#include <QTabWidget>
 #include <QThread>
 #include <QTreeWidget>
 #include <cstdio>
@@ -31,7 +34,11 @@ void Shoot(QWidget& main, const char* name) {
         QCoreApplication::processEvents();
         QThread::msleep(30);
     }
-    const QRect area = main.frameGeometry().adjusted(-16, -16, 16, 16);
+    // The display's pixels, which are not the window's own at a scale factor above 1.
+    const qreal ratio = main.devicePixelRatioF();
+    const QRect logical = main.frameGeometry().adjusted(-16, -16, 16, 16);
+    const QRect area(QPoint(qRound(logical.x() * ratio), qRound(logical.y() * ratio)),
+                     logical.size() * ratio);
     const QString crop = QString("%1x%2+%3+%4")
                              .arg(area.width())
                              .arg(area.height())
@@ -56,9 +63,36 @@ public:
     int OpenFile(const std::string&) override { return 42; }
     int RunModal(QDialog& dialog) override {
         dialog.show();
+        if (dialog.objectName() == "optionsSheet") {
+            TourOptions(dialog);
+            dialog.reject();
+            return QDialog::Rejected;
+        }
+        if (dialog.objectName() == "editTagDialog") {
+            Shoot(dialog, "edit-id3-tag.png");
+            dialog.reject();
+            return QDialog::Rejected;
+        }
         Shoot(*main, "about.png");
         dialog.accept();
         return QDialog::Accepted;
+    }
+
+private:
+    // Every page in turn; the MP3 page also opens the tag dialog.
+    void TourOptions(QDialog& sheet) {
+        const char* const pictures[] = {"options-general.png", "options-mp3.png", "options-wav.png",
+                                        "options-wma.png",     "options-ogg.png", "options-amr.png",
+                                        "options-aac.png",     "options-mp4.png"};
+        auto* tabs = sheet.findChild<QTabWidget*>("optionsTabs");
+        for (int page = 0; page < tabs->count() && page < 8; ++page) {
+            tabs->setCurrentIndex(page);
+            Shoot(sheet, pictures[page]);
+        }
+        QWidget* mp3 = sheet.findChild<QWidget*>("mp3Page");
+        tabs->setCurrentWidget(mp3);
+        if (auto* add = mp3->findChild<QAbstractButton*>("addTagRadio")) add->click();
+        if (auto* edit = mp3->findChild<QAbstractButton*>("editTagButton")) edit->click();
     }
 };
 
@@ -130,6 +164,12 @@ int Run(int argc, char** argv) {
     Shoot(window, "main-window.png");
     window.OnConvertAll();
     window.OnAbout();
+    // The MP3 page with its lists in use and a tag of the user's own.
+    settings.AutoDestMP3EncodingParam = 0;
+    settings.MP3ID3TagType = 0;
+    settings.MP3Tag.Artist = "Ana Sousa";
+    settings.MP3Tag.Album = "Field Recordings";
+    window.OnOptions();
     return g_failures ? 1 : 0;
 }
 

@@ -1,0 +1,90 @@
+// What the Options sheet edits, as plain values: one record per page, filled from the Settings
+// before the sheet opens and written back only when it closes with OK. Radio groups are held as
+// the index of the chosen button; the conversions to and from the stored codes live here.
+#pragma once
+
+#include <string>
+
+#include "settings/Settings.h"
+
+namespace brevimo {
+
+struct SoundValues {
+    int amplify = 0;
+    int coeff = 100;
+};
+
+struct TagSectionValues {
+    int tagType = 1;  // 0 own tag, 1 transfer, 2 none
+    TagOptions tag;
+};
+
+struct GeneralPageValues {
+    std::string customFolder;
+    int createDirs = 0;
+    int browseOutput = 1;
+    int monoType = 0;
+    int docsFallback = 1;
+    std::string filterExts;
+    int filterOn = 0;
+    int folderRule = kFolderSameAsSource;
+    int existsRule = kExistsRename;
+};
+
+// MP3, WAV and OGG: presets, a sample rate, a second list (bit rate or bits) and channel radios.
+struct PresetPageValues {
+    int autoOn = 1;
+    int sampleRate = 44100;
+    int second = 128;    // kbit/s, or bits per sample on the WAV page
+    int channel = 0;     // radio index
+    int id3Version = 1;  // MP3 only
+    TagSectionValues tags;
+    SoundValues sound;
+};
+
+struct WmaPageValues {
+    int autoOn = 1;
+    int bitRate = 128000;  // bit/s
+    int sampleRate = 44100;
+    int channels = 2;
+    TagSectionValues tags;
+    SoundValues sound;
+};
+
+struct AmrPageValues {
+    int type = 0;
+    int nbMode = 4;
+    int wbMode = 2;
+    int dtx = 0;
+    int awbMode = 2;
+    int awbDtx = 0;
+    SoundValues sound;
+};
+
+// AAC and MP4: the MP4 page has no MPEG version but a tag section.
+struct AacPageValues {
+    int autoOn = 1;
+    int vbr = 1;
+    int quality = 100;
+    int abrBitRate = 128;
+    int mpegVersion = 0;
+    int tns = 0;
+    int midSide = 1;
+    int blockType = 0;
+    TagSectionValues tags;
+    SoundValues sound;
+};
+
+struct OptionValues {
+    GeneralPageValues general;
+    PresetPageValues mp3, wav, ogg;
+    WmaPageValues wma;
+    AmrPageValues amr;
+    AacPageValues aac, m4a;
+};
+
+OptionValues CopyIn(const Settings& settings);
+// Stores the pages' values; encoder values of a format whose Auto is on are left as they were.
+void CopyOut(const OptionValues& values, Settings& settings);
+
+}  // namespace brevimo
