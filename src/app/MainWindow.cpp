@@ -63,6 +63,14 @@ CMainWindow::CMainWindow(IWindowShell& shell, ISettingsStore& store, const Sourc
     setObjectName("mainWindow");
     m_shell.SetOwner(this);
     m_driver.wmaFormats = &m_wmaFormats;
+    // The WMA page offers what the runtime can encode, asking for the runtime when it is missing.
+    m_wmaOffers = [this] {
+        std::vector<WmaOffer> offers;
+        if (EnsureWmaRuntime(m_shell, m_wmaFormats))
+            for (const WmaFormat& f : m_wmaFormats)
+                offers.push_back({f.sampleRate, f.bitrate, f.channels});
+        return offers;
+    };
 
     if (!m_driver.defaultSoundFont)
         m_driver.defaultSoundFont = InstallDefaultSoundFont(m_shell.ProgramFolder());
