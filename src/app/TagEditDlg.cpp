@@ -16,7 +16,7 @@
 #include "widgets/Skin.h"
 #include "widgets/SkinButtons.h"
 #include "writers/Id3Builder.h"
-#include "writers/Id3Genres.h"
+#include "writers/Id3Builder.h"
 
 namespace brevimo {
 

@@ -1,5 +1,4 @@
 #include "writers/Id3Builder.h"
-#include "writers/Id3Genres.h"
 
 #include <taglib/commentsframe.h>
 #include <taglib/id3v1tag.h>
@@ -309,11 +308,6 @@ std::string_view Id3v1GenreName(int index) {
 
 int Id3v1GenreCount() {
     return static_cast<int>(kGenres.size());
-}
-
-std::string_view Id3v1GenreName(int index) {
-    if (index < 0 || index >= Id3v1GenreCount()) return {};
-    return kGenres[static_cast<size_t>(index)];
 }
 
 std::vector<uint8_t> BuildId3Tag(int version, std::string_view title, std::string_view artist,
