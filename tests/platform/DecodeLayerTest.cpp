@@ -214,30 +214,44 @@ TEST(MpegProbe, FrameHeaders) {
     }
 }
 
-TEST(MpegProbe, FramesAreFoundOnlyInAChain) {
-    // Three 417-byte frames behind some junk.
-    std::vector<uint8_t> data(100, 0x20);
+TEST(MpegProbe, FramesAreFoundOnlyInAChainThatStartsTheData) {
+    // Three 417-byte frames.
+    std::vector<uint8_t> frames;
     for (int i = 0; i < 3; ++i) {
         const uint8_t h[] = {0xFF, 0xFB, 0x90, 0x44};
-        data.insert(data.end(), h, h + 4);
-        data.insert(data.end(), 413, 0x00);
+        frames.insert(frames.end(), h, h + 4);
+        frames.insert(frames.end(), 413, 0x00);
     }
-    EXPECT_EQ(bass::detail::FindMpegStart(data, data.size() + 1000), 100u);
-    // A lone header in noise is not a stream.
+    auto behind = [&](size_t count, uint8_t fill) {
+        std::vector<uint8_t> data(count, fill);
+        data.insert(data.end(), frames.begin(), frames.end());
+        return data;
+    };
+    using bass::detail::FindMpegStart;
+    EXPECT_EQ(FindMpegStart(frames, frames.size() + 1000, false), 0u);
+    // Behind a tag, the zero padding a tagger left past the tag's stated size is skipped.
+    const auto padded = behind(100, 0x00);
+    EXPECT_EQ(FindMpegStart(padded, padded.size() + 1000, true), 100u);
+    EXPECT_FALSE(FindMpegStart(padded, padded.size() + 1000, false).has_value());
+    // Frames further into other data, however well chained, are not a stream's start.
+    const auto inside = behind(100, 0x20);
+    EXPECT_FALSE(FindMpegStart(inside, inside.size() + 1000, false).has_value());
+    EXPECT_FALSE(FindMpegStart(inside, inside.size() + 1000, true).has_value());
+    // A lone header is not a stream.
     std::mt19937 random(7);
     std::vector<uint8_t> noise(64 * 1024);
     for (auto& b : noise) b = static_cast<uint8_t>(random());
-    noise[5000] = 0xFF;
-    noise[5001] = 0xFB;
-    noise[5002] = 0x90;
-    noise[5003] = 0x44;
-    EXPECT_FALSE(bass::detail::FindMpegStart(noise, noise.size()).has_value());
+    noise[0] = 0xFF;
+    noise[1] = 0xFB;
+    noise[2] = 0x90;
+    noise[3] = 0x44;
+    EXPECT_FALSE(FindMpegStart(noise, noise.size(), false).has_value());
     // The chain may end with the file, or with the file's ID3v1 block.
-    std::vector<uint8_t> shortFile(data.begin() + 100, data.begin() + 100 + 2 * 417);
-    EXPECT_EQ(bass::detail::FindMpegStart(shortFile, shortFile.size()), 0u);
+    std::vector<uint8_t> shortFile(frames.begin(), frames.begin() + 2 * 417);
+    EXPECT_EQ(FindMpegStart(shortFile, shortFile.size(), false), 0u);
     shortFile.insert(shortFile.end(), {'T', 'A', 'G'});
     shortFile.resize(2 * 417 + 128);
-    EXPECT_EQ(bass::detail::FindMpegStart(shortFile, shortFile.size()), 0u);
+    EXPECT_EQ(FindMpegStart(shortFile, shortFile.size(), false), 0u);
 }
 
 TEST(MpegProbe, Id3v2BlockSizes) {
