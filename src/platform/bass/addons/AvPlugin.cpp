@@ -101,8 +101,9 @@ bool IsAdx(const Head& h) {
     // The header's copyright offset points just past "(c)CRI"; 4-bit samples, 1 to 8 channels.
     if (h.size() < 16 || h[0] != 0x80 || h[1] != 0x00) return false;
     const size_t offset = Be16(h, 2);
-    return offset >= 16 && h.size() >= offset + 4 && std::memcmp(&h[offset - 2], "(c)CRI", 6) == 0 &&
-           h[4] >= 2 && h[4] <= 4 && h[5] > 0 && h[6] == 4 && h[7] >= 1 && h[7] <= 8;
+    return offset >= 16 && h.size() >= offset + 4 &&
+           std::memcmp(&h[offset - 2], "(c)CRI", 6) == 0 && h[4] >= 2 && h[4] <= 4 && h[5] > 0 &&
+           h[6] == 4 && h[7] >= 1 && h[7] <= 8;
 }
 bool IsApe(const Head& h) {
     // The versions libavformat reads.
