@@ -47,7 +47,7 @@ Fetched Fetch(const std::string& package) {
 }  // namespace
 
 PackageFiles DebianPackageFiles(const std::string& package,
-                                std::initializer_list<std::string_view> extensions) {
+                                const std::vector<std::string>& extensions) {
     PackageFiles result;
     const Fetched f = Fetch(package);
     if (f.folder.empty()) {

@@ -3,9 +3,7 @@
 // per build tree by tests/data/fetch-deb.sh into <build>/test-cache/.
 #pragma once
 
-#include <initializer_list>
 #include <string>
-#include <string_view>
 #include <vector>
 
 namespace brevimo::test {
@@ -18,6 +16,6 @@ struct PackageFiles {
 // The package's files whose extension is one of `extensions` (lower case, with the dot;
 // compared without regard to case). A test skips with `reason` when files is empty.
 PackageFiles DebianPackageFiles(const std::string& package,
-                                std::initializer_list<std::string_view> extensions);
+                                const std::vector<std::string>& extensions);
 
 }  // namespace brevimo::test
