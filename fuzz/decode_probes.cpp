@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint64_t id3 = d::Id3v2BlockSize(bytes);
     const auto body = id3 < size ? bytes.subspan(static_cast<size_t>(id3)) : bytes;
     d::HasForeignSignature(body);
-    if (auto start = d::FindMpegStart(body, body.size(), id3 > 0 && id3 < size)) {
+    if (auto start = d::FindMpegStart(body, body.size(), id3 > 0)) {
         // A start is always a whole, valid header inside the data.
         if (*start + 4 > body.size() || !d::ParseMpegHeader(&body[*start])) __builtin_trap();
     }

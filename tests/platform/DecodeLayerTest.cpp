@@ -231,14 +231,14 @@ TEST(MpegProbe, FramesAreFoundOnlyInAChainThatStartsTheData) {
     };
     using bass::detail::FindMpegStart;
     EXPECT_EQ(FindMpegStart(frames, frames.size() + 1000, false), 0u);
-    // Behind a tag, the zero padding a tagger left past the tag's stated size is skipped.
-    const auto padded = behind(100, 0x00);
-    EXPECT_EQ(FindMpegStart(padded, padded.size() + 1000, true), 100u);
-    EXPECT_FALSE(FindMpegStart(padded, padded.size() + 1000, false).has_value());
-    // Frames further into other data, however well chained, are not a stream's start.
-    const auto inside = behind(100, 0x20);
-    EXPECT_FALSE(FindMpegStart(inside, inside.size() + 1000, false).has_value());
-    EXPECT_FALSE(FindMpegStart(inside, inside.size() + 1000, true).has_value());
+    // Frames further into other data, however well chained, are not a stream's start...
+    for (uint8_t fill : {uint8_t{0x00}, uint8_t{0x20}}) {
+        const auto inside = behind(100, fill);
+        EXPECT_FALSE(FindMpegStart(inside, inside.size() + 1000, false).has_value());
+        // ...unless an ID3v2 header starts the file: its padding, or a wrong size, may leave
+        // bytes before the first frame.
+        EXPECT_EQ(FindMpegStart(inside, inside.size() + 1000, true), 100u);
+    }
     // A lone header is not a stream.
     std::mt19937 random(7);
     std::vector<uint8_t> noise(64 * 1024);

@@ -278,7 +278,7 @@ HSTREAM BASS_StreamCreateFile(BOOL mem, const void* file, QWORD offset, QWORD le
         if (!size) return Fail(BASS_ERROR_FILEOPEN, HSTREAM{0});
         channel->fileSize = static_cast<int64_t>(*size);
 
-        // The head of the file tells the container; MPEG frames must start right behind a tag.
+        // The head of the file tells the container; MPEG frames must start it unless a tag does.
         std::vector<uint8_t> head;
         if (!detail::ReadFileRange(path, 0, 16, head)) return Fail(BASS_ERROR_FILEOPEN, 0u);
         const uint64_t id3 = detail::Id3v2BlockSize(head);
@@ -301,7 +301,7 @@ HSTREAM BASS_StreamCreateFile(BOOL mem, const void* file, QWORD offset, QWORD le
             decoder = detail::OpenSndfileDecoder(path);
             containerKnown = true;
         } else if (!detail::HasForeignSignature(body)) {
-            if (auto first = detail::FindMpegStart(body, *size - bodyStart, bodyStart > 0)) {
+            if (auto first = detail::FindMpegStart(body, *size - bodyStart, id3 > 0)) {
                 const auto header = detail::ParseMpegHeader(&body[*first]);
                 decoder = detail::OpenMpegDecoder(path, static_cast<int64_t>(bodyStart + *first),
                                                   header->layer);

@@ -1,5 +1,6 @@
 #include "platform/bass/MpegProbe.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace brevimo::bass::detail {
@@ -63,41 +64,48 @@ uint64_t Id3v2BlockSize(std::span<const uint8_t> d) {
     return 10 + body + (footer ? 10 : 0);
 }
 
-std::optional<size_t> FindMpegStart(std::span<const uint8_t> data, uint64_t fileSize,
-                                    bool afterTag) {
+std::optional<size_t> FindMpegStart(std::span<const uint8_t> data, uint64_t fileSize, bool tagged) {
     const size_t n = data.size();
-    const size_t scanEnd = n < kMpegScanBytes ? n : kMpegScanBytes;
-    size_t start = 0;
-    if (afterTag)
-        while (start < scanEnd && data[start] == 0) ++start;
-    if (start + 4 > scanEnd || data[start] != 0xFF || !ParseMpegHeader(&data[start]))
-        return std::nullopt;
-    size_t pos = start;
-    for (int frames = 1; frames < 3; ++frames) {
-        auto h = ParseMpegHeader(&data[pos]);
-        size_t next = 0;
-        if (h->frameBytes) {
-            next = pos + static_cast<size_t>(h->frameBytes);
-        } else {
-            // Free format: the next header with the same fixed fields marks the frame end.
-            for (size_t q = pos + 4; q + 4 <= n && q <= pos + kMaxFreeFrame; ++q) {
-                if (data[q] == 0xFF && ParseMpegHeader(&data[q]) &&
-                    Consistent(&data[pos], &data[q])) {
-                    next = q;
+    const size_t scanEnd = !tagged ? std::min<size_t>(n, 4) : std::min(n, kMpegScanBytes);
+    for (size_t start = 0; start + 4 <= scanEnd; ++start) {
+        if (data[start] != 0xFF || !ParseMpegHeader(&data[start])) continue;
+        size_t pos = start;
+        int frames = 1;
+        bool ok = true;
+        while (frames < 3) {
+            auto h = ParseMpegHeader(&data[pos]);
+            size_t next = 0;
+            if (h->frameBytes) {
+                next = pos + static_cast<size_t>(h->frameBytes);
+            } else {
+                // Free format: the next header with the same fixed fields marks the frame end.
+                for (size_t q = pos + 4; q + 4 <= n && q <= pos + kMaxFreeFrame; ++q) {
+                    if (data[q] == 0xFF && ParseMpegHeader(&data[q]) &&
+                        Consistent(&data[pos], &data[q])) {
+                        next = q;
+                        break;
+                    }
+                }
+                if (!next) {
+                    ok = false;
                     break;
                 }
             }
-            if (!next) return std::nullopt;
+            // A short file may end with a whole frame, or with one and an ID3v1 block.
+            if (next == fileSize) break;
+            if (next + 128 == fileSize && next + 3 <= n && std::memcmp(&data[next], "TAG", 3) == 0)
+                break;
+            if (next + 4 > n || !ParseMpegHeader(&data[next]) ||
+                !Consistent(&data[pos], &data[next])) {
+                ok = false;
+                break;
+            }
+            pos = next;
+            ++frames;
         }
-        // A short file may end with a whole frame, or with one and an ID3v1 block.
-        if (next == fileSize) break;
-        if (next + 128 == fileSize && next + 3 <= n && std::memcmp(&data[next], "TAG", 3) == 0)
-            break;
-        if (next + 4 > n || !ParseMpegHeader(&data[next]) || !Consistent(&data[pos], &data[next]))
-            return std::nullopt;
-        pos = next;
+        if (ok) return start;
     }
-    return start;
+    return std::nullopt;
 }
 
 bool HasForeignSignature(std::span<const uint8_t> d) {
@@ -110,8 +118,9 @@ bool HasForeignSignature(std::span<const uint8_t> d) {
     static const uint8_t kAsf[] = {0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11};
     if (d.size() >= 8 && std::memcmp(d.data(), kAsf, 8) == 0) return true;
     if (d.size() >= 8 && std::memcmp(d.data() + 4, "ftyp", 4) == 0) return true;
-    if (d.size() >= 2 && d[0] == 0x0B && d[1] == 0x77) return true;  // AC-3
-    if (d.size() >= 2 && d[0] == 0x80 && d[1] == 0x00) return true;  // ADX
+    if (d.size() >= 2 && d[0] == 0x0B && d[1] == 0x77) return true;           // AC-3
+    if (d.size() >= 2 && d[0] == 0x80 && d[1] == 0x00) return true;           // ADX
+    if (d.size() >= 2 && d[0] == 0xFF && (d[1] & 0xF6) == 0xF0) return true;  // AAC in ADTS
     return false;
 }
 
