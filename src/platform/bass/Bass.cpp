@@ -294,7 +294,8 @@ HSTREAM BASS_StreamCreateFile(BOOL mem, const void* file, QWORD offset, QWORD le
         bool containerKnown = false;
         if (at(0, "OggS")) {
             // Version 0 and the first page of a stream, or it is not an Ogg file's start.
-            if (head[4] == 0 && (head[5] & 0x02)) decoder = detail::OpenVorbisDecoder(path);
+            if (head.size() >= 6 && head[4] == 0 && (head[5] & 0x02))
+                decoder = detail::OpenVorbisDecoder(path);
         } else if (((at(0, "RIFF") || at(0, "RIFX") || at(0, "RF64")) && at(8, "WAVE")) ||
                    (at(0, "FORM") && (at(8, "AIFF") || at(8, "AIFC")))) {
             // WAV and AIFF decode here or not at all.
