@@ -129,12 +129,8 @@ private:
 
 std::unique_ptr<PluginDecoder> OpenFlac(const char* path, BrevimoPcmFormat& f) {
     const std::vector<uint8_t> head = ReadHeadAfterId3v2(path, 40);
-    // Native: the marker, then the STREAMINFO block (type 0, 34 bytes), which comes first.
-    const bool native = HasAt(head, 0, "fLaC") && head.size() >= 8 && (head[4] & 0x7F) == 0 &&
-                        head[5] == 0 && head[6] == 0 && head[7] == 34;
-    // In Ogg: the first page of a stream whose packet is the FLAC mapping's header.
-    const bool ogg = HasAt(head, 0, "OggS") && head.size() >= 33 && head[4] == 0 &&
-                     (head[5] & 0x02) && head[28] == 0x7F && HasAt(head, 29, "FLAC");
+    const bool native = IsNativeFlac(head);
+    const bool ogg = IsOggFlac(head);
     if (!native && !ogg) return nullptr;
     auto d = std::make_unique<FlacDecoder>();
     if (!d->Open(path, ogg, f)) return nullptr;

@@ -79,14 +79,7 @@ private:
 };
 
 std::unique_ptr<PluginDecoder> OpenWavPack(const char* path, BrevimoPcmFormat& f) {
-    // The first block's header: an even block size and a stream version libwavpack reads.
-    const std::vector<uint8_t> h = ReadBytes(path, 0, 10);
-    if (!HasAt(h, 0, "wvpk") || h.size() < 10) return nullptr;
-    const uint32_t size =
-        uint32_t{h[4]} | uint32_t{h[5]} << 8 | uint32_t{h[6]} << 16 | uint32_t{h[7]} << 24;
-    const uint32_t version = uint32_t{h[8]} | uint32_t{h[9]} << 8;
-    if (size % 2 || size < 24 || size > (1u << 25) || version < 0x402 || version > 0x410)
-        return nullptr;
+    if (!IsWavPack(ReadBytes(path, 0, 10))) return nullptr;
     auto d = std::make_unique<WavPackDecoder>();
     if (!d->Open(path, f)) return nullptr;
     return d;
