@@ -28,6 +28,12 @@ for p in "${packages[@]}"; do
   fi
 done
 
+# The real-file tests fetch Debian packages (tracker music, MIDI files) with apt-get download,
+# which needs the package lists.
+if [ "$(id -u)" -eq 0 ] && ! apt-cache show pingus-data >/dev/null 2>&1; then
+  apt-get update -qq
+fi
+
 if [ ${#missing[@]} -eq 0 ]; then
   exit 0
 fi

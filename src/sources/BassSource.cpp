@@ -8,6 +8,8 @@
 
 #include "base/PathUtils.h"
 #include "platform/bass/Bass.h"
+#include "sources/InputTypes.h"
+#include "sources/SourceFactory.h"
 
 namespace brevimo {
 
@@ -81,6 +83,14 @@ int CBassSource::Open(const std::string& path, int renderRate) {
     const b::DWORD rate = renderRate > 0 ? static_cast<b::DWORD>(renderRate) : 0;
     if (m_kind == kMidiStream) {
         m_channel = b::BASS_MIDI_StreamCreateFile(0, path.c_str(), 0, 0, kDecodeOnly, rate);
+    } else if (GetInputTypeCode(path) == kInputModule) {
+        // A module's sample data may look like any stream; its name says module, so the module
+        // loader has the first word and the stream formats only what it refuses.
+        m_channel = b::BASS_MusicLoad(0, path.c_str(), 0, 0, kMusicFlags, rate);
+        if (m_channel)
+            m_kind = kMusic;
+        else
+            m_channel = b::BASS_StreamCreateFile(0, path.c_str(), 0, 0, kDecodeOnly);
     } else {
         m_channel = b::BASS_StreamCreateFile(0, path.c_str(), 0, 0, kDecodeOnly);
         if (!m_channel) {

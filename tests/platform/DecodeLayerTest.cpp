@@ -15,6 +15,8 @@
 #include "platform/bass/Bass.h"
 #include "platform/bass/MidiFile.h"
 #include "platform/bass/MpegProbe.h"
+#include "sources/FFmpegFixtures.h"
+#include "support/DebianPackages.h"
 #include "support/TestSupport.h"
 
 namespace brevimo {
@@ -265,30 +267,44 @@ TEST(MpegProbe, FrameHeaders) {
     }
 }
 
-TEST(MpegProbe, FramesAreFoundOnlyInAChain) {
-    // Three 417-byte frames behind some junk.
-    std::vector<uint8_t> data(100, 0x20);
+TEST(MpegProbe, FramesAreFoundOnlyInAChainThatStartsTheData) {
+    // Three 417-byte frames.
+    std::vector<uint8_t> frames;
     for (int i = 0; i < 3; ++i) {
         const uint8_t h[] = {0xFF, 0xFB, 0x90, 0x44};
-        data.insert(data.end(), h, h + 4);
-        data.insert(data.end(), 413, 0x00);
+        frames.insert(frames.end(), h, h + 4);
+        frames.insert(frames.end(), 413, 0x00);
     }
-    EXPECT_EQ(bass::detail::FindMpegStart(data, data.size() + 1000), 100u);
-    // A lone header in noise is not a stream.
+    auto behind = [&](size_t count, uint8_t fill) {
+        std::vector<uint8_t> data(count, fill);
+        data.insert(data.end(), frames.begin(), frames.end());
+        return data;
+    };
+    using bass::detail::FindMpegStart;
+    EXPECT_EQ(FindMpegStart(frames, frames.size() + 1000, false), 0u);
+    // Frames further into other data, however well chained, are not a stream's start...
+    for (uint8_t fill : {uint8_t{0x00}, uint8_t{0x20}}) {
+        const auto inside = behind(100, fill);
+        EXPECT_FALSE(FindMpegStart(inside, inside.size() + 1000, false).has_value());
+        // ...unless an ID3v2 header starts the file: its padding, or a wrong size, may leave
+        // bytes before the first frame.
+        EXPECT_EQ(FindMpegStart(inside, inside.size() + 1000, true), 100u);
+    }
+    // A lone header is not a stream.
     std::mt19937 random(7);
     std::vector<uint8_t> noise(64 * 1024);
     for (auto& b : noise) b = static_cast<uint8_t>(random());
-    noise[5000] = 0xFF;
-    noise[5001] = 0xFB;
-    noise[5002] = 0x90;
-    noise[5003] = 0x44;
-    EXPECT_FALSE(bass::detail::FindMpegStart(noise, noise.size()).has_value());
+    noise[0] = 0xFF;
+    noise[1] = 0xFB;
+    noise[2] = 0x90;
+    noise[3] = 0x44;
+    EXPECT_FALSE(FindMpegStart(noise, noise.size(), false).has_value());
     // The chain may end with the file, or with the file's ID3v1 block.
-    std::vector<uint8_t> shortFile(data.begin() + 100, data.begin() + 100 + 2 * 417);
-    EXPECT_EQ(bass::detail::FindMpegStart(shortFile, shortFile.size()), 0u);
+    std::vector<uint8_t> shortFile(frames.begin(), frames.begin() + 2 * 417);
+    EXPECT_EQ(FindMpegStart(shortFile, shortFile.size(), false), 0u);
     shortFile.insert(shortFile.end(), {'T', 'A', 'G'});
     shortFile.resize(2 * 417 + 128);
-    EXPECT_EQ(bass::detail::FindMpegStart(shortFile, shortFile.size()), 0u);
+    EXPECT_EQ(FindMpegStart(shortFile, shortFile.size(), false), 0u);
 }
 
 TEST(MpegProbe, Id3v2BlockSizes) {
@@ -395,7 +411,10 @@ namespace {
 
 using namespace brevimo::bass;
 
-// Each plug-in, loaded alone, opens exactly the files of its own formats.
+// Each decoder of the layer, and each plug-in loaded alone, opens exactly the files of its own
+// formats: the built-in stream decoders, the module loader and the MIDI loader, over one file of
+// every format the suite makes, the FFmpeg sources' fixtures, and real modules and MIDI files
+// from Debian packages. A claim taken by the wrong decoder decodes garbage as if it were sound.
 TEST(DecodePlugins, EachClaimsOnlyItsOwnFormats) {
     TempDir dir;
     const std::string tone = dir / "tone.wav";
@@ -411,52 +430,127 @@ TEST(DecodePlugins, EachClaimsOnlyItsOwnFormats) {
     };
     make({"flac", "-s", "-o", dir / "a.flac", tone});
     make({"wavpack", "-q", tone, "-o", dir / "a.wv"});
+    make({"lame", "--quiet", tone, dir / "a.mp3"});
+    make({"lame", "--quiet", "--add-id3v2", "--tt", "Title", tone, dir / "tagged.mp3"});
+    make({"oggenc", "-Q", "-o", dir / "a.ogg", tone});
+    ffmpeg({"-c:a", "mp2"}, "a.mp2");
+    ffmpeg({"-c:a", "pcm_s16be"}, "a.aiff");
+    ffmpeg({"-c:a", "libopus"}, "a.opus");
     ffmpeg({"-c:a", "wmav2"}, "a.wma");
     ffmpeg({"-c:a", "aac"}, "a.m4a");
     ffmpeg({"-c:a", "aac"}, "a.aac");
     ffmpeg({"-c:a", "alac"}, "alac.m4a");
     ffmpeg({"-c:a", "ac3"}, "a.ac3");
+    ffmpeg({"-c:a", "eac3"}, "a.eac3");
     ffmpeg({"-c:a", "adpcm_adx"}, "a.adx");
     ffmpeg({"-ar", "16000", "-c:a", "libspeex"}, "a.spx");
     ffmpeg({"-c:a", "tta"}, "a.tta");
     ffmpeg({"-c:a", "flac"}, "a.oga");  // FLAC in Ogg
-    const std::vector<std::string> files = {"a.flac", "a.wv",     "a.wma", "a.m4a",
-                                            "a.aac",  "alac.m4a", "a.ac3", "a.adx",
-                                            "a.spx",  "a.tta",    "a.oga"};
-    const std::map<std::string, std::set<std::string>> claims = {
-        {"bassflac.so", {"a.flac", "a.oga"}},
-        {"basswv.so", {"a.wv"}},
-        {"basswma.so", {"a.wma"}},
-        {"bass_aac.so", {"a.m4a", "a.aac"}},
-        {"bass_alac.so", {"alac.m4a"}},
-        {"bass_ac3.so", {"a.ac3"}},
-        {"bass_adx.so", {"a.adx"}},
-        {"bass_ape.so", {}},
-        {"bass_mpc.so", {}},
-        {"bass_spx.so", {"a.spx"}},
-        {"bass_tta.so", {"a.tta"}},
+    WriteFile(dir / "a.mod", test::TestModFile("module"));
+    WriteFile(dir / "a.xm", test::TestXmFile("xm"));
+    WriteFile(dir / "a.mid", test::TestMidiFile());
+    WriteFile(dir / "a.rmi", test::WrapInRmid(test::TestMidiFile()));
+    test::FFmpegFixtures av;
+    ASSERT_TRUE(av.Make(dir.path()));
+
+    // Every file with the decoder that owns it; "" for none of the layer's.
+    std::map<std::string, std::string> owner = {
+        {tone, "stream"},
+        {dir / "a.aiff", "stream"},
+        {dir / "a.mp3", "stream"},
+        {dir / "tagged.mp3", "stream"},
+        {dir / "a.mp2", "stream"},
+        {dir / "a.ogg", "stream"},
+        {dir / "a.opus", ""},
+        {dir / "a.flac", "bassflac.so"},
+        {dir / "a.oga", "bassflac.so"},
+        {dir / "a.wv", "basswv.so"},
+        {dir / "a.wma", "basswma.so"},
+        {dir / "a.m4a", "bass_aac.so"},
+        {dir / "a.aac", "bass_aac.so"},
+        {dir / "alac.m4a", "bass_alac.so"},
+        {dir / "a.ac3", "bass_ac3.so"},
+        {dir / "a.eac3", "bass_ac3.so"},
+        {dir / "a.adx", "bass_adx.so"},
+        {dir / "a.spx", "bass_spx.so"},
+        {dir / "a.tta", "bass_tta.so"},
+        {dir / "a.mod", "music"},
+        {dir / "a.xm", "music"},
+        {dir / "a.mid", "midi"},
+        {dir / "a.rmi", "midi"},
+        {av.video, "bass_aac.so"},
+        {av.truncated, "bass_aac.so"},
+        {av.videoOnly, ""},
+        {av.surround, "bass_ac3.so"},
+        {av.noDuration, ""},
+        {av.amr, ""},
+        {av.awb, ""},
     };
+    std::string missing;
+    struct Real {
+        const char* package;
+        const char* kind;
+        std::vector<std::string> extensions;
+    };
+    const Real reals[] = {{"pingus-data", "music", {".it", ".s3m", ".xm", ".mod"}},
+                          {"pianobooster", "midi", {".mid"}}};
+    for (const Real& r : reals) {
+        const test::PackageFiles real = test::DebianPackageFiles(r.package, r.extensions);
+        if (real.files.empty()) missing += real.reason + "; ";
+        for (const std::string& path : real.files) owner[path] = r.kind;
+    }
+
+    // The files each claimer opens.
+    std::map<std::string, std::set<std::string>> opened;
     ASSERT_TRUE(BASS_Init(0, 44100, 0, nullptr, nullptr));
-    for (const auto& [plugin, own] : claims) {
-        SCOPED_TRACE(plugin);
-        ASSERT_NE(BASS_PluginLoad((test::ProgramBinFolder() + "addons/" + plugin).c_str(), 0), 0u);
-        std::set<std::string> opened;
-        for (const std::string& name : files) {
-            const HSTREAM h =
-                BASS_StreamCreateFile(0, (dir / name).c_str(), 0, 0, BASS_STREAM_DECODE);
-            if (!h) continue;
-            opened.insert(name);
-            BASS_CHANNELINFO info{};
-            EXPECT_TRUE(BASS_ChannelGetInfo(h, &info));
-            EXPECT_EQ(info.freq, name == "a.spx" ? 16000u : 44100u) << name;
-            char pcm[4096];
-            EXPECT_NE(BASS_ChannelGetData(h, pcm, sizeof pcm), ~DWORD{0}) << name;
+    for (const auto& [path, own] : owner) {
+        if (HSTREAM h = BASS_StreamCreateFile(0, path.c_str(), 0, 0, BASS_STREAM_DECODE)) {
+            opened["stream"].insert(path);
             BASS_StreamFree(h);
         }
-        EXPECT_EQ(opened, own);
+        if (HMUSIC h = BASS_MusicLoad(0, path.c_str(), 0, 0, BASS_MUSIC_DECODE, 0)) {
+            opened["music"].insert(path);
+            BASS_MusicFree(h);
+        }
+        if (HSTREAM h = BASS_MIDI_StreamCreateFile(0, path.c_str(), 0, 0, BASS_STREAM_DECODE, 0)) {
+            opened["midi"].insert(path);
+            BASS_StreamFree(h);
+        }
+    }
+    const char* const plugins[] = {"bassflac.so",  "basswv.so",   "basswma.so",  "bass_aac.so",
+                                   "bass_alac.so", "bass_ac3.so", "bass_adx.so", "bass_ape.so",
+                                   "bass_mpc.so",  "bass_spx.so", "bass_tta.so"};
+    for (const char* plugin : plugins) {
+        SCOPED_TRACE(plugin);
+        const HPLUGIN loaded =
+            BASS_PluginLoad((test::ProgramBinFolder() + "addons/" + plugin).c_str(), 0);
+        ASSERT_NE(loaded, 0u);
+        for (const auto& [path, own] : owner) {
+            const HSTREAM h = BASS_StreamCreateFile(0, path.c_str(), 0, 0, BASS_STREAM_DECODE);
+            if (!h) continue;
+            BASS_CHANNELINFO info{};
+            EXPECT_TRUE(BASS_ChannelGetInfo(h, &info));
+            if (info.plugin == loaded) {
+                opened[plugin].insert(path);
+                EXPECT_EQ(info.freq, path == dir / "a.spx"                         ? 16000u
+                                     : own == "bass_ac3.so" && path == av.surround ? 48000u
+                                                                                   : 44100u)
+                    << path;
+                char pcm[4096];
+                EXPECT_NE(BASS_ChannelGetData(h, pcm, sizeof pcm), ~DWORD{0}) << path;
+            }
+            BASS_StreamFree(h);
+        }
         BASS_PluginFree(0);
     }
     BASS_Free();
+
+    std::map<std::string, std::set<std::string>> expected;
+    for (const auto& [path, own] : owner)
+        if (!own.empty()) expected[own].insert(path);
+    for (const auto& [claimer, files] : opened) EXPECT_EQ(files, expected[claimer]) << claimer;
+    for (const auto& [claimer, files] : expected) EXPECT_EQ(opened[claimer], files) << claimer;
+    if (!missing.empty()) GTEST_SKIP() << "generated files checked; real ones missing: " << missing;
 }
 
 }  // namespace

@@ -278,7 +278,7 @@ HSTREAM BASS_StreamCreateFile(BOOL mem, const void* file, QWORD offset, QWORD le
         if (!size) return Fail(BASS_ERROR_FILEOPEN, HSTREAM{0});
         channel->fileSize = static_cast<int64_t>(*size);
 
-        // The head of the file tells the container; MPEG frames are looked for behind a tag.
+        // The head of the file tells the container; MPEG frames must start it unless a tag does.
         std::vector<uint8_t> head;
         if (!detail::ReadFileRange(path, 0, 16, head)) return Fail(BASS_ERROR_FILEOPEN, 0u);
         const uint64_t id3 = detail::Id3v2BlockSize(head);
@@ -286,20 +286,23 @@ HSTREAM BASS_StreamCreateFile(BOOL mem, const void* file, QWORD offset, QWORD le
         const uint64_t bodyStart = id3 <= *size ? id3 : 0;
         if (!detail::ReadFileRange(path, bodyStart, detail::kMpegScanBytes + 8192, body))
             return Fail(BASS_ERROR_FILEOPEN, 0u);
-        auto starts = [&](const char* magic) {
-            return head.size() >= 4 && std::memcmp(head.data(), magic, 4) == 0;
+        auto at = [&](size_t where, const char* magic) {
+            return head.size() >= where + 4 && std::memcmp(head.data() + where, magic, 4) == 0;
         };
 
         std::unique_ptr<Decoder> decoder;
         bool containerKnown = false;
-        if (starts("OggS")) {
-            decoder = detail::OpenVorbisDecoder(path);
-        } else if (starts("RIFF") || starts("RIFX") || starts("RF64") || starts("FORM")) {
+        if (at(0, "OggS")) {
+            // Version 0 and the first page of a stream, or it is not an Ogg file's start.
+            if (head.size() >= 6 && head[4] == 0 && (head[5] & 0x02))
+                decoder = detail::OpenVorbisDecoder(path);
+        } else if (((at(0, "RIFF") || at(0, "RIFX") || at(0, "RF64")) && at(8, "WAVE")) ||
+                   (at(0, "FORM") && (at(8, "AIFF") || at(8, "AIFC")))) {
             // WAV and AIFF decode here or not at all.
             decoder = detail::OpenSndfileDecoder(path);
             containerKnown = true;
         } else if (!detail::HasForeignSignature(body)) {
-            if (auto first = detail::FindMpegStart(body, *size - bodyStart)) {
+            if (auto first = detail::FindMpegStart(body, *size - bodyStart, id3 > 0)) {
                 const auto header = detail::ParseMpegHeader(&body[*first]);
                 decoder = detail::OpenMpegDecoder(path, static_cast<int64_t>(bodyStart + *first),
                                                   header->layer);

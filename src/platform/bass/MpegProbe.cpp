@@ -1,5 +1,6 @@
 #include "platform/bass/MpegProbe.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace brevimo::bass::detail {
@@ -63,9 +64,9 @@ uint64_t Id3v2BlockSize(std::span<const uint8_t> d) {
     return 10 + body + (footer ? 10 : 0);
 }
 
-std::optional<size_t> FindMpegStart(std::span<const uint8_t> data, uint64_t fileSize) {
+std::optional<size_t> FindMpegStart(std::span<const uint8_t> data, uint64_t fileSize, bool tagged) {
     const size_t n = data.size();
-    const size_t scanEnd = n < kMpegScanBytes ? n : kMpegScanBytes;
+    const size_t scanEnd = !tagged ? std::min<size_t>(n, 4) : std::min(n, kMpegScanBytes);
     for (size_t start = 0; start + 4 <= scanEnd; ++start) {
         if (data[start] != 0xFF || !ParseMpegHeader(&data[start])) continue;
         size_t pos = start;
@@ -117,8 +118,9 @@ bool HasForeignSignature(std::span<const uint8_t> d) {
     static const uint8_t kAsf[] = {0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11};
     if (d.size() >= 8 && std::memcmp(d.data(), kAsf, 8) == 0) return true;
     if (d.size() >= 8 && std::memcmp(d.data() + 4, "ftyp", 4) == 0) return true;
-    if (d.size() >= 2 && d[0] == 0x0B && d[1] == 0x77) return true;  // AC-3
-    if (d.size() >= 2 && d[0] == 0x80 && d[1] == 0x00) return true;  // ADX
+    if (d.size() >= 2 && d[0] == 0x0B && d[1] == 0x77) return true;           // AC-3
+    if (d.size() >= 2 && d[0] == 0x80 && d[1] == 0x00) return true;           // ADX
+    if (d.size() >= 2 && d[0] == 0xFF && (d[1] & 0xF6) == 0xF0) return true;  // AAC in ADTS
     return false;
 }
 

@@ -26,11 +26,16 @@ std::optional<MpegHeader> ParseMpegHeader(const uint8_t* p);
 // caller checks it against the file.
 uint64_t Id3v2BlockSize(std::span<const uint8_t> data);
 
-// Offset of the first of three consecutive, consistent frames found in the first kScanBytes of
-// data; fileSize, the bytes of the file from data's first byte on, lets a chain end exactly at
-// the end of a short file. Empty when data is not MPEG audio.
+// Offset of the first of three consecutive, consistent frames. In an untagged file they must
+// start the data: frames further into a file are never looked for, since sample data of another
+// format (a tracker module's samples, a stream embedded in a container) can hold any chain of
+// them. Behind an ID3v2 header (tagged) they are looked for in the first kMpegScanBytes, as
+// taggers leave padding past a tag's stated size and some state a wrong size. fileSize, the
+// bytes of the file from data's first byte on, lets a chain end exactly at the end of a short
+// file. Empty when data is not MPEG audio.
 inline constexpr size_t kMpegScanBytes = 64 * 1024;
-std::optional<size_t> FindMpegStart(std::span<const uint8_t> data, uint64_t fileSize);
+std::optional<size_t> FindMpegStart(std::span<const uint8_t> data, uint64_t fileSize,
+                                    bool tagged);
 
 // True when data starts with the signature of a container or codec that is not MPEG audio, so
 // that stray sync bits inside it are never taken for frames.

@@ -6,6 +6,7 @@
 
 #include "platform/bass/AvDecoder.h"
 #include "platform/bass/addons/PluginSupport.h"
+#include "platform/bass/addons/Signatures.h"
 
 #ifndef BREVIMO_PLUGIN_NAME
 #error "BREVIMO_PLUGIN_NAME names the plug-in being built"
@@ -17,18 +18,6 @@ namespace {
 
 using bass::detail::AvClaim;
 using bass::detail::AvDecoder;
-using Head = std::vector<uint8_t>;
-
-bool IsAdts(const Head& h) {
-    return h.size() >= 2 && h[0] == 0xFF && (h[1] & 0xF6) == 0xF0;
-}
-bool IsMp4(const Head& h) {
-    return HasAt(h, 4, "ftyp");
-}
-bool IsOggWith(const Head& h, const char* codecMagic) {
-    return HasAt(h, 0, "OggS") && HasAt(h, 28, codecMagic);
-}
-
 struct Claim {
     const char* plugin;
     std::function<bool(const Head&)> signature;  // on the bytes behind any ID3v2 block
@@ -36,29 +25,18 @@ struct Claim {
 };
 
 const Claim kClaims[] = {
-    {"basswma",
-     [](const Head& h) {
-         static const uint8_t kAsf[] = {0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11};
-         return h.size() >= 8 && std::memcmp(h.data(), kAsf, 8) == 0;
-     },
-     {"asf", {"wmav1", "wmav2", "wmapro", "wmalossless", "wmavoice"}}},
+    {"basswma", IsAsf, {"asf", {"wmav1", "wmav2", "wmapro", "wmalossless", "wmavoice"}}},
     {"bass_aac", IsAdts, {"aac", {"aac"}}},
     {"bass_aac", IsMp4, {"mov", {"aac"}}},
     {"bass_alac", IsMp4, {"mov", {"alac"}}},
-    {"bass_ac3",
-     [](const Head& h) { return h.size() >= 2 && h[0] == 0x0B && h[1] == 0x77; },
-     {"ac3", {"ac3"}}},
-    {"bass_ac3",
-     [](const Head& h) { return h.size() >= 2 && h[0] == 0x0B && h[1] == 0x77; },
-     {"eac3", {"eac3"}}},
-    {"bass_adx",
-     [](const Head& h) { return h.size() >= 2 && h[0] == 0x80 && h[1] == 0x00; },
-     {"adx", {"adpcm_adx"}}},
-    {"bass_ape", [](const Head& h) { return HasAt(h, 0, "MAC "); }, {"ape", {"ape"}}},
-    {"bass_mpc", [](const Head& h) { return HasAt(h, 0, "MP+"); }, {"mpc", {"musepack7"}}},
-    {"bass_mpc", [](const Head& h) { return HasAt(h, 0, "MPCK"); }, {"mpc8", {"musepack8"}}},
+    {"bass_ac3", IsAc3, {"ac3", {"ac3"}}},
+    {"bass_ac3", IsAc3, {"eac3", {"eac3"}}},
+    {"bass_adx", IsAdx, {"adx", {"adpcm_adx"}}},
+    {"bass_ape", IsApe, {"ape", {"ape"}}},
+    {"bass_mpc", IsMpc7, {"mpc", {"musepack7"}}},
+    {"bass_mpc", IsMpc8, {"mpc8", {"musepack8"}}},
     {"bass_spx", [](const Head& h) { return IsOggWith(h, "Speex   "); }, {"ogg", {"speex"}}},
-    {"bass_tta", [](const Head& h) { return HasAt(h, 0, "TTA1"); }, {"tta", {"tta"}}},
+    {"bass_tta", IsTta, {"tta", {"tta"}}},
 };
 
 class AvPluginDecoder : public PluginDecoder {
@@ -71,7 +49,7 @@ private:
 };
 
 std::unique_ptr<PluginDecoder> OpenAv(const char* path, BrevimoPcmFormat& f) {
-    const Head head = ReadHeadAfterId3v2(path, 64);
+    const Head head = ReadHeadAfterId3v2(path, kHeadBytes);
     for (const Claim& claim : kClaims) {
         if (std::strcmp(claim.plugin, BREVIMO_PLUGIN_NAME) != 0 || !claim.signature(head)) continue;
         auto av = AvDecoder::Open(path, claim.av);

@@ -129,8 +129,8 @@ private:
 
 std::unique_ptr<PluginDecoder> OpenFlac(const char* path, BrevimoPcmFormat& f) {
     const std::vector<uint8_t> head = ReadHeadAfterId3v2(path, 40);
-    const bool native = HasAt(head, 0, "fLaC");
-    const bool ogg = HasAt(head, 0, "OggS") && HasAt(head, 29, "FLAC");
+    const bool native = IsNativeFlac(head);
+    const bool ogg = IsOggFlac(head);
     if (!native && !ogg) return nullptr;
     auto d = std::make_unique<FlacDecoder>();
     if (!d->Open(path, ogg, f)) return nullptr;

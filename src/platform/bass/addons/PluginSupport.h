@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/bass/PluginApi.h"
+#include "platform/bass/addons/Signatures.h"
 
 namespace brevimo::addon {
 
@@ -66,11 +67,6 @@ inline std::vector<uint8_t> ReadHeadAfterId3v2(const char* path, size_t count) {
                ((h[3] >= 4 && (h[5] & 0x10)) ? 10 : 0);
     }
     return ReadBytes(path, skip, count);
-}
-
-inline bool HasAt(const std::vector<uint8_t>& h, size_t offset, const char* magic) {
-    const size_t n = std::strlen(magic);
-    return h.size() >= offset + n && std::memcmp(h.data() + offset, magic, n) == 0;
 }
 
 }  // namespace brevimo::addon

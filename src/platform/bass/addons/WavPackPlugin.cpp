@@ -79,7 +79,7 @@ private:
 };
 
 std::unique_ptr<PluginDecoder> OpenWavPack(const char* path, BrevimoPcmFormat& f) {
-    if (!HasAt(ReadBytes(path, 0, 4), 0, "wvpk")) return nullptr;
+    if (!IsWavPack(ReadBytes(path, 0, 10))) return nullptr;
     auto d = std::make_unique<WavPackDecoder>();
     if (!d->Open(path, f)) return nullptr;
     return d;
