@@ -16,7 +16,6 @@
 #include "widgets/Skin.h"
 #include "widgets/SkinButtons.h"
 #include "writers/Id3Builder.h"
-#include "writers/Id3Builder.h"
 
 namespace brevimo {
 

@@ -19,7 +19,6 @@
 #include "app/OptionValues.h"
 #include "platform/store/QtSettingsStore.h"
 #include "writers/Id3Builder.h"
-#include "writers/Id3Builder.h"
 
 namespace brevimo::test {
 namespace {
