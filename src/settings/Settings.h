@@ -166,5 +166,8 @@ void RebuildExtFilter(Settings& settings);
 // Sets one value by its stored name ("MP3BitRate", "MP3Tag/Title"); false for an unknown name
 // or an integer value that does not parse. No validation beyond that: a run sees what it is given.
 bool SetSettingByName(Settings& settings, std::string_view name, std::string_view value);
+// Every name SetSettingByName accepts, in table order: the Options values, then each tag
+// group's values as "MP3Tag/Title".
+std::vector<std::string> SettingNames();
 
 }  // namespace brevimo
