@@ -23,6 +23,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     QApplication::setOrganizationName("Zornath");
     QApplication::setApplicationName(kProductName);
+    // Ties the windows to the installed desktop entry (its name and icon in docks and task bars).
+    QGuiApplication::setDesktopFileName("com.zornath.Brevimo");
     skin::ApplySkin(app);
 
     switch (StartDecoders(ProgramFolder())) {
