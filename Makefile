@@ -1,6 +1,7 @@
 # make run   installs what is missing, builds, converts the bundled samples into ./out
 # make test  installs what is missing, builds with sanitizers, runs every test
-.PHONY: run test deps release debug gui bench fuzz clean
+# make package  builds the Debian package build/release/brevimo_<version>_amd64.deb
+.PHONY: run test deps release debug gui bench fuzz clean package
 
 JOBS ?= $(shell nproc)
 
@@ -29,6 +30,9 @@ run: release
 
 test: debug
 	ctest --preset debug -j $(JOBS)
+
+package: release
+	cmake --build --preset release --target package
 
 gui: release
 	./build/release/bin/brevimo

@@ -17,6 +17,9 @@ packages=(
   libopencore-amrnb-dev libopencore-amrwb-dev libvo-amrwbenc-dev
   # the General MIDI SoundFont installed beside the program
   timgm6mb-soundfont
+  # the Debian package (CPack finds libraries with file and dpkg-shlibdeps), its validators
+  # and the completion test; a clean Debian root for scripts/check-package.sh
+  file dpkg-dev desktop-file-utils appstream lintian groff-base bash-completion debootstrap
   # peer tools the benchmarks compare against, and encoders that make test fixtures
   sox ffmpeg lame flac wavpack vorbis-tools
 )

@@ -22,6 +22,7 @@
 #include "convert/ParallelRun.h"
 #include "platform/shell/DesktopPaths.h"
 #include "platform/store/QtSettingsStore.h"
+#include "settings/Settings.h"
 
 namespace brevimo {
 
@@ -38,6 +39,7 @@ constexpr const char* kUsageRest =
     "  -l, --list            print each input's facts instead of converting\n"
     "  -j, --jobs N          convert up to N files at once (default 1)\n"
     "  -q, --quiet           no progress display\n"
+    "      --list-settings   print every setting name that -s accepts\n"
     "  -h, --help            --version\n";
 
 // The -f line names the formats this build writes.
@@ -77,6 +79,7 @@ struct Options {
     bool quiet = false;
     bool help = false;
     bool version = false;
+    bool listSettings = false;
     std::vector<std::string> paths;
 };
 
@@ -152,11 +155,18 @@ std::string Parse(int argc, char** argv, Options& o) {
             o.help = true;
         } else if (!hasInline && is(nullptr, "--version")) {
             o.version = true;
+        } else if (!hasInline && is(nullptr, "--list-settings")) {
+            o.listSettings = true;
         } else {
             return "unknown option: " + arg;
         }
     }
     return {};
+}
+
+// One name a line, for shell completion and for users looking for a setting.
+void PrintSettingNames() {
+    for (const std::string& name : SettingNames()) std::printf("%s\n", name.c_str());
 }
 
 std::string Absolute(const std::string& path) {
@@ -242,6 +252,10 @@ int RunCli(int argc, char** argv) {
     }
     if (options.version) {
         std::printf("brevimo-cli %s (build %s)\n", kVersionMajorMinor, kBuildNumber);
+        return kExitOk;
+    }
+    if (options.listSettings) {
+        PrintSettingNames();
         return kExitOk;
     }
     if (options.paths.empty()) {

@@ -285,4 +285,13 @@ bool SetSettingByName(Settings& settings, std::string_view name, std::string_vie
     return true;
 }
 
+std::vector<std::string> SettingNames() {
+    std::vector<std::string> names;
+    for (const Value& v : kValues) names.emplace_back(v.name);
+    for (const TagGroup& g : kTagGroups)
+        for (const TagValue& v : kTagValues)
+            names.push_back(std::string(g.key) + "/" + std::string(v.name));
+    return names;
+}
+
 }  // namespace brevimo

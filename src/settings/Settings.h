@@ -167,5 +167,8 @@ void RebuildExtFilter(Settings& settings);
 // or an integer value that does not parse. The value passes the same checks as when loaded
 // (MP3ChannelMode 2 becomes 1, AmplifyMp3Coeff 5000 becomes 3000).
 bool SetSettingByName(Settings& settings, std::string_view name, std::string_view value);
+// Every name SetSettingByName accepts, in table order: the Options values, then each tag
+// group's values as "MP3Tag/Title".
+std::vector<std::string> SettingNames();
 
 }  // namespace brevimo

@@ -1,0 +1,30 @@
+# The Debian package (make package): CPack's DEB generator over the install rules, with the
+# library dependencies worked out by dpkg-shlibdeps.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME brevimo)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR Zornath)
+set(CPACK_PACKAGE_CONTACT "Brevimo maintainers <support@brevimo.example.org>")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION sound)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.brevimo.example.org/")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# Without it MIDI files do not convert; everything else works.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS timgm6mb-soundfont)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "batch audio converter
+Brevimo converts a list of audio files, and the sound of video files, into
+one chosen output format in one run, with per-format encoder options, tags,
+mono and resampling rules, amplification, and rules for the output folder
+and for files that already exist.
+.
+It reads MP3, WAV, AIFF, AU, Ogg Vorbis, FLAC, WavPack, WMA, AAC/MP4, AC-3,
+AMR, MOD-family music, MIDI (through a General MIDI SoundFont) and the sound
+of common video files.
+.
+The package holds the desktop program (brevimo) and a command-line tool for
+scripts (brevimo-cli).")
+include(CPack)
