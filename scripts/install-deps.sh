@@ -13,7 +13,7 @@ packages=(
   # codec libraries
   libsndfile1-dev libresample1-dev libavcodec-dev libavformat-dev libavutil-dev
   libswresample-dev libmp3lame-dev libvorbis-dev libogg-dev libtag1-dev libmpg123-dev
-  libopenmpt-dev libfluidsynth-dev libflac-dev libwavpack-dev
+  libopenmpt-dev libfluidsynth-dev libflac-dev libwavpack-dev libmpcdec-dev
   libopencore-amrnb-dev libopencore-amrwb-dev libvo-amrwbenc-dev
   # the General MIDI SoundFont installed beside the program
   timgm6mb-soundfont
@@ -21,7 +21,9 @@ packages=(
   # and the completion test; a clean Debian root for scripts/check-package.sh
   file dpkg-dev desktop-file-utils appstream lintian groff-base bash-completion debootstrap
   # peer tools the benchmarks compare against, and encoders that make test fixtures
-  sox ffmpeg lame flac wavpack vorbis-tools
+  sox ffmpeg lame flac wavpack vorbis-tools musepack-tools
+  # the Java Monkey's Audio encoder (its package names no Java runtime) and one to run it
+  libjmac-java default-jre-headless
 )
 
 missing=()

@@ -446,6 +446,8 @@ TEST(DecodePlugins, EachClaimsOnlyItsOwnFormats) {
     ffmpeg({"-ar", "16000", "-c:a", "libspeex"}, "a.spx");
     ffmpeg({"-c:a", "tta"}, "a.tta");
     ffmpeg({"-c:a", "flac"}, "a.oga");  // FLAC in Ogg
+    make({"mpcenc", "--silent", tone, dir / "a.mpc"});
+    make({"jmac", "c2", tone, dir / "a.ape"});
     WriteFile(dir / "a.mod", test::TestModFile("module"));
     WriteFile(dir / "a.xm", test::TestXmFile("xm"));
     WriteFile(dir / "a.mid", test::TestMidiFile());
@@ -474,6 +476,8 @@ TEST(DecodePlugins, EachClaimsOnlyItsOwnFormats) {
         {dir / "a.adx", "bass_adx.so"},
         {dir / "a.spx", "bass_spx.so"},
         {dir / "a.tta", "bass_tta.so"},
+        {dir / "a.mpc", "bass_mpc.so"},
+        {dir / "a.ape", "bass_ape.so"},
         {dir / "a.mod", "music"},
         {dir / "a.xm", "music"},
         {dir / "a.mid", "midi"},

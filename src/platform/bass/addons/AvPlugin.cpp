@@ -33,8 +33,6 @@ const Claim kClaims[] = {
     {"bass_ac3", IsAc3, {"eac3", {"eac3"}}},
     {"bass_adx", IsAdx, {"adx", {"adpcm_adx"}}},
     {"bass_ape", IsApe, {"ape", {"ape"}}},
-    {"bass_mpc", IsMpc7, {"mpc", {"musepack7"}}},
-    {"bass_mpc", IsMpc8, {"mpc8", {"musepack8"}}},
     {"bass_spx", [](const Head& h) { return IsOggWith(h, "Speex   "); }, {"ogg", {"speex"}}},
     {"bass_tta", IsTta, {"tta", {"tta"}}},
 };
