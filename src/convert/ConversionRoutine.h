@@ -53,5 +53,7 @@ inline bool AmplifyOn(int enabled, int coefficient) {
 
 int ConvertToWav(const RoutineContext& context);
 int ConvertToMp3(const RoutineContext& context);
+int ConvertToAac(const RoutineContext& context);
+int ConvertToMp4(const RoutineContext& context);
 
 }  // namespace brevimo
