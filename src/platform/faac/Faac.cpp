@@ -136,8 +136,9 @@ faacEncHandle faacEncOpen(unsigned long sampleRate, unsigned int numChannels,
     h->sampleRate = sampleRate;
     h->channels = numChannels;
     *inputSamples = kFrameSamples * numChannels;
-    // A frame holds at most 6144 bits per channel; the header comes on top.
-    *maxOutputBytes = 768 * numChannels + kAdtsHeaderBytes;
+    // The standard's 6144 bits per channel are not a hard limit for this encoder (a mono frame
+    // of 6300 bits was seen); its own packet limit is 8192 bytes per channel.
+    *maxOutputBytes = 8192 * numChannels + kAdtsHeaderBytes;
     return h;
 }
 
