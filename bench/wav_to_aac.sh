@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # WAV to M4A and to AAC (ADTS) at 128 kbit/s through brevimo-cli against
 # `ffmpeg -c:a aac -b:a 128k` writing the same container, on a 10-minute 44.1 kHz stereo file:
-# median wall time of 7 whole-process runs each, taken in alternation (hyperfine, one run per
-# command per round), and the ratio brevimo/ffmpeg, whose target is at most 1.05. Also the
+# median wall and CPU time (user + system) of 7 whole-process runs each, taken in alternation
+# (hyperfine, one run per command per round), and the ratios brevimo/ffmpeg. The target, at
+# most 1.05, is judged on CPU time: on a machine shared with other work the wall time mostly
+# measures waiting for a core (runs of the same command were seen to vary 2x). Also the
 # bit rate the default quality (100) gives on this music-like file, and peak memory on a
 # 1-minute and the 10-minute file: it must not grow with the file's length beyond the MP4
 # sample tables (a few bytes per 1024 samples).
@@ -38,22 +40,30 @@ ffmpeg_cmd() { # $1 extension, $2 input
 median() { sort -g | awk '{v[NR]=$1} END{print (NR%2) ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}'; }
 
 # Alternating rounds: brevimo then ffmpeg, one run each, so that other load falls on both alike.
-race() { # $1 format/extension, $2 TNS; prints "brevimo_median ffmpeg_median"
-  local b f
-  : > "$work/b.times"; : > "$work/f.times"
+# Prints "brevimo_wall ffmpeg_wall brevimo_cpu ffmpeg_cpu", medians in seconds.
+race() { # $1 format/extension, $2 TNS
+  local bw fw bc fc
+  : > "$work/bw"; : > "$work/fw"; : > "$work/bc"; : > "$work/fc"
   mkdir -p "$work/out"
   for _ in $(seq "$rounds"); do
     hyperfine -N --runs 1 --export-json "$work/h.json" \
-      "$(brevimo_cmd "$1" "$work/10min.wav" "${2:-0}")" "$(ffmpeg_cmd "$1" "$work/10min.wav")" >/dev/null 2>&1
-    python3 - "$work/h.json" >> "$work/pair" <<'PY'
+      "$(brevimo_cmd "$1" "$work/10min.wav" "${2:-0}")" "$(ffmpeg_cmd "$1" "$work/10min.wav")" \
+      >/dev/null 2>&1
+    read -r bw fw bc fc < <(python3 - "$work/h.json" <<'PY'
 import json, sys
-r = json.load(open(sys.argv[1]))["results"]
-print(r[0]["times"][0], r[1]["times"][0])
+b, f = json.load(open(sys.argv[1]))["results"]
+print(b["times"][0], f["times"][0], b["user"] + b["system"], f["user"] + f["system"])
 PY
-    read -r b f < <(tail -1 "$work/pair")
-    echo "$b" >> "$work/b.times"; echo "$f" >> "$work/f.times"
+    )
+    echo "$bw" >> "$work/bw"; echo "$fw" >> "$work/fw"
+    echo "$bc" >> "$work/bc"; echo "$fc" >> "$work/fc"
   done
-  echo "$(median < "$work/b.times") $(median < "$work/f.times")"
+  echo "$(median < "$work/bw") $(median < "$work/fw") $(median < "$work/bc") $(median < "$work/fc")"
+}
+ratio() { awk "BEGIN{printf \"%.3f\", $1/($2>0?$2:0.001)}"; }
+row() { # label, then the four medians
+  printf '%-30s %8.2fs %8.2fs %6s   %8.2fs %8.2fs %6s\n' "$1" "$2" "$3" "$(ratio "$2" "$3")" \
+    "$4" "$5" "$(ratio "$4" "$5")"
 }
 
 peak() { # peak KiB of one brevimo run; $1 format, $2 input
@@ -64,12 +74,12 @@ peak() { # peak KiB of one brevimo run; $1 format, $2 input
 }
 
 status=0
-printf '%-28s %10s %10s %8s\n' "10 min WAV, 128 kbit/s" "brevimo" "ffmpeg" "ratio"
+printf '%-30s %9s %9s %6s   %9s %9s %6s\n' "10 min WAV, 128 kbit/s" "brv wall" "ff wall" \
+  "ratio" "brv cpu" "ff cpu" "ratio"
 for fmt in m4a aac; do
-  read -r b f <<< "$(race "$fmt")"
-  ratio=$(awk "BEGIN{printf \"%.3f\", $b/($f>0?$f:0.001)}")
-  printf '%-28s %9.3fs %9.3fs %8s\n' "-> $fmt (median of $rounds)" "$b" "$f" "$ratio"
-  if awk "BEGIN{exit !($ratio > 1.05)}"; then
+  read -r bw fw bc fc <<< "$(race "$fmt")"
+  row "-> $fmt (median of $rounds)" "$bw" "$fw" "$bc" "$fc"
+  if awk "BEGIN{exit !($(ratio "$bc" "$fc") > 1.05)}"; then
     echo "FAIL: $fmt more than 5 % slower than ffmpeg" >&2
     status=1
   fi
@@ -84,9 +94,8 @@ done
 
 # ffmpeg shapes noise in time (TNS) by default, the stored AAC settings do not: the same
 # comparison with it on in both, for the ADTS case.
-read -r b f <<< "$(race aac 1)"
-printf '%-28s %9.3fs %9.3fs %8s\n' "-> aac, TNS on in both" "$b" "$f" \
-  "$(awk "BEGIN{printf \"%.3f\", $b/($f>0?$f:0.001)}")"
+read -r bw fw bc fc <<< "$(race aac 1)"
+row "-> aac, TNS on in both" "$bw" "$fw" "$bc" "$fc"
 
 # The default quality (automatic settings) on the same material.
 rm -rf "$work/out"; mkdir -p "$work/out"

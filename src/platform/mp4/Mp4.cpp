@@ -297,7 +297,7 @@ bool AddCompositionOffsets(const std::string& path,
         std::fseek(f, static_cast<long>(moovPos), SEEK_SET) == 0 &&
         std::fread(moov.data(), 1, moov.size(), f) == moov.size()) {
         // moov > trak > mdia > minf > stbl > stts
-        std::vector<size_t> path_;
+        std::vector<size_t> chain;  // the boxes that grow with the table
         size_t begin = 0, end = moov.size();
         bool found = true;
         for (const char* type : {"moov", "trak", "mdia", "minf", "stbl"}) {
@@ -306,7 +306,7 @@ bool AddCompositionOffsets(const std::string& path,
                 found = false;
                 break;
             }
-            path_.push_back(static_cast<size_t>(at));
+            chain.push_back(static_cast<size_t>(at));
             begin = static_cast<size_t>(at) + 8;
             end = static_cast<size_t>(at) + Be32(&moov[static_cast<size_t>(at)]);
         }
@@ -322,7 +322,7 @@ bool AddCompositionOffsets(const std::string& path,
             }
             const size_t at = static_cast<size_t>(stts) + Be32(&moov[static_cast<size_t>(stts)]);
             moov.insert(moov.begin() + static_cast<long>(at), ctts.begin(), ctts.end());
-            for (size_t box : path_)
+            for (size_t box : chain)
                 PutBe32(&moov[box], Be32(&moov[box]) + static_cast<uint32_t>(ctts.size()));
             ok = std::fseek(f, static_cast<long>(moovPos), SEEK_SET) == 0 &&
                  std::fwrite(moov.data(), 1, moov.size(), f) == moov.size();
