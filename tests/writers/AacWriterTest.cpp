@@ -11,8 +11,10 @@ extern "C" {
 #include <filesystem>
 #include <map>
 
+#include "sources/InputTypes.h"
 #include "sources/Mp4Tags.h"
 #include "support/TestSupport.h"
+#include "tags/TagRecord.h"
 #include "writers/AacCheck.h"
 #include "writers/AacWriter.h"
 #include "writers/Mp4Writer.h"
@@ -297,6 +299,29 @@ TEST(Mp4Writer, ItemsReadBackByTwoReaders) {
     EXPECT_EQ(title + "|" + artist + "|" + album + "|" + year + "|" + genre + "|" + comment + "|" +
                   track + "|" + composer + "|" + copyright,
               "Café|Artist|Album|2004|Jazz|Note|7|Writer|");
+}
+
+TEST(Mp4Writer, TagStepOfEveryFormatReadsTheItemsOfAnM4aInput) {
+    TempDir dir;
+    const std::string path = dir / "in.m4a";
+    CMp4Writer w;
+    ASSERT_TRUE(w.Open(path, 44100, 2, 16));
+    ASSERT_TRUE(w.Start());
+    w.SetTags("Title", "", "", "", "", "", "Writer", "", 7);
+    ASSERT_TRUE(Feed(w, test::MusicLike(2, 4096, 44100), 2));
+    ASSERT_TRUE(w.Close());
+    // No audio source to fall back on: the items can only come from the MP4 reader.
+    TagInput input;
+    input.sourcePath = path;
+    input.typeCode = kInputMp4;
+    TagRecord r;
+    ASSERT_TRUE(FillTagRecord(kTagsFromSource, TagOptions{}, input, r));
+    EXPECT_EQ(r.title, "Title");
+    EXPECT_EQ(r.composer, "Writer");
+    EXPECT_EQ(r.trackText, "7");
+    EXPECT_EQ(r.track, 7);
+    input.typeCode = kInputWav;  // other inputs are not asked
+    EXPECT_FALSE(FillTagRecord(kTagsFromSource, TagOptions{}, input, r));
 }
 
 TEST(Mp4Writer, EmptyInvalidAndZeroTagsAreLeftOut) {
