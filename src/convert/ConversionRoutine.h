@@ -57,5 +57,7 @@ int ConvertToOgg(const RoutineContext& context);
 // .amr and .awb; the band follows OutputFormat and AMRType.
 int ConvertToAmr(const RoutineContext& context);
 int ConvertToWma(const RoutineContext& context);
+int ConvertToAac(const RoutineContext& context);
+int ConvertToMp4(const RoutineContext& context);
 
 }  // namespace brevimo

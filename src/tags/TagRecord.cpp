@@ -3,6 +3,7 @@
 #include <climits>
 
 #include "sources/InputTypes.h"
+#include "sources/Mp4Tags.h"
 
 namespace brevimo {
 
@@ -12,6 +13,11 @@ std::string TitleFromPath(std::string_view path) {
     const size_t dot = name.rfind('.');
     if (dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
     return std::string(name);
+}
+
+bool ReadMp4TagRecord(const std::string& path, TagRecord& r) {
+    return ReadMp4Tags(path, r.title, r.artist, r.album, r.year, r.genre, r.comment, r.trackText,
+                       r.composer, r.copyright);
 }
 
 int LeadingNumber(std::string_view text) {

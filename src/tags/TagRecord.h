@@ -37,13 +37,16 @@ int LeadingNumber(std::string_view text);
 // Reads an MP4 file's metadata into the record; true when a text tag was found.
 using Mp4TagReader = std::function<bool(const std::string& path, TagRecord& record)>;
 
+// The MP4 items of the file at path through ReadMp4Tags.
+bool ReadMp4TagRecord(const std::string& path, TagRecord& record);
+
 // What the tag step knows of the file being converted.
 struct TagInput {
     std::string sourcePath;
     int typeCode = 0;       // input type code
     int batchPosition = 1;  // 1-based place of the file in the run
     CAudioSource* source = nullptr;
-    Mp4TagReader readMp4Tags;  // empty while the build has no MP4 metadata reader
+    Mp4TagReader readMp4Tags = ReadMp4TagRecord;  // asked first for MP4-family input
 };
 
 // Fills the record by the tag source type; true when the file gets tags, false when it gets

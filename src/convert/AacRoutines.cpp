@@ -1,0 +1,111 @@
+// AAC output in ADTS framing and in MP4 files. The encoder takes the source's rate, width and
+// channels as they are (a stereo source stays stereo whatever MonoType says); only the gain
+// applies. MP4 files get their items from the M4A tag options, from the input, or none.
+#include "convert/ConversionRoutine.h"
+#include "tags/TagRecord.h"
+#include "writers/AacWriter.h"
+#include "writers/Mp4Writer.h"
+
+namespace brevimo {
+
+namespace {
+
+// The source's own format, with the gain of the format's amplification settings.
+void SourceTarget(CAudioSource& source, int amplify, int coefficient, TargetFormat& target) {
+    target.sampleRate = source.GetSampleRate();
+    target.channels = source.GetOutputChannels();
+    target.bitsPerSample = source.GetBitsPerSample();
+    target.conditioning = Conditioning::kNone;
+    target.amplify = AmplifyOn(amplify, coefficient);
+    target.amplifyFactor = static_cast<float>(coefficient * 0.01);
+}
+
+template <typename Writer>
+class CAacFamilyRoutine : public CConversionRoutine {
+protected:
+    int RenderRate(const Settings&) const override { return 44100; }
+
+    // Open, the settings unless they are chosen automatically, Start.
+    bool OpenAndStart(const std::string& path, CAudioSource& source, bool automatic,
+                      const AacEncoding& encoding) {
+        const int channels = source.GetOutputChannels();
+        if (!m_writer.Open(path, source.GetSampleRate(), channels, source.GetBitsPerSample()))
+            return false;
+        if (!automatic) ApplyAacEncoding(encoding, channels, *m_writer.Configuration());
+        if (!m_writer.Start()) {
+            m_writer.Close();
+            return false;
+        }
+        m_width = source.GetBitsPerSample();
+        return true;
+    }
+
+    bool WriteChunk(const void* left, const void* right, int frames) override {
+        if (m_width == 8)
+            return m_writer.Write8(static_cast<const uint8_t*>(left),
+                                   static_cast<const uint8_t*>(right), frames);
+        return m_writer.Write(static_cast<const int16_t*>(left), static_cast<const int16_t*>(right),
+                              frames);
+    }
+
+    bool Finish() override { return m_writer.Close(); }
+
+    Writer m_writer;
+    int m_width = 16;
+};
+
+class CAacRoutine : public CAacFamilyRoutine<CAacWriter> {
+protected:
+    bool SetUp(const RoutineContext& ctx, CAudioSource& source, TargetFormat& target) override {
+        const Settings& s = ctx.settings;
+        if (!OpenAndStart(ctx.targetPath, source, s.AutoDestAACEncodingParam != 0,
+                          AacEncodingOf(s)))
+            return false;
+        SourceTarget(source, s.AmplifyAAC, s.AmplifyAACCoef, target);
+        return true;
+    }
+};
+
+class CMp4Routine : public CAacFamilyRoutine<CMp4Writer> {
+protected:
+    bool SetUp(const RoutineContext& ctx, CAudioSource& source, TargetFormat& target) override {
+        const Settings& s = ctx.settings;
+        if (!OpenAndStart(ctx.targetPath, source, s.AutoDestM4AEncodingParam != 0,
+                          M4aEncodingOf(s)))
+            return false;
+        TagStep(ctx, source);
+        SourceTarget(source, s.AmplifyM4A, s.AmplifyM4ACoef, target);
+        return true;
+    }
+
+private:
+    void TagStep(const RoutineContext& ctx, CAudioSource& source) {
+        const Settings& s = ctx.settings;
+        // A stored choice outside the three known ones means no tags.
+        const int tagType =
+            s.M4AID3TagType >= 0 && s.M4AID3TagType <= 2 ? s.M4AID3TagType : kTagsNone;
+        TagRecord r;
+        TagInput input;
+        input.sourcePath = ctx.sourcePath;
+        input.typeCode = ctx.typeCode;
+        input.batchPosition = ctx.batchPosition;
+        input.source = &source;
+        if (!FillTagRecord(tagType, s.M4ATag, input, r)) return;
+        m_writer.SetTags(r.title, r.artist, r.album, r.genre, r.year, r.comment, r.composer,
+                         r.copyright, r.track);
+    }
+};
+
+}  // namespace
+
+int ConvertToAac(const RoutineContext& context) {
+    CAacRoutine routine;
+    return routine.Run(context);
+}
+
+int ConvertToMp4(const RoutineContext& context) {
+    CMp4Routine routine;
+    return routine.Run(context);
+}
+
+}  // namespace brevimo

@@ -1,0 +1,65 @@
+// MP4 files with one MPEG-4 audio track and iTunes-style items, and the reading of those items.
+// Writing goes through libavformat's MP4 muxer in its iTunes flavour: the samples keep exactly
+// the durations and rendering offsets handed over (a rendering offset becomes a composition
+// offset), and the metadata setters become ©nam, ©ART, ©alb, trkn, ©day, ©gen, ©cmt and ©wrt.
+// Reading goes through TagLib's MP4 reader. Texts are UTF-8 both ways.
+#pragma once
+
+#include <cstdint>
+
+namespace brevimo::mp4 {
+
+struct Mp4File;
+using MP4FileHandle = Mp4File*;
+using MP4TrackId = uint32_t;
+using MP4Duration = uint64_t;
+
+inline constexpr MP4TrackId MP4_INVALID_TRACK_ID = 0;
+inline constexpr MP4Duration MP4_INVALID_DURATION = ~MP4Duration{0};
+inline constexpr uint8_t MP4_MPEG4_AUDIO_TYPE = 0x40;
+
+// Creates (or truncates) the file at path for writing; null when it cannot be created.
+MP4FileHandle MP4CreateExx(const char* path);
+// The movie's time scale.
+bool MP4SetTimeScaleExx(MP4FileHandle file, uint32_t timeScale);
+// The one audio track; its time scale is the sample rate. sampleDuration
+// MP4_INVALID_DURATION: every sample brings its own. Returns MP4_INVALID_TRACK_ID on failure.
+MP4TrackId MP4AddAudioTrackExx(MP4FileHandle file, uint32_t timeScale, MP4Duration sampleDuration,
+                               uint8_t audioType);
+bool MP4SetAudioProfileLevelExx(MP4FileHandle file, uint8_t level);
+// The AudioSpecificConfig of the track's stream.
+bool MP4SetTrackESConfigurationExx(MP4FileHandle file, MP4TrackId track, const uint8_t* config,
+                                   uint32_t size);
+// One sample; false when it could not be written (the file is then not worth finishing).
+// A sample of duration 0 is one the stream has no time left for: nothing of it is presented,
+// so it is not stored.
+bool MP4WriteSampleExx(MP4FileHandle file, MP4TrackId track, const uint8_t* bytes, uint32_t size,
+                       MP4Duration duration, MP4Duration renderingOffset, bool isSyncSample);
+
+bool MP4SetMetadataNameExx(MP4FileHandle file, const char* value);
+bool MP4SetMetadataArtistExx(MP4FileHandle file, const char* value);
+bool MP4SetMetadataAlbumExx(MP4FileHandle file, const char* value);
+bool MP4SetMetadataTrackExx(MP4FileHandle file, uint16_t track, uint16_t totalTracks);
+bool MP4SetMetadataYearExx(MP4FileHandle file, const char* value);
+bool MP4SetMetadataGenreExx(MP4FileHandle file, const char* value);
+bool MP4SetMetadataCommentExx(MP4FileHandle file, const char* value);
+bool MP4SetMetadataWriterExx(MP4FileHandle file, const char* value);
+
+// Opens an existing file for reading its items; null when it is no readable MP4 file.
+MP4FileHandle MP4ReadExx(const char* path);
+// Each hands out a text to be released with FreeMemExx; false when the item is absent.
+bool MP4GetMetadataNameExx(MP4FileHandle file, char** value);
+bool MP4GetMetadataArtistExx(MP4FileHandle file, char** value);
+bool MP4GetMetadataAlbumExx(MP4FileHandle file, char** value);
+bool MP4GetMetadataYearExx(MP4FileHandle file, char** value);
+bool MP4GetMetadataGenreExx(MP4FileHandle file, char** value);
+bool MP4GetMetadataCommentExx(MP4FileHandle file, char** value);
+bool MP4GetMetadataWriterExx(MP4FileHandle file, char** value);
+bool MP4GetMetadataTrackExx(MP4FileHandle file, uint16_t* track, uint16_t* totalTracks);
+void FreeMemExx(void* memory);
+
+// Finishes a file being written (sample tables and items) and closes it; false when anything
+// of it could not be written. Also closes a file opened for reading. Null is ignored.
+bool MP4CloseExx(MP4FileHandle file);
+
+}  // namespace brevimo::mp4

@@ -1,0 +1,74 @@
+#include "writers/AacWriter.h"
+
+#include <unistd.h>
+
+namespace brevimo {
+
+bool CAacWriter::Open(const std::string& path, int sampleRate, int channels, int bitsPerSample) {
+    Close();
+    if (bitsPerSample != 8 && bitsPerSample != 16) return false;
+    m_file = std::fopen(path.c_str(), "wb");
+    if (!m_file) return false;
+    if (!m_input.Open(sampleRate, channels, faac::ADTS_STREAM)) {
+        std::fclose(m_file);
+        m_file = nullptr;
+        ::unlink(path.c_str());
+        return false;
+    }
+    m_failed = false;
+    return true;
+}
+
+bool CAacWriter::Start() {
+    return m_file && m_input.Start();
+}
+
+bool CAacWriter::EncodeBuffered() {
+    const int n = m_input.Encode();
+    if (n < 0 || (n > 0 && std::fwrite(m_input.Output(), 1, static_cast<size_t>(n), m_file) !=
+                               static_cast<size_t>(n)))
+        m_failed = true;
+    return !m_failed;
+}
+
+bool CAacWriter::Write(const int16_t* left, const int16_t* right, int count) {
+    if (!m_file || !m_input.IsStarted() || m_failed) return false;
+    return m_input.Fill(left, right, count, [this] { return EncodeBuffered(); });
+}
+
+bool CAacWriter::Write8(const uint8_t* left, const uint8_t* right, int count) {
+    if (!m_file || !m_input.IsStarted() || m_failed) return false;
+    return m_input.Fill(left, right, count, [this] { return EncodeBuffered(); });
+}
+
+bool CAacWriter::Close() {
+    if (!m_file) {
+        m_input.Close();
+        return true;
+    }
+    if (m_input.IsStarted() && !m_failed) {
+        // The rest of the samples first: with the encoder's one-frame delay this may give
+        // nothing yet, so only the drain steps after it end on an empty result.
+        if (m_input.BufferedSamples() > 0) EncodeBuffered();
+        for (;;) {
+            const int n = m_input.Encode();
+            if (n <= 0) {
+                if (n < 0) m_failed = true;
+                break;
+            }
+            if (std::fwrite(m_input.Output(), 1, static_cast<size_t>(n), m_file) !=
+                static_cast<size_t>(n)) {
+                m_failed = true;
+                break;
+            }
+        }
+    }
+    if (std::fclose(m_file) != 0) m_failed = true;
+    m_file = nullptr;
+    m_input.Close();
+    const bool ok = !m_failed;
+    m_failed = false;
+    return ok;
+}
+
+}  // namespace brevimo

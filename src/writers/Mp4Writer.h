@@ -1,0 +1,60 @@
+// AAC in an MP4 file (.m4a, .mp4, .m4b, all the same bytes): raw frames as the samples of one
+// audio track whose time scale is the sample rate, and iTunes-style items.
+//
+// Sample timing: the encoder runs delaySamples (one frame) behind its input. Every sample lasts
+// one frame until the input's end plus that delay is reached; the sample that reaches it gets
+// the remainder, and any after it nothing. The first sample carries delaySamples as its
+// rendering offset, every later one 0.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "platform/mp4/Mp4.h"
+#include "writers/AacEncoderInput.h"
+
+namespace brevimo {
+
+class CMp4Writer {
+public:
+    CMp4Writer() = default;
+    CMp4Writer(const CMp4Writer&) = delete;
+    CMp4Writer& operator=(const CMp4Writer&) = delete;
+    virtual ~CMp4Writer() { Close(); }
+
+    // Closes what is open, creates the container and opens the encoder (MPEG-4 low complexity,
+    // mid/side allowed, raw frames). False when the file cannot be created or the encoder takes
+    // neither the rate nor the channels; a file this call created is then removed.
+    bool Open(const std::string& path, int sampleRate, int channels, int bitsPerSample);
+    faac::faacEncConfiguration* Configuration() const { return m_input.Configuration(); }
+    // Hands the record to the encoder and sets up the track; false when either fails.
+    bool Start();
+    // After Start. Texts are UTF-8; empty ones and ones that are not valid UTF-8 are left out,
+    // track only when above 0. The copyright is never stored.
+    void SetTags(const std::string& title, const std::string& artist, const std::string& album,
+                 const std::string& genre, const std::string& year, const std::string& comment,
+                 const std::string& composer, const std::string& copyright, int track);
+    // False once a sample could not be written.
+    bool Write(const int16_t* left, const int16_t* right, int count);
+    bool Write8(const uint8_t* left, const uint8_t* right, int count);
+    // Drains the encoder, finishes and closes the file; false when anything of it could not be
+    // written. Safe twice.
+    bool Close();
+
+private:
+    // Bytes of the frame written as a sample, 0 for none, -1 once anything failed.
+    int EncodeBuffered();
+
+    mp4::MP4FileHandle m_file = nullptr;
+    mp4::MP4TrackId m_track = mp4::MP4_INVALID_TRACK_ID;
+    uint64_t m_totalSamples = 0;    // sample frames handed to the encoder
+    uint64_t m_encodedSamples = 0;  // sample frames already given to MP4 samples
+    uint32_t m_delaySamples = 0;
+    uint32_t m_frameSize = 0;
+    int m_sampleRate = 0;
+    CAacEncoderInput m_input;
+    bool m_started = false;
+    bool m_failed = false;
+};
+
+}  // namespace brevimo

@@ -1,0 +1,276 @@
+// AAC and MP4-family output through the real brevimo-cli binary: the source's format carried
+// over, settings reaching the encoder, items from the tag options and from M4A inputs, and
+// failures (refused rate, write errors, interruption) that leave nothing behind. Audio is read
+// back by the ffmpeg tool, items by TagLib and FFmpeg's demuxer.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sndfile.h>
+#include <taglib/mp4file.h>
+#include <taglib/mp4tag.h>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <thread>
+
+#include "support/CliRunner.h"
+#include "support/TestSupport.h"
+#include "writers/AacCheck.h"
+
+namespace brevimo {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadFile;
+using test::TempDir;
+using Result = test::CliResult;
+
+class AacCliTest : public ::testing::Test {
+protected:
+    TempDir dir;
+
+    Result Run(std::vector<std::string> args, unsigned long long sizeLimit = 0) {
+        test::CliRunner runner(dir.path());
+        runner.SetFileSizeLimit(sizeLimit);
+        return runner.Run(args);
+    }
+
+    // Music-like sound as a WAV file of 16 or 8 bits; returns the 16-bit samples it holds.
+    std::vector<int16_t> WriteWav(const std::string& path, int rate, int channels, int frames,
+                                  int bits = 16) {
+        std::vector<int16_t> data = test::MusicLike(channels, frames, rate);
+        if (bits == 8)
+            for (auto& s : data) s = static_cast<int16_t>((s >> 8) * 256);
+        SF_INFO info{};
+        info.samplerate = rate;
+        info.channels = channels;
+        info.format = SF_FORMAT_WAV | (bits == 8 ? SF_FORMAT_PCM_U8 : SF_FORMAT_PCM_16);
+        SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+        EXPECT_NE(f, nullptr);
+        if (f) {
+            sf_writef_short(f, data.data(), frames);
+            sf_close(f);
+        }
+        return data;
+    }
+
+    size_t FilesIn(const std::string& folder) {
+        size_t n = 0;
+        if (fs::exists(folder))
+            for (const auto& f : fs::directory_iterator(folder)) n += 1 + 0 * f.is_regular_file();
+        return n;
+    }
+};
+
+std::map<std::string, std::string> FfmpegTags(const std::string& path) {
+    std::map<std::string, std::string> tags;
+    AVFormatContext* fmt = nullptr;
+    if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) != 0) return tags;
+    const AVDictionaryEntry* e = nullptr;
+    while ((e = av_dict_get(fmt->metadata, "", e, AV_DICT_IGNORE_SUFFIX))) tags[e->key] = e->value;
+    avformat_close_input(&fmt);
+    return tags;
+}
+
+TEST_F(AacCliTest, M4aMp4AndM4bAreTheSameFile) {
+    const auto pcm = WriteWav(dir / "song.wav", 44100, 2, 44100 * 3);
+    for (const char* format : {"m4a", "mp4", "m4b"}) {
+        Result r = Run({"-q", "-f", format, "-o", dir / "out", dir / "song.wav"});
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out, (dir / "song.wav") + "\tsong." + format + "\n");
+    }
+    const std::string m4a = ReadFile(dir / "out/song.m4a");
+    ASSERT_FALSE(m4a.empty());
+    EXPECT_EQ(m4a, ReadFile(dir / "out/song.mp4"));
+    EXPECT_EQ(m4a, ReadFile(dir / "out/song.m4b"));
+    const auto decoded = test::DecodeAac(dir / "out/song.m4b");
+    EXPECT_GT(test::AlignedCorrelation(pcm, decoded, 2), 0.98);
+}
+
+TEST_F(AacCliTest, SourceFormatGoesOverUnchanged) {
+    // MonoType only shapes formats with a channel choice: AAC keeps the source's channels,
+    // rate and (widened) samples.
+    const struct {
+        const char* format;
+        int rate, channels, bits;
+    } cases[] = {
+        {"aac", 44100, 2, 16}, {"m4a", 44100, 2, 16}, {"aac", 22050, 1, 8}, {"m4a", 32000, 2, 8}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.format << " " << c.rate << "/" << c.channels << "/" << c.bits);
+        fs::remove_all(dir / "out");
+        const auto pcm = WriteWav(dir / "in.wav", c.rate, c.channels, c.rate * 2, c.bits);
+        Result r = Run({"-q", "-f", c.format, "-o", dir / "out", "-s", "MonoType=2", "-s",
+                        "AutoDestMP3EncodingParam=0", dir / "in.wav"});
+        ASSERT_EQ(r.code, 0) << r.err;
+        const std::string out = dir / (std::string("out/in.") + c.format);
+        if (std::string(c.format) == "aac") {
+            const auto frames = test::AdtsFrames(ReadFile(out));
+            ASSERT_FALSE(frames.empty());
+            EXPECT_EQ(frames[0].channels, c.channels);
+        } else {
+            TagLib::MP4::File f(out.c_str());
+            ASSERT_TRUE(f.isValid());
+            EXPECT_EQ(f.audioProperties()->channels(), c.channels);
+            EXPECT_EQ(f.audioProperties()->sampleRate(), c.rate);
+        }
+        const auto decoded = test::DecodeAac(out);
+        EXPECT_GE(decoded.size() / c.channels, pcm.size() / c.channels);
+        EXPECT_LE(decoded.size() / c.channels, pcm.size() / c.channels + 2048);
+        EXPECT_GT(test::AlignedCorrelation(pcm, decoded, c.channels), 0.98);
+    }
+}
+
+TEST_F(AacCliTest, StoredSettingsReachTheEncoder) {
+    const int rate = 44100, seconds = 6;
+    const auto pcm = WriteWav(dir / "in.wav", rate, 2, rate * seconds);
+    auto rms = [](const std::vector<int16_t>& v) {
+        double sum = 0;
+        for (int16_t x : v) sum += double(x) * x;
+        return std::sqrt(sum / double(v.empty() ? 1 : v.size()));
+    };
+    const double inputRms = rms(pcm);
+    const struct {
+        const char* format;
+        std::vector<std::string> settings;
+        int adtsId;   // -1: not ADTS
+        double kbps;  // 0: not checked
+        double gain;  // decoded level against the input's
+    } cases[] = {
+        {"aac", {"AutoDestAACEncodingParam=0", "AACMpegVersion=1"}, 1, 0, 1.0},
+        {"aac", {"AutoDestAACEncodingParam=1", "AACMpegVersion=1"}, 0, 0, 1.0},
+        {"aac", {"AutoDestAACEncodingParam=0", "AACVBR=0", "AACABRBitRate=64"}, 0, 64, 1.0},
+        {"aac", {"AmplifyAAC=1", "AmplifyAACCoef=50"}, 0, 0, 0.5},
+        {"m4a", {"AutoDestM4AEncodingParam=0", "M4AVBR=0", "M4AABRBitRate=96"}, -1, 96, 1.0},
+        {"m4a", {"AmplifyM4A=1", "AmplifyM4ACoef=50"}, -1, 0, 0.5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.format << " " << c.settings[0] << " " << c.settings[1]);
+        fs::remove_all(dir / "out");
+        std::vector<std::string> args = {"-q", "-f", c.format, "-o", dir / "out"};
+        for (const auto& s : c.settings) args.insert(args.end(), {"-s", s});
+        args.push_back(dir / "in.wav");
+        Result r = Run(args);
+        ASSERT_EQ(r.code, 0) << r.err;
+        const std::string out = dir / (std::string("out/in.") + c.format);
+        if (c.adtsId >= 0) {
+            const auto frames = test::AdtsFrames(ReadFile(out));
+            ASSERT_FALSE(frames.empty());
+            for (const auto& f : frames) ASSERT_EQ(f.id, c.adtsId);
+        }
+        if (c.kbps > 0) {
+            const double kbps = static_cast<double>(ReadFile(out).size()) * 8.0 / seconds / 1000.0;
+            EXPECT_NEAR(kbps, c.kbps, c.kbps * 0.15);
+        }
+        const auto decoded = test::DecodeAac(out);
+        EXPECT_NEAR(rms(decoded) / inputRms, c.gain, c.gain * 0.1);
+        EXPECT_GT(test::AlignedCorrelation(pcm, decoded, 2), 0.98);
+    }
+}
+
+TEST_F(AacCliTest, CustomItemsWithoutCopyrightAndM4aItemsCarriedToMp3) {
+    WriteWav(dir / "Live.at.Home.wav", 44100, 2, 44100);
+    std::vector<std::string> args = {"-q", "-f", "m4a", "-o", dir / "m4a"};
+    for (const char* setting :
+         {"M4AID3TagType=0", "M4ATag/Artist=Zoë Café", "M4ATag/Album=Album", "M4ATag/Year=2004",
+          "M4ATag/Genre=Jazz", "M4ATag/Comment=Note", "M4ATag/Composer=Writer",
+          "M4ATag/Copyright=(c) Us", "M4ATag/TrackNumType=2", "M4ATag/CustomTrackNum=7"})
+        args.insert(args.end(), {"-s", setting});
+    args.push_back(dir / "Live.at.Home.wav");
+    Result r = Run(args);
+    ASSERT_EQ(r.code, 0) << r.err;
+    const std::string m4a = dir / "m4a/Live.at.Home.m4a";
+    {
+        TagLib::MP4::File f(m4a.c_str());
+        ASSERT_TRUE(f.isValid());
+        const TagLib::MP4::Tag* t = f.tag();
+        EXPECT_EQ(t->title().to8Bit(true), "Live.at.Home");
+        EXPECT_EQ(t->artist().to8Bit(true), "Zoë Café");
+        EXPECT_EQ(t->item("\251wrt").toStringList().toString().to8Bit(true), "Writer");
+        EXPECT_EQ(t->track(), 7u);
+        EXPECT_FALSE(t->contains("cprt"));
+        EXPECT_FALSE(t->contains("\251cpy"));
+    }
+    EXPECT_NE(ReadFile(m4a).find("Zo\xC3\xAB Caf\xC3\xA9"), std::string::npos);
+    EXPECT_EQ(ReadFile(m4a).find("(c) Us"), std::string::npos);
+    auto tags = FfmpegTags(m4a);
+    EXPECT_EQ(tags["artist"], "Zoë Café");
+    EXPECT_EQ(tags["date"], "2004");
+    EXPECT_EQ(tags.count("copyright"), 0u);
+
+    // The M4A file as input: its items become the MP3's ID3 frames.
+    r = Run({"-q", "-f", "mp3", "-o", dir / "mp3", "-s", "MP3ID3TagType=1", m4a});
+    ASSERT_EQ(r.code, 0) << r.err;
+    tags = FfmpegTags(dir / "mp3/Live.at.Home.mp3");
+    EXPECT_EQ(tags["title"], "Live.at.Home");
+    EXPECT_EQ(tags["artist"], "Zoë Café");
+    EXPECT_EQ(tags["album"], "Album");
+    EXPECT_EQ(tags["genre"], "Jazz");
+    EXPECT_EQ(tags["composer"], "Writer");
+    EXPECT_EQ(tags["track"], "7");
+}
+
+TEST_F(AacCliTest, FailuresLeaveNothing) {
+    WriteWav(dir / "odd.wav", 6000, 2, 6000);
+    WriteWav(dir / "long.wav", 44100, 2, 44100 * 20);
+    // Full sizes first, to put the size limits where the writing fails mid-way and at the end.
+    ASSERT_EQ(Run({"-q", "-f", "m4a", "-o", dir / "full", dir / "long.wav"}).code, 0);
+    ASSERT_EQ(Run({"-q", "-f", "aac", "-o", dir / "full", dir / "long.wav"}).code, 0);
+    const auto m4aSize = fs::file_size(dir / "full/long.m4a");
+    const auto aacSize = fs::file_size(dir / "full/long.aac");
+    const struct {
+        const char* format;
+        const char* input;
+        unsigned long long limit;
+    } cases[] = {
+        {"aac", "odd.wav", 0},  // a rate the encoder refuses
+        {"m4a", "odd.wav", 0},
+        {"aac", "long.wav", aacSize / 2},
+        {"aac", "long.wav", aacSize - 100},
+        {"m4a", "long.wav", m4aSize / 2},
+        {"m4a", "long.wav", m4aSize - 100},  // the sample tables at the end do not fit
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.format << " " << c.input << " " << c.limit);
+        fs::remove_all(dir / "out");
+        fs::create_directories(dir / "out");
+        Result r = Run({"-f", c.format, "-q", "-o", dir / "out", dir / c.input}, c.limit);
+        EXPECT_NE(r.code, 0);
+        EXPECT_EQ(r.out, (dir / c.input) + "\tConversion Failure\n");
+        EXPECT_EQ(FilesIn(dir / "out"), 0u);
+    }
+}
+
+TEST_F(AacCliTest, InterruptLeavesNoPartialOutput) {
+    const int rate = 48000;
+    WriteWav(dir / "long.wav", rate, 2, rate * 300);
+    fs::create_directories(dir / "out");
+    test::CliRunner runner(dir.path());
+    for (const char* format : {"m4a", "aac"}) {
+        SCOPED_TRACE(format);
+        pid_t pid = runner.Spawn(
+            {"--config", runner.Config(), "-q", "-f", format, "-o", dir / "out", dir / "long.wav"});
+        auto started = [&] {
+            for (const auto& f : fs::directory_iterator(dir / "out"))
+                if (f.path().filename().string().rfind(".long.", 0) == 0) return true;
+            return false;
+        };
+        for (int i = 0; i < 600 && !started(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        ASSERT_TRUE(started());
+        ::kill(pid, SIGINT);
+        Result r = runner.Wait(pid);
+        EXPECT_EQ(r.code, 130);
+        EXPECT_EQ(r.out, (dir / "long.wav") + "\tCancelled\n");
+        EXPECT_EQ(FilesIn(dir / "out"), 0u);
+    }
+}
+
+}  // namespace
+}  // namespace brevimo

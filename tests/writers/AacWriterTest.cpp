@@ -1,0 +1,388 @@
+// The AAC writers against independent readers: ADTS frames walked here, MP4 boxes parsed here,
+// audio decoded by the ffmpeg tool, items read by TagLib and by FFmpeg's demuxer.
+#include <gtest/gtest.h>
+#include <taglib/mp4file.h>
+#include <taglib/mp4tag.h>
+
+extern "C" {
+#include <libavformat/avformat.h>
+}
+
+#include <filesystem>
+#include <map>
+
+#include "sources/InputTypes.h"
+#include "sources/Mp4Tags.h"
+#include "support/TestSupport.h"
+#include "tags/TagRecord.h"
+#include "writers/AacCheck.h"
+#include "writers/AacWriter.h"
+#include "writers/Mp4Writer.h"
+
+namespace brevimo {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadFile;
+using test::TempDir;
+
+constexpr int kChunk = 1152;
+
+// Feeds interleaved samples to a writer in 1152-frame chunks, as the routines do.
+template <typename Writer>
+bool Feed(Writer& w, const std::vector<int16_t>& pcm, int channels, bool eightBit = false) {
+    const size_t frames = pcm.size() / channels;
+    std::vector<int16_t> l(kChunk), r(kChunk);
+    std::vector<uint8_t> l8(kChunk), r8(kChunk);
+    for (size_t at = 0; at < frames; at += kChunk) {
+        const int n = static_cast<int>(std::min<size_t>(kChunk, frames - at));
+        for (int i = 0; i < n; ++i) {
+            l[i] = pcm[(at + i) * channels];
+            r[i] = pcm[(at + i) * channels + channels - 1];
+            l8[i] = static_cast<uint8_t>((l[i] >> 8) + 128);
+            r8[i] = static_cast<uint8_t>((r[i] >> 8) + 128);
+        }
+        const bool ok =
+            eightBit ? w.Write8(l8.data(), r8.data(), n) : w.Write(l.data(), r.data(), n);
+        if (!ok) return false;
+    }
+    return true;
+}
+
+TEST(AacEncoding, SettingsChangeTheRecord) {
+    const struct {
+        AacEncoding e;
+        int channels;
+        unsigned long bitRate, quality;
+        unsigned mpeg;
+    } cases[] = {
+        // ABR: the total split over the channels
+        {{0, 100, 128, 0}, 2, 64000, 100, faac::MPEG4},
+        {{0, 100, 96, 0}, 1, 96000, 100, faac::MPEG4},
+        {{0, 100, 127, 0}, 2, 63500, 100, faac::MPEG4},
+        // VBR: only qualities of 10..500 are taken
+        {{1, 9, 128, 0}, 2, 0, 100, faac::MPEG4},
+        {{1, 501, 128, 0}, 2, 0, 100, faac::MPEG4},
+        {{1, 10, 128, 0}, 2, 0, 10, faac::MPEG4},
+        {{1, 500, 128, 1}, 2, 0, 500, faac::MPEG2},
+        // MP4 output has no version choice: the record's stays
+        {{1, 100, 128, -1}, 2, 0, 100, faac::MPEG4},
+    };
+    for (const auto& c : cases) {
+        faac::faacEncConfiguration config;
+        ApplyAacEncoding(c.e, c.channels, config);
+        EXPECT_EQ(config.bitRate, c.bitRate) << c.e.abrBitRate << "/" << c.channels;
+        EXPECT_EQ(config.quantqual, c.quality) << c.e.vbrQuality;
+        EXPECT_EQ(config.mpegVersion, c.mpeg);
+    }
+    AacEncoding e;
+    e.tns = 5;
+    e.midside = 0;
+    e.blockType = 2;
+    faac::faacEncConfiguration config;
+    ApplyAacEncoding(e, 2, config);
+    EXPECT_EQ(config.useTns, 1u);
+    EXPECT_EQ(config.allowMidside, 0u);
+    EXPECT_EQ(config.shortctl, faac::SHORTCTL_NOLONG);
+}
+
+TEST(AacWriter, EncodesWheneverOneCallsWorthHasGathered) {
+    TempDir dir;
+    // (channels, samples per encode, samples kept after each of three 1152-frame chunks)
+    const struct {
+        int channels;
+        unsigned long perCall;
+        unsigned long kept[3];
+    } cases[] = {{2, 2048, {256, 512, 768}}, {1, 1024, {128, 256, 384}}};
+    for (const auto& c : cases) {
+        CAacWriter w;
+        ASSERT_TRUE(w.Open(dir / "f.aac", 44100, c.channels, 16));
+        ASSERT_TRUE(w.Start());
+        EXPECT_EQ(w.InputSamples(), c.perCall);
+        const auto pcm = test::MusicLike(c.channels, kChunk, 44100);
+        std::vector<int16_t> left(kChunk), right(kChunk);
+        for (int i = 0; i < kChunk; ++i) {
+            left[i] = pcm[size_t(i) * c.channels];
+            right[i] = pcm[size_t(i) * c.channels + c.channels - 1];
+        }
+        for (unsigned long kept : c.kept) {
+            ASSERT_TRUE(w.Write(left.data(), right.data(), kChunk));
+            EXPECT_EQ(w.BufferedSamples(), kept) << c.channels << " channels";
+        }
+        EXPECT_TRUE(w.Close());
+    }
+}
+
+TEST(AacWriter, AdtsStreamDecodesToTheInput) {
+    TempDir dir;
+    const struct {
+        int rate, channels, mpegVersion;
+        bool eightBit;
+        int rateIndex;
+    } cases[] = {
+        {44100, 2, 0, false, 4},
+        {44100, 2, 1, false, 4},
+        {22050, 1, 0, false, 7},
+        {48000, 2, 0, true, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.rate << " Hz, " << c.channels << " ch, MPEG-" << (c.mpegVersion ? 2 : 4)
+                     << (c.eightBit ? ", 8 bit" : ""));
+        const int frames = c.rate * 2 + 333;
+        std::vector<int16_t> pcm = test::MusicLike(c.channels, frames, c.rate);
+        // What an 8-bit source holds of the same sound.
+        if (c.eightBit)
+            for (auto& s : pcm) s = static_cast<int16_t>((s >> 8) * 256);
+        const std::string path = dir / "out.aac";
+        CAacWriter w;
+        ASSERT_TRUE(w.Open(path, c.rate, c.channels, c.eightBit ? 8 : 16));
+        w.Configuration()->mpegVersion = c.mpegVersion ? faac::MPEG2 : faac::MPEG4;
+        ASSERT_TRUE(w.Start());
+        ASSERT_TRUE(Feed(w, pcm, c.channels, c.eightBit));
+        ASSERT_TRUE(w.Close());
+
+        const auto adts = test::AdtsFrames(ReadFile(path));
+        ASSERT_FALSE(adts.empty());
+        for (const auto& f : adts) {
+            ASSERT_EQ(f.id, c.mpegVersion);
+            ASSERT_EQ(f.profile, 1);  // low complexity
+            ASSERT_EQ(f.rateIndex, c.rateIndex);
+            ASSERT_EQ(f.channels, c.channels);
+        }
+        const auto decoded = test::DecodeAac(path);
+        const auto decodedFrames = static_cast<int>(decoded.size() / c.channels);
+        EXPECT_GE(decodedFrames, frames);
+        EXPECT_LE(decodedFrames, frames + 1024 + 1024);  // priming plus the last frame's rest
+        int lag = 0;
+        EXPECT_GT(test::AlignedCorrelation(pcm, decoded, c.channels, &lag), 0.98);
+        EXPECT_LE(lag, 2048);
+    }
+}
+
+// Bit rate of an ADTS file of `frames` sample frames, kbit/s.
+double AdtsKbps(const std::string& path, int frames, int rate) {
+    return static_cast<double>(ReadFile(path).size()) * 8.0 / (double(frames) / rate) / 1000.0;
+}
+
+TEST(AacWriter, QualityAndAverageBitRateSteerTheSize) {
+    TempDir dir;
+    const int rate = 44100, frames = rate * 8;
+    const auto stereo = test::MusicLike(2, frames, rate);
+    auto encode = [&](int channels, const std::vector<int16_t>& pcm, unsigned long quality,
+                      unsigned long bitRate) {
+        CAacWriter w;
+        EXPECT_TRUE(w.Open(dir / "q.aac", rate, channels, 16));
+        w.Configuration()->quantqual = quality;
+        w.Configuration()->bitRate = bitRate;
+        EXPECT_TRUE(w.Start());
+        EXPECT_TRUE(Feed(w, pcm, channels));
+        EXPECT_TRUE(w.Close());
+        return AdtsKbps(dir / "q.aac", frames, rate);
+    };
+    const double low = encode(2, stereo, 50, 0);
+    const double standard = encode(2, stereo, 100, 0);
+    const double high = encode(2, stereo, 200, 0);
+    EXPECT_LT(low, standard);
+    EXPECT_LT(standard, high);
+    // The default quality is meant to sit near 128 kbit/s for 44.1 kHz stereo music.
+    EXPECT_GT(standard, 100.0);
+    EXPECT_LT(standard, 160.0);
+    EXPECT_NEAR(encode(2, stereo, 100, 64000), 128.0, 128.0 * 0.12);
+    std::vector<int16_t> mono(stereo.size() / 2);
+    for (size_t i = 0; i < mono.size(); ++i) mono[i] = stereo[2 * i];
+    EXPECT_NEAR(encode(1, mono, 100, 64000), 64.0, 64.0 * 0.12);
+}
+
+TEST(Mp4Writer, SampleTimingFollowsTheEncoderDelay) {
+    TempDir dir;
+    const int rate = 44100;
+    // Input lengths: shorter than a frame, exactly one frame, a multiple, and a ragged end.
+    for (int frames : {700, 1024, 10240, rate + 37}) {
+        SCOPED_TRACE(frames);
+        const auto pcm = test::MusicLike(2, frames, rate);
+        const std::string path = dir / "t.m4a";
+        CMp4Writer w;
+        ASSERT_TRUE(w.Open(path, rate, 2, 16));
+        ASSERT_TRUE(w.Start());
+        ASSERT_TRUE(Feed(w, pcm, 2));
+        ASSERT_TRUE(w.Close());
+
+        const std::string stbl = "moov/trak/mdia/minf/stbl/";
+        const auto stts = test::Mp4TableEntries(test::Mp4Box(path, stbl + "stts"));
+        const auto ctts = test::Mp4TableEntries(test::Mp4Box(path, stbl + "ctts"));
+        ASSERT_FALSE(stts.empty());
+        uint64_t samples = 0, sum = 0;
+        for (size_t i = 0; i < stts.size(); ++i) {
+            samples += stts[i].first;
+            sum += uint64_t(stts[i].first) * stts[i].second;
+            if (i + 1 < stts.size()) {
+                EXPECT_EQ(stts[i].second, 1024u) << "only the last is short";
+            }
+        }
+        // The durations add up to the input plus the encoder's delay of one frame.
+        EXPECT_EQ(sum, uint64_t(frames) + 1024);
+        EXPECT_EQ(samples, (uint64_t(frames) + 1024 + 1023) / 1024);
+        // The first sample carries the delay as its rendering offset, the others none.
+        ASSERT_GE(ctts.size(), 1u);
+        EXPECT_EQ(ctts[0], std::make_pair(1u, 1024u));
+        if (samples > 1) {
+            ASSERT_EQ(ctts.size(), 2u);
+            EXPECT_EQ(ctts[1], std::make_pair(uint32_t(samples - 1), 0u));
+        }
+        // The track's time scale is the sample rate (mdhd version 0: scale after two times).
+        const std::string mdhd = test::Mp4Box(path, "moov/trak/mdia/mdhd");
+        ASSERT_GE(mdhd.size(), 16u);
+        EXPECT_EQ(uint8_t(mdhd[12]) << 24 | uint8_t(mdhd[13]) << 16 | uint8_t(mdhd[14]) << 8 |
+                      uint8_t(mdhd[15]),
+                  rate);
+
+        if (frames > 10000) {
+            const auto decoded = test::DecodeAac(path);
+            EXPECT_GE(decoded.size() / 2, size_t(frames));
+            EXPECT_LE(decoded.size() / 2, size_t(frames) + 2048);
+            EXPECT_GT(test::AlignedCorrelation(pcm, decoded, 2), 0.98);
+        }
+    }
+}
+
+// The container's items as FFmpeg's demuxer reads them.
+std::map<std::string, std::string> FfmpegTags(const std::string& path) {
+    std::map<std::string, std::string> tags;
+    AVFormatContext* fmt = nullptr;
+    if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) != 0) return tags;
+    const AVDictionaryEntry* e = nullptr;
+    while ((e = av_dict_get(fmt->metadata, "", e, AV_DICT_IGNORE_SUFFIX))) tags[e->key] = e->value;
+    avformat_close_input(&fmt);
+    return tags;
+}
+
+TEST(Mp4Writer, ItemsReadBackByTwoReaders) {
+    TempDir dir;
+    const std::string path = dir / "tags.m4a";
+    CMp4Writer w;
+    ASSERT_TRUE(w.Open(path, 44100, 2, 16));
+    ASSERT_TRUE(w.Start());
+    w.SetTags("Café", "Artist", "Album", "Jazz", "2004", "Note", "Writer", "Copyright Holder", 7);
+    ASSERT_TRUE(Feed(w, test::MusicLike(2, 44100, 44100), 2));
+    ASSERT_TRUE(w.Close());
+
+    EXPECT_NE(ReadFile(path).find("Caf\xC3\xA9"), std::string::npos) << "é is stored as C3 A9";
+    {
+        TagLib::MP4::File f(path.c_str());
+        ASSERT_TRUE(f.isValid());
+        ASSERT_TRUE(f.audioProperties());
+        EXPECT_EQ(f.audioProperties()->channels(), 2);
+        EXPECT_EQ(f.audioProperties()->sampleRate(), 44100);
+        const TagLib::MP4::Tag* t = f.tag();
+        const std::map<std::string, std::string> items = {
+            {"\251nam", "Café"}, {"\251ART", "Artist"}, {"\251alb", "Album"}, {"\251gen", "Jazz"},
+            {"\251day", "2004"}, {"\251cmt", "Note"},   {"\251wrt", "Writer"}};
+        for (const auto& [key, value] : items)
+            EXPECT_EQ(t->item(key).toStringList().toString().to8Bit(true), value) << key;
+        EXPECT_EQ(t->item("trkn").toIntPair().first, 7);
+        EXPECT_EQ(t->item("trkn").toIntPair().second, 0);
+        EXPECT_FALSE(t->contains("cprt"));
+        EXPECT_FALSE(t->contains("\251cpy"));
+    }
+    const auto tags = FfmpegTags(path);
+    EXPECT_EQ(tags.at("title"), "Café");
+    EXPECT_EQ(tags.at("artist"), "Artist");
+    EXPECT_EQ(tags.at("composer"), "Writer");
+    EXPECT_EQ(tags.at("track"), "7");
+    EXPECT_EQ(tags.count("copyright"), 0u);
+    EXPECT_EQ(ReadFile(path).find("Copyright Holder"), std::string::npos);
+
+    std::string title, artist, album, year, genre, comment, track, composer, copyright = "x";
+    ASSERT_TRUE(
+        ReadMp4Tags(path, title, artist, album, year, genre, comment, track, composer, copyright));
+    EXPECT_EQ(title + "|" + artist + "|" + album + "|" + year + "|" + genre + "|" + comment + "|" +
+                  track + "|" + composer + "|" + copyright,
+              "Café|Artist|Album|2004|Jazz|Note|7|Writer|");
+}
+
+TEST(Mp4Writer, TagStepOfEveryFormatReadsTheItemsOfAnM4aInput) {
+    TempDir dir;
+    const std::string path = dir / "in.m4a";
+    CMp4Writer w;
+    ASSERT_TRUE(w.Open(path, 44100, 2, 16));
+    ASSERT_TRUE(w.Start());
+    w.SetTags("Title", "", "", "", "", "", "Writer", "", 7);
+    ASSERT_TRUE(Feed(w, test::MusicLike(2, 4096, 44100), 2));
+    ASSERT_TRUE(w.Close());
+    // No audio source to fall back on: the items can only come from the MP4 reader.
+    TagInput input;
+    input.sourcePath = path;
+    input.typeCode = kInputMp4;
+    TagRecord r;
+    ASSERT_TRUE(FillTagRecord(kTagsFromSource, TagOptions{}, input, r));
+    EXPECT_EQ(r.title, "Title");
+    EXPECT_EQ(r.composer, "Writer");
+    EXPECT_EQ(r.trackText, "7");
+    EXPECT_EQ(r.track, 7);
+    input.typeCode = kInputWav;  // other inputs are not asked
+    EXPECT_FALSE(FillTagRecord(kTagsFromSource, TagOptions{}, input, r));
+}
+
+TEST(Mp4Writer, EmptyInvalidAndZeroTagsAreLeftOut) {
+    TempDir dir;
+    const std::string path = dir / "few.m4a";
+    CMp4Writer w;
+    ASSERT_TRUE(w.Open(path, 44100, 1, 16));
+    ASSERT_TRUE(w.Start());
+    w.SetTags("", "Bad \xFF text", "", "", "", "", "", "", 0);
+    ASSERT_TRUE(Feed(w, test::MusicLike(1, 4096, 44100), 1));
+    ASSERT_TRUE(w.Close());
+    TagLib::MP4::File f(path.c_str());
+    ASSERT_TRUE(f.isValid());
+    for (const char* key : {"\251nam", "\251ART", "trkn", "cprt"})
+        EXPECT_FALSE(f.tag()->contains(key)) << key;
+    // A file whose only item is the track number reports no tags.
+    std::string title, artist, album, year, genre, comment, track, composer, copyright;
+    EXPECT_FALSE(
+        ReadMp4Tags(path, title, artist, album, year, genre, comment, track, composer, copyright));
+    EXPECT_FALSE(ReadMp4Tags(dir / "missing.m4a", title, artist, album, year, genre, comment, track,
+                             composer, copyright));
+}
+
+TEST(AacWriters, RefusedFormatFailsOpenAndLeavesNoFile) {
+    TempDir dir;
+    const struct {
+        int rate, channels, bits;
+    } cases[] = {{6000, 2, 16}, {12345, 1, 16}, {192000, 2, 16}, {44100, 3, 16}, {44100, 2, 24}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rate << "/" << c.channels << "/" << c.bits);
+        CAacWriter aac;
+        EXPECT_FALSE(aac.Open(dir / "x.aac", c.rate, c.channels, c.bits));
+        EXPECT_FALSE(fs::exists(dir / "x.aac"));
+        EXPECT_TRUE(aac.Close());
+        CMp4Writer mp4;
+        EXPECT_FALSE(mp4.Open(dir / "x.m4a", c.rate, c.channels, c.bits));
+        EXPECT_FALSE(fs::exists(dir / "x.m4a"));
+        EXPECT_TRUE(mp4.Close());
+    }
+    // A folder that does not exist: nothing to create.
+    CMp4Writer mp4;
+    EXPECT_FALSE(mp4.Open(dir / "no/such.m4a", 44100, 2, 16));
+    CAacWriter aac;
+    EXPECT_FALSE(aac.Open(dir / "no/such.aac", 44100, 2, 16));
+}
+
+TEST(AacWriters, RefusedConfigurationFailsStart) {
+    TempDir dir;
+    CAacWriter aac;
+    ASSERT_TRUE(aac.Open(dir / "x.aac", 44100, 2, 16));
+    aac.Configuration()->shortctl = 7;
+    EXPECT_FALSE(aac.Start());
+    int16_t s[4] = {};
+    EXPECT_FALSE(aac.Write(s, s, 2)) << "nothing is written before a successful Start";
+    EXPECT_TRUE(aac.Close());
+    CMp4Writer mp4;
+    ASSERT_TRUE(mp4.Open(dir / "x.m4a", 44100, 2, 16));
+    mp4.Configuration()->aacObjectType = faac::SSR;
+    EXPECT_FALSE(mp4.Start());
+    mp4.Close();
+}
+
+}  // namespace
+}  // namespace brevimo
