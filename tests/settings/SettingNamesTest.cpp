@@ -26,13 +26,24 @@ TEST(SettingNamesTest, NamesAreTheStoredValuesAndEachOneSetsItsValue) {
     for (const std::string& name : SettingNames()) {
         EXPECT_TRUE(listed.insert("Options/" + name).second) << name << " listed twice";
 
+        // Set by name, the value passes the same checks as when it is read from the file.
+        const std::string key = "Options/" + name;
+        const bool isInt = full.ints.count(key) > 0;
         Settings settings("/docs");
         ASSERT_TRUE(SetSettingByName(settings, name, "7")) << name;
         MemorySettingsStore store;
         SaveSettings(settings, store, kAllGroups);
-        const std::string key = "Options/" + name;
-        if (store.ints.count(key))
-            EXPECT_EQ(store.ints[key], 7) << name;
+        MemorySettingsStore file;
+        if (isInt)
+            file.ints[key] = 7;
+        else
+            file.texts[key] = "7";
+        Settings loaded("/docs");
+        LoadSettings(loaded, file);
+        MemorySettingsStore reloaded;
+        SaveSettings(loaded, reloaded, kAllGroups);
+        if (isInt)
+            EXPECT_EQ(store.ints[key], reloaded.ints[key]) << name;
         else
             EXPECT_EQ(store.texts[key], "7") << name;
     }
