@@ -311,11 +311,6 @@ int Id3v1GenreCount() {
     return static_cast<int>(kGenres.size());
 }
 
-std::string_view Id3v1GenreName(int index) {
-    if (index < 0 || index >= Id3v1GenreCount()) return {};
-    return kGenres[static_cast<size_t>(index)];
-}
-
 std::vector<uint8_t> BuildId3Tag(int version, std::string_view title, std::string_view artist,
                                  std::string_view album, std::string_view year,
                                  std::string_view comment, std::string_view genre,
