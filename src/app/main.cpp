@@ -1,6 +1,7 @@
 // The desktop program: starts the decode back-ends, runs the main window modally, and stops
 // the back-ends once the window is gone.
 #include <QApplication>
+#include <QDir>
 #include <QMessageBox>
 #include <csignal>
 
@@ -36,6 +37,8 @@ int main(int argc, char** argv) {
         CDesktopShell shell;
         QtSettingsStore store;
         CMainWindow window(shell, store);
+        // `brevimo a.mp3 music/`: what the command line names is added as if dropped.
+        window.AddAtStart(CommandLinePaths(QApplication::arguments(), QDir::currentPath()));
         window.exec();
     }
     StopDecoders();
