@@ -85,7 +85,11 @@ bool CellLess(SortKind kind, const QString& a, const QString& b) {
             break;
     }
     static thread_local QCollator collator = [] {
-        QCollator c{QLocale()};
+        // The C locale collates by code point, numbers and case included; English collation
+        // stands in for it there.
+        QLocale locale;
+        if (locale.language() == QLocale::C) locale = QLocale(QLocale::English);
+        QCollator c{locale};
         c.setCaseSensitivity(Qt::CaseInsensitive);
         c.setNumericMode(true);
         return c;
