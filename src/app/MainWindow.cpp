@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QSizeGrip>
+#include <QStyleOptionComboBox>
 #include <QVBoxLayout>
 #include <QMenu>
 #include <QMimeData>
@@ -120,6 +121,7 @@ CMainWindow::CMainWindow(IWindowShell& shell, ISettingsStore& store, const Sourc
     }
     FillOutputFormats();
     setAcceptDrops(true);
+    findChild<QWidget*>("addFilesButton")->setFocus();
     FirstRunHelp();
 }
 
@@ -306,7 +308,10 @@ void CMainWindow::BuildControls() {
     m_format->setObjectName("outputFormat");
     m_format->setToolTip("Output format");
     m_format->setMinimumHeight(scaled(26));
-    m_format->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // Wide enough for the longest item, so no format is cut off in the closed box.
+    m_format->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_format->setMinimumContentsLength(4);
+    m_format->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     formatLabel->setBuddy(m_format);
     column->addWidget(m_format);
     order.push_back(m_format);
@@ -382,6 +387,7 @@ void CMainWindow::BuildControls() {
     body->addWidget(m_view, 1, 1);
     body->addLayout(foot, 2, 0, 1, 2);
     body->setColumnMinimumWidth(0, scaled(112));
+    m_commandColumn = body;
     body->setColumnStretch(1, 1);
     body->setRowStretch(1, 1);
     body->setContentsMargins(12, 0, 2, 2);
@@ -409,6 +415,16 @@ void CMainWindow::FillOutputFormats() {
         m_settings.OutputFormat = m_format->count() ? m_format->itemData(0).toInt() : kFormatMp3;
     }
     m_format->view()->setMinimumWidth(160);
+    // The left column is as wide as the longest format name needs, and no wider.
+    int longest = 0;
+    for (int i = 0; i < m_format->count(); ++i)
+        longest = std::max(longest, m_format->fontMetrics().horizontalAdvance(m_format->itemText(i)));
+    QStyleOptionComboBox option;
+    option.initFrom(m_format);
+    const QSize needed = m_format->style()->sizeFromContents(
+        QStyle::CT_ComboBox, &option, QSize(longest, m_format->fontMetrics().height()), m_format);
+    m_commandColumn->setColumnMinimumWidth(
+        0, std::max(qRound(112 * skin::FontScale()), needed.width() + 4));
     connect(m_format, &QComboBox::currentIndexChanged, this, [this](int index) {
         m_settings.OutputFormat = index >= 0 ? m_format->itemData(index).toInt() : kFormatMp3;
     });

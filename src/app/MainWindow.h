@@ -16,6 +16,7 @@
 
 class QAction;
 class QComboBox;
+class QGridLayout;
 class QLabel;
 class QMenu;
 #include <QStringList>
@@ -140,6 +141,7 @@ private:
     QWidget* m_client = nullptr;  // every control; disabled while the window is busy
     CFileListView* m_view = nullptr;
     QComboBox* m_format = nullptr;
+    QGridLayout* m_commandColumn = nullptr;
     QLabel* m_summary = nullptr;
     QWidget* m_openOutput = nullptr;
     QMenu* m_helpMenu = nullptr;

@@ -151,6 +151,9 @@ CSkinStyle::CSkinStyle() : QProxyStyle(QStyleFactory::create("Fusion")) {}
 int CSkinStyle::styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                           QStyleHintReturn* returnData) const {
     if (hint == SH_ToolTip_WakeUpDelay) return kToolTipDelayMs;
+    // A drop-down opens as a plain list (Text on Base), not as a menu: the menu-style list takes
+    // its colours from the desktop's menu palette on some platforms, dark text on our dark ground.
+    if (hint == SH_ComboBox_Popup) return 0;
     return QProxyStyle::styleHint(hint, option, widget, returnData);
 }
 

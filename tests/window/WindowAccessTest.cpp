@@ -65,10 +65,30 @@ TEST_F(WindowAccess, EveryTextIsLegibleInEveryState) {
     AddPalettePairs(pairs, "menu", menu->palette(), true);
     menu->hide();
     auto* format = w.findChild<QComboBox*>("outputFormat");
+    // The closed box has room for its longest item beside the arrow.
+    for (int i = 0; i < format->count(); ++i)
+        EXPECT_LE(format->fontMetrics().horizontalAdvance(format->itemText(i)) + 24,
+                  format->width())
+            << format->itemText(i).toStdString();
     format->showPopup();
     ASSERT_TRUE(format->view()->isVisible());
-    AddPalettePairs(pairs, "drop-down", format->view()->palette(), true);
-    AddPalettePairs(pairs, "drop-down frame", format->view()->window()->palette(), true);
+    AddPalettePairs(pairs, "drop-down", format->view()->palette(), false);
+    {
+        // What the open list really draws: an item that is not current, its text against the
+        // ground it stands on.
+        QAbstractItemView* view = format->view();
+        const int row = format->currentIndex() == 0 ? 1 : 0;
+        const QRect item = view->visualRect(view->model()->index(row, 0));
+        const QImage image = view->viewport()->grab(item).toImage();
+        QColor darkest = Qt::white, lightest = Qt::black;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (c.lightness() < darkest.lightness()) darkest = c;
+                if (c.lightness() > lightest.lightness()) lightest = c;
+            }
+        pairs.push_back({"drop-down item as drawn", darkest, lightest});
+    }
     format->hidePopup();
 
     using skin::ButtonState;
