@@ -328,6 +328,7 @@ void CMainWindow::BuildControls() {
     auto* dropHint = new QLabel("Drop files or folders on the list to add them.", m_client);
     dropHint->setObjectName("dropHint");
     dropHint->setWordWrap(true);
+    dropHint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);  // wraps, never widens
     QPalette dim = dropHint->palette();
     dim.setColor(QPalette::WindowText, skin::kTextDim);
     dropHint->setPalette(dim);
@@ -729,6 +730,7 @@ void CMainWindow::EnsureVisible(int row) {
 void CMainWindow::SetBusy(bool busy) {
     if (busy) {
         if (m_busyDepth++ == 0) {
+            m_focusBeforeBusy = focusWidget();
             m_client->setEnabled(false);
             QApplication::setOverrideCursor(Qt::WaitCursor);
         }
@@ -737,6 +739,9 @@ void CMainWindow::SetBusy(bool busy) {
         QApplication::restoreOverrideCursor();
         // The progress window had the focus; without this it would be lost with it.
         if (isVisible()) activateWindow();
+        // Disabling moved the focus on; it goes back to where the user left it.
+        if (m_focusBeforeBusy && m_focusBeforeBusy->window() == this)
+            m_focusBeforeBusy->setFocus();
     }
 }
 

@@ -142,6 +142,7 @@ private:
     CFileListView* m_view = nullptr;
     QComboBox* m_format = nullptr;
     QGridLayout* m_commandColumn = nullptr;
+    QPointer<QWidget> m_focusBeforeBusy;
     QLabel* m_summary = nullptr;
     QWidget* m_openOutput = nullptr;
     QMenu* m_helpMenu = nullptr;

@@ -165,7 +165,10 @@ TEST_F(ConvertWindow, RunEndsWithASummaryAndMarksFailedRows) {
     ASSERT_TRUE(summary && openOutput);
     EXPECT_FALSE(summary->isVisible()) << "nothing to say before a run";
 
+    QWidget* convert = window->findChild<QWidget*>("convertButton");
+    convert->setFocus();
     Click("convertButton");
+    EXPECT_EQ(window->focusWidget(), convert) << "the focus is where it was before the run";
     EXPECT_TRUE(summary->isVisible());
     EXPECT_EQ(summary->text(), "2 converted, 1 failed, 1 skipped");
     EXPECT_TRUE(openOutput->isVisible());
