@@ -328,7 +328,9 @@ void CMainWindow::BuildControls() {
     auto* dropHint = new QLabel("Drop files or folders on the list to add them.", m_client);
     dropHint->setObjectName("dropHint");
     dropHint->setWordWrap(true);
-    dropHint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);  // wraps, never widens
+    // It wraps instead of widening the column, into three lines at the narrowest.
+    dropHint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
+    dropHint->setMinimumHeight(dropHint->fontMetrics().lineSpacing() * 3 + 2);
     QPalette dim = dropHint->palette();
     dim.setColor(QPalette::WindowText, skin::kTextDim);
     dropHint->setPalette(dim);
