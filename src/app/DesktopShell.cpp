@@ -44,8 +44,18 @@ std::string CDesktopShell::ProgramFolder() {
 }
 
 void CDesktopShell::ShowInFileManager(const std::string& path) {
-    CWaitCursor wait;
-    brevimo::ShowInFileManager(path);
+    int result;
+    {
+        CWaitCursor wait;
+        result = brevimo::ShowInFileManager(path);
+    }
+    if (result <= 32)
+        ShowMessage(OpenFailureText(OpenKind::kFolder, path, result), MessageIcon::kExclamation,
+                    kProductName);
+}
+
+void CDesktopShell::Notify(const std::string& summary, const std::string& body) {
+    SendDesktopNotification(kProductName, summary, body);
 }
 
 bool CDesktopShell::OpenUrl(const std::string& target) {

@@ -25,6 +25,7 @@ public:
     int OpenLink(const std::string& target) override;
     int OpenFile(const std::string& path) override;
     int RunModal(QDialog& dialog) override;
+    void Notify(const std::string& summary, const std::string& body) override;
 
 private:
     // The active modal dialog (the About box, say) when there is one, else the owner.

@@ -1,10 +1,15 @@
 #include "app/FileListView.h"
 
+#include <QApplication>
+#include <QCollator>
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QPainter>
+#include <QStyle>
 
 #include "convert/FileList.h"
 #include "base/PathUtils.h"
+#include "widgets/Skin.h"
 
 namespace brevimo {
 
@@ -25,6 +30,7 @@ constexpr struct {
 };
 
 constexpr int kEntryRole = Qt::UserRole + 1;
+constexpr int kFailedRole = Qt::UserRole + 2;
 
 // The leading decimal number of a text; none counts as 0.
 long long LeadingNumber(const QString& text, qsizetype& pos) {
@@ -78,7 +84,19 @@ bool CellLess(SortKind kind, const QString& a, const QString& b) {
         case SortKind::kText:
             break;
     }
-    return a.toUtf8() < b.toUtf8();  // byte-wise, letter case counts
+    static thread_local QCollator collator = [] {
+        // The C locale collates by code point, numbers and case included; English collation
+        // stands in for it there.
+        QLocale locale;
+        if (locale.language() == QLocale::C) locale = QLocale(QLocale::English);
+        QCollator c{locale};
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        c.setNumericMode(true);
+        return c;
+    }();
+    const int order = collator.compare(a, b);
+    if (order != 0) return order < 0;
+    return a < b;
 }
 
 CFileListView::CFileListView(QWidget* parent) : QTreeWidget(parent) {
@@ -103,7 +121,11 @@ CFileListView::CFileListView(QWidget* parent) : QTreeWidget(parent) {
     head->setSectionsMovable(false);
     head->setSectionsClickable(true);
     head->setSortIndicatorShown(false);
-    for (int c = 0; c < kColumnCount; ++c) setColumnWidth(c, kColumns[c].width);
+    const double scale = skin::FontScale();
+    for (int c = 0; c < kColumnCount; ++c) setColumnWidth(c, qRound(kColumns[c].width * scale));
+    // The names take what the window grows by; the fact columns keep their widths.
+    head->setSectionResizeMode(kColumnFile, QHeaderView::Stretch);
+    head->setMinimumSectionSize(qRound(40 * scale));
     connect(head, &QHeaderView::sectionClicked, this, &CFileListView::SortByColumn);
 }
 
@@ -168,6 +190,52 @@ void CFileListView::SortByColumn(int column) {
     sortItems(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
     m_lastSortColumn = column;
     m_lastAscending = ascending;
+}
+
+void CFileListView::SetRowFailed(int row, bool failed) {
+    QTreeWidgetItem* item = topLevelItem(row);
+    if (!item || item->data(0, kFailedRole).toBool() == failed) return;
+    item->setData(0, kFailedRole, failed);
+    for (int c = 0; c < kColumnCount; ++c)
+        item->setForeground(c, failed ? QBrush(skin::kFailureInk) : QBrush());
+    QIcon icon;
+    if (failed) {
+        icon = QIcon::fromTheme("dialog-error");
+        if (icon.isNull()) icon = style()->standardIcon(QStyle::SP_MessageBoxCritical);
+    }
+    item->setIcon(kColumnStatus, icon);
+    item->setToolTip(kColumnStatus, failed ? "Conversion failed" : QString());
+}
+
+bool CFileListView::IsRowFailed(int row) const {
+    QTreeWidgetItem* item = topLevelItem(row);
+    return item && item->data(0, kFailedRole).toBool();
+}
+
+void CFileListView::SetDropHighlight(bool on) {
+    if (m_dropHighlight == on) return;
+    m_dropHighlight = on;
+    viewport()->update();
+}
+
+QString CFileListView::PlaceholderText() {
+    return "Drop audio files or folders here\nor use Add Files to choose them";
+}
+
+void CFileListView::paintEvent(QPaintEvent* event) {
+    QTreeWidget::paintEvent(event);
+    QPainter p(viewport());
+    const QRect area = viewport()->rect();
+    if (topLevelItemCount() == 0) {
+        p.setPen(palette().color(QPalette::PlaceholderText));
+        p.drawText(area.adjusted(12, 12, -12, -12), Qt::AlignCenter | Qt::TextWordWrap,
+                   PlaceholderText());
+    }
+    if (m_dropHighlight) {
+        p.setPen(QPen(skin::kSelection, 3, Qt::DashLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(area.adjusted(2, 2, -2, -2));
+    }
 }
 
 void CFileListView::contextMenuEvent(QContextMenuEvent* event) {

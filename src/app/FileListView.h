@@ -22,7 +22,9 @@ enum FileListColumn {
 // How a column's cell texts compare when the list is sorted by it.
 enum class SortKind { kText, kNumber, kDuration };
 SortKind SortKindOf(int column);
-// True when cell text `a` sorts before `b` in a column of the given kind.
+// True when cell text `a` sorts before `b` in a column of the given kind. Text goes by the
+// locale's collation, ignoring case, with numbers in natural order ("Track 2" before
+// "Track 10"); texts it finds equal fall back to their characters, so the order is stable.
 bool CellLess(SortKind kind, const QString& a, const QString& b);
 
 class CFileListView : public QTreeWidget {
@@ -38,6 +40,15 @@ public:
     void RemoveRow(int row);
     void RemoveAllRows();
     void SetStatus(int row, const QString& text);
+    // Marks a row whose conversion failed: its texts in the failure colour, an error icon and
+    // the tip "Conversion failed" on the status cell.
+    void SetRowFailed(int row, bool failed);
+    bool IsRowFailed(int row) const;
+    // The frame that shows files may be dropped here.
+    void SetDropHighlight(bool on);
+    bool DropHighlight() const { return m_dropHighlight; }
+    // The text an empty list shows.
+    static QString PlaceholderText();
     QString CellText(int row, int column) const;
     void EnsureRowVisible(int row);
 
@@ -50,8 +61,10 @@ signals:
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
+    bool m_dropHighlight = false;
     int m_lastSortColumn = -1;
     bool m_lastAscending = false;
 };

@@ -4,9 +4,16 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QFileInfo>
+#include <QDir>
 #include <QDragEnterEvent>
+#include <QGridLayout>
 #include <QGuiApplication>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QSizeGrip>
+#include <QStyleOptionComboBox>
+#include <QVBoxLayout>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
@@ -51,6 +58,28 @@ std::vector<std::string> LocalPaths(const QMimeData* mime) {
 
 }  // namespace
 
+std::vector<std::string> CommandLinePaths(const QStringList& arguments,
+                                          const QString& currentFolder) {
+    std::vector<std::string> paths;
+    const QDir here(currentFolder);
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (argument.isEmpty()) continue;
+        QString path = QDir::cleanPath(here.absoluteFilePath(argument));
+        if (QFileInfo(path).isDir() && !path.endsWith('/')) path += '/';
+        paths.push_back(path.toStdString());
+    }
+    return paths;
+}
+
+std::string RunSummaryText(const RunCounts& counts) {
+    std::string text = std::to_string(counts.converted) + " converted, " +
+                       std::to_string(counts.failed) + " failed, " +
+                       std::to_string(counts.skipped) + " skipped";
+    if (counts.cancelled) text += ", " + std::to_string(counts.cancelled) + " cancelled";
+    return text;
+}
+
 CMainWindow::CMainWindow(IWindowShell& shell, ISettingsStore& store, const SourceMakers& sources,
                          QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint |
@@ -82,8 +111,9 @@ CMainWindow::CMainWindow(IWindowShell& shell, ISettingsStore& store, const Sourc
     new CWindowDragger(this);
 
     BuildMenus();
-    setFixedSize(kMainWindowWidth, kMainWindowHeight);
     BuildControls();
+    setMinimumSize(DesignSize());
+    RestoreWindowSize();
     if (QScreen* screen = QGuiApplication::primaryScreen()) {
         QRect frame = frameGeometry();
         frame.moveCenter(screen->availableGeometry().center());
@@ -91,6 +121,7 @@ CMainWindow::CMainWindow(IWindowShell& shell, ISettingsStore& store, const Sourc
     }
     FillOutputFormats();
     setAcceptDrops(true);
+    findChild<QWidget*>("addFilesButton")->setFocus();
     FirstRunHelp();
 }
 
@@ -99,6 +130,33 @@ CMainWindow::~CMainWindow() {
     m_view->RemoveAllRows();
     m_list.Clear();
     SaveSettings(m_settings, m_store, kSaveWindow);
+    SaveWindowSize();
+}
+
+QSize CMainWindow::DesignSize() const {
+    const double scale = skin::FontScale();
+    return {qRound(kMainWindowWidth * scale), qRound(kMainWindowHeight * scale)};
+}
+
+void CMainWindow::RestoreWindowSize() {
+    QSize size = DesignSize();
+    if (m_store.OpenForRead()) {
+        int32_t width = 0, height = 0;
+        if (m_store.ReadInt(kOptionsGroup, "WindowWidth", width) &&
+            m_store.ReadInt(kOptionsGroup, "WindowHeight", height))
+            size = size.expandedTo(QSize(width, height));
+        m_store.Close();
+    }
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size()).expandedTo(DesignSize());
+    resize(size);
+}
+
+void CMainWindow::SaveWindowSize() {
+    if (isMinimized() || isMaximized() || !m_store.OpenForWrite()) return;
+    m_store.WriteInt(kOptionsGroup, "WindowWidth", width());
+    m_store.WriteInt(kOptionsGroup, "WindowHeight", height());
+    m_store.Close();
 }
 
 void CMainWindow::BuildMenus() {
@@ -155,115 +213,41 @@ void CMainWindow::BuildMenus() {
     shortcut("shortcutAddFiles", QKeySequence(Qt::CTRL | Qt::Key_O), &CMainWindow::OnAddFiles);
     shortcut("shortcutRemove", QKeySequence(Qt::Key_Delete), &CMainWindow::OnRemove);
     shortcut("shortcutHelp", QKeySequence(Qt::Key_F1), &CMainWindow::OnHelpTopics);
+    shortcut("shortcutAbout", QKeySequence(Qt::CTRL | Qt::Key_F1), &CMainWindow::OnAbout);
 }
 
 void CMainWindow::BuildControls() {
+    const double scale = skin::FontScale();
+    auto scaled = [scale](int pixels) { return qRound(pixels * scale); };
+
     m_client = new QWidget(this);
     m_client->setObjectName("client");
-    m_client->setGeometry(rect());
+    auto* outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_client);
 
-    struct Command {
-        const char* name;
-        const char* text;
-        const char* tip;
-        QRect geometry;
-        void (CMainWindow::*command)();
-        CSkinButton::Kind kind;
-    };
-    const Command commands[] = {
-        {"addFilesButton",
-         "&Add Files",
-         "Add files",
-         {12, 60, 112, 30},
-         &CMainWindow::OnAddFiles,
-         CSkinButton::Kind::kCommand},
-        {"addFolderButton",
-         "Add &Folder",
-         "Add files from a folder",
-         {12, 96, 112, 30},
-         &CMainWindow::OnAddFolder,
-         CSkinButton::Kind::kCommand},
-        {"removeAllButton",
-         "Remove A&ll",
-         "Remove all files in list",
-         {12, 132, 112, 30},
-         &CMainWindow::OnRemoveAll,
-         CSkinButton::Kind::kCommand},
-        {"convertButton",
-         "&Convert",
-         "Convert all files",
-         {12, 184, 112, 40},
-         &CMainWindow::OnConvertAll,
-         CSkinButton::Kind::kAccent},
-        {"optionsButton",
-         "&Options",
-         "Options",
-         {12, 300, 112, 30},
-         &CMainWindow::OnOptions,
-         CSkinButton::Kind::kCommand},
-    };
-    for (const Command& c : commands) {
-        auto* button = new CSkinButton(c.text, m_client, c.kind);
-        button->setObjectName(c.name);
-        button->setToolTip(c.tip);
-        button->setGeometry(c.geometry);
-        connect(button, &QPushButton::clicked, this, c.command);
-    }
-
-    auto* formatLabel = new QLabel("Output format", m_client);
-    formatLabel->setObjectName("outputFormatLabel");
-    formatLabel->setGeometry(14, 240, 110, 16);
-    m_format = new QComboBox(m_client);
-    m_format->setObjectName("outputFormat");
-    m_format->setToolTip("Output format");
-    m_format->setGeometry(12, 258, 112, 26);
-
-    auto* dropHint = new QLabel("Drop files or folders on the list to add them.", m_client);
-    dropHint->setObjectName("dropHint");
-    dropHint->setWordWrap(true);
-    dropHint->setGeometry(14, 446, 110, 48);
-    QPalette dim = dropHint->palette();
-    dim.setColor(QPalette::WindowText, skin::kTextDim);
-    dropHint->setPalette(dim);
-
-    m_view = new CFileListView(m_client);
-    m_view->setObjectName("fileList");
-    m_view->setGeometry(132, 58, 557, 440);
-    connect(m_view, &CFileListView::contextMenuWanted, this, [this](const QPoint& pos) {
-        if (m_busyDepth) return;
-        m_listMenu->popup(pos);
-    });
-    connect(m_view, &QTreeWidget::itemDoubleClicked, this, [this] { OnPlaySource(); });
-
-    auto* homepage = new CLinkButton(web::kSiteAddress, m_client);
-    homepage->setObjectName("homepageLink");
-    homepage->setToolTip(QString("Visit %1 Homepage").arg(kProductName));
-    homepage->setGeometry(132, 508, homepage->sizeHint().width(), 20);
-    connect(homepage, &QAbstractButton::clicked, this, &CMainWindow::OnHomepage);
-
-    auto* version = new QLabel(QString("v%1").arg(web::kVersionText), m_client);
-    version->setObjectName("versionLabel");
-    version->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    version->setGeometry(489, 508, 200, 20);
-    version->setPalette(dim);
-
+    // The caption band: the title is painted; Help, Minimize and Close sit at its right end.
+    auto* captionRow = new QHBoxLayout;
+    captionRow->setContentsMargins(0, 0, 12, 0);
+    captionRow->setSpacing(6);
+    captionRow->addStretch();
     struct Caption {
         const char* name;
         CCaptionButton::Glyph glyph;
         const char* tip;
-        int x;
     };
     const Caption captions[] = {
-        {"helpCaptionButton", CCaptionButton::Glyph::kHelp, "Help", kMainWindowWidth - 96},
-        {"minimizeCaptionButton", CCaptionButton::Glyph::kMinimize, "Minimize",
-         kMainWindowWidth - 66},
-        {"closeCaptionButton", CCaptionButton::Glyph::kClose, "Close", kMainWindowWidth - 36},
+        {"helpCaptionButton", CCaptionButton::Glyph::kHelp, "Help"},
+        {"minimizeCaptionButton", CCaptionButton::Glyph::kMinimize, "Minimize"},
+        {"closeCaptionButton", CCaptionButton::Glyph::kClose, "Close"},
     };
+    std::vector<QWidget*> captionButtons;
     for (const Caption& c : captions) {
         auto* button = new CCaptionButton(c.glyph, m_client);
         button->setObjectName(c.name);
         button->setToolTip(c.tip);
-        button->move(c.x, 12);
+        captionRow->addWidget(button);
+        captionButtons.push_back(button);
         switch (c.glyph) {
             case CCaptionButton::Glyph::kHelp:
                 connect(button, &QAbstractButton::clicked, this, [this, button] {
@@ -278,6 +262,144 @@ void CMainWindow::BuildControls() {
                 break;
         }
     }
+    auto* captionBox = new QWidget(m_client);
+    captionBox->setFixedHeight(skin::kBandHeight);
+    captionBox->setLayout(captionRow);
+
+    // The left column, top to bottom as the keyboard reaches it.
+    struct Command {
+        const char* name;
+        const char* text;
+        const char* tip;
+        int height;
+        int spaceBefore;
+        void (CMainWindow::*command)();
+        CSkinButton::Kind kind;
+    };
+    const Command commands[] = {
+        {"addFilesButton", "&Add Files", "Add files", 30, 0, &CMainWindow::OnAddFiles,
+         CSkinButton::Kind::kCommand},
+        {"addFolderButton", "Add &Folder", "Add files from a folder", 30, 0,
+         &CMainWindow::OnAddFolder, CSkinButton::Kind::kCommand},
+        {"removeAllButton", "Remove A&ll", "Remove all files in list", 30, 0,
+         &CMainWindow::OnRemoveAll, CSkinButton::Kind::kCommand},
+        {"convertButton", "&Convert", "Convert all files", 40, 16, &CMainWindow::OnConvertAll,
+         CSkinButton::Kind::kAccent},
+    };
+    auto* column = new QVBoxLayout;
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+    std::vector<QWidget*> order;
+    for (const Command& c : commands) {
+        auto* button = new CSkinButton(c.text, m_client, c.kind);
+        button->setObjectName(c.name);
+        button->setToolTip(c.tip);
+        button->setMinimumHeight(scaled(c.height));
+        if (c.spaceBefore) column->addSpacing(scaled(c.spaceBefore));
+        column->addWidget(button);
+        order.push_back(button);
+        connect(button, &QPushButton::clicked, this, c.command);
+    }
+    column->addSpacing(scaled(10));
+    auto* formatLabel = new QLabel("Output forma&t", m_client);
+    formatLabel->setObjectName("outputFormatLabel");
+    column->addWidget(formatLabel);
+    m_format = new QComboBox(m_client);
+    m_format->setObjectName("outputFormat");
+    m_format->setToolTip("Output format");
+    m_format->setMinimumHeight(scaled(26));
+    // Wide enough for the longest item, so no format is cut off in the closed box.
+    m_format->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    m_format->setMinimumContentsLength(4);
+    m_format->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    formatLabel->setBuddy(m_format);
+    column->addWidget(m_format);
+    order.push_back(m_format);
+    column->addSpacing(scaled(10));
+    auto* options = new CSkinButton("&Options", m_client);
+    options->setObjectName("optionsButton");
+    options->setToolTip("Options");
+    options->setMinimumHeight(scaled(30));
+    connect(options, &QPushButton::clicked, this, &CMainWindow::OnOptions);
+    column->addWidget(options);
+    order.push_back(options);
+    column->addStretch();
+
+    auto* dropHint = new QLabel("Drop files or folders on the list to add them.", m_client);
+    dropHint->setObjectName("dropHint");
+    dropHint->setWordWrap(true);
+    // It wraps instead of widening the column, into three lines at the narrowest.
+    dropHint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
+    dropHint->setMinimumHeight(dropHint->fontMetrics().lineSpacing() * 3 + 2);
+    QPalette dim = dropHint->palette();
+    dim.setColor(QPalette::WindowText, skin::kTextDim);
+    dropHint->setPalette(dim);
+    column->addWidget(dropHint);
+
+    m_view = new CFileListView(m_client);
+    m_view->setObjectName("fileList");
+    m_view->setMinimumSize(scaled(400), scaled(200));
+    connect(m_view, &CFileListView::contextMenuWanted, this, [this](const QPoint& pos) {
+        if (m_busyDepth) return;
+        m_listMenu->popup(pos);
+    });
+    connect(m_view, &QTreeWidget::itemDoubleClicked, this, [this] { OnPlaySource(); });
+    order.push_back(m_view);
+
+    // The foot: homepage, the last run's summary, the version and a grip to resize by.
+    auto* homepage = new CLinkButton(web::kSiteAddress, m_client);
+    homepage->setObjectName("homepageLink");
+    homepage->setToolTip(QString("Visit %1 Homepage").arg(kProductName));
+    connect(homepage, &QAbstractButton::clicked, this, &CMainWindow::OnHomepage);
+    order.push_back(homepage);
+
+    m_summary = new QLabel(m_client);
+    m_summary->setObjectName("runSummary");
+    m_summary->hide();
+    auto* openOutput = new CLinkButton("Open output folder", m_client);
+    openOutput->setObjectName("openOutputFolderLink");
+    openOutput->setToolTip("Show the converted files in the file manager");
+    openOutput->hide();
+    connect(openOutput, &QAbstractButton::clicked, this, &CMainWindow::OnOpenOutputFolder);
+    m_openOutput = openOutput;
+    order.push_back(openOutput);
+
+    auto* version = new QLabel(QString("v%1").arg(web::kVersionText), m_client);
+    version->setObjectName("versionLabel");
+    version->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    version->setPalette(dim);
+    auto* grip = new QSizeGrip(m_client);
+    grip->setObjectName("sizeGrip");
+
+    auto* foot = new QHBoxLayout;
+    foot->setSpacing(12);
+    foot->addWidget(homepage);
+    foot->addStretch();
+    foot->addWidget(m_summary);
+    foot->addWidget(openOutput);
+    foot->addStretch();
+    foot->addWidget(version);
+    foot->addWidget(grip, 0, Qt::AlignBottom | Qt::AlignRight);
+
+    auto* body = new QGridLayout(m_client);
+    body->setContentsMargins(12, 0, 2, 2);
+    body->setHorizontalSpacing(8);
+    body->setVerticalSpacing(6);
+    body->addWidget(captionBox, 0, 0, 1, 2);
+    body->addLayout(column, 1, 0);
+    body->addWidget(m_view, 1, 1);
+    body->addLayout(foot, 2, 0, 1, 2);
+    body->setColumnMinimumWidth(0, scaled(112));
+    m_commandColumn = body;
+    body->setColumnStretch(1, 1);
+    body->setRowStretch(1, 1);
+    body->setContentsMargins(12, 0, 2, 2);
+    foot->setContentsMargins(0, 0, 0, 0);
+    column->setContentsMargins(0, scaled(14), 0, 0);
+
+    // Tab follows the layout: the left column, the list, the foot, then the caption buttons.
+    order.insert(order.end(), captionButtons.begin(), captionButtons.end());
+    for (size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
 }
 
 void CMainWindow::FillOutputFormats() {
@@ -296,6 +418,16 @@ void CMainWindow::FillOutputFormats() {
         m_settings.OutputFormat = m_format->count() ? m_format->itemData(0).toInt() : kFormatMp3;
     }
     m_format->view()->setMinimumWidth(160);
+    // The left column is as wide as the longest format name needs, and no wider.
+    int longest = 0;
+    for (int i = 0; i < m_format->count(); ++i)
+        longest = std::max(longest, m_format->fontMetrics().horizontalAdvance(m_format->itemText(i)));
+    QStyleOptionComboBox option;
+    option.initFrom(m_format);
+    const QSize needed = m_format->style()->sizeFromContents(
+        QStyle::CT_ComboBox, &option, QSize(longest, m_format->fontMetrics().height()), m_format);
+    m_commandColumn->setColumnMinimumWidth(
+        0, std::max(qRound(112 * skin::FontScale()), needed.width() + 4));
     connect(m_format, &QComboBox::currentIndexChanged, this, [this](int index) {
         m_settings.OutputFormat = index >= 0 ? m_format->itemData(index).toInt() : kFormatMp3;
     });
@@ -375,6 +507,25 @@ void CMainWindow::AddDroppedPaths(const std::vector<std::string>& paths) {
     if (!failures.empty()) m_shell.ShowMessage(failures, MessageIcon::kExclamation);
 }
 
+void CMainWindow::AddAtStart(const std::vector<std::string>& paths) {
+    m_startPaths.insert(m_startPaths.end(), paths.begin(), paths.end());
+    if (isVisible()) showEvent(nullptr);
+}
+
+void CMainWindow::showEvent(QShowEvent* event) {
+    if (event) QDialog::showEvent(event);
+    if (m_startPaths.empty()) return;
+    // Added once the window is on screen, so the adding window has an owner to sit on.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            std::vector<std::string> paths;
+            paths.swap(m_startPaths);
+            AddDroppedPaths(paths);
+        },
+        Qt::QueuedConnection);
+}
+
 void CMainWindow::AddPaths(const std::vector<std::string>& paths) {
     CAddingProgressDlg& adding = AddingWindow();
     const int count = static_cast<int>(paths.size());
@@ -438,8 +589,14 @@ FileEntry* CMainWindow::SelectedEntry(bool single) const {
 void CMainWindow::OnPlaySource() {
     if (m_busyDepth) return;
     if (FileEntry* entry = SelectedEntry(false)) {
-        CWaitCursor wait;
-        m_shell.OpenFile(entry->path);
+        int result;
+        {
+            CWaitCursor wait;
+            result = m_shell.OpenFile(entry->path);
+        }
+        if (result <= 32)
+            m_shell.ShowMessage(OpenFailureText(OpenKind::kPlay, entry->path, result),
+                                MessageIcon::kExclamation);
     }
 }
 
@@ -447,8 +604,14 @@ void CMainWindow::OnPlayDestination() {
     if (m_busyDepth) return;
     FileEntry* entry = SelectedEntry(true);
     if (!entry || entry->outputPath.empty()) return;
-    CWaitCursor wait;
-    m_shell.OpenFile(entry->outputPath);
+    int result;
+    {
+        CWaitCursor wait;
+        result = m_shell.OpenFile(entry->outputPath);
+    }
+    if (result <= 32)
+        m_shell.ShowMessage(OpenFailureText(OpenKind::kPlay, entry->outputPath, result),
+                            MessageIcon::kExclamation);
 }
 
 void CMainWindow::OnBrowseSource() {
@@ -505,11 +668,61 @@ void CMainWindow::ConvertRows(const std::vector<int>& rows) {
     std::vector<FileEntry*> entries;
     for (int row : rows) entries.push_back(m_view->EntryAt(row));
     CConvertProgressDlg progress(this);
-    m_driver.ConvertFiles(entries, rows, progress, *this);
+    m_runStatuses.clear();
+    m_inRun = true;
+    const bool ran = m_driver.ConvertFiles(entries, rows, progress, *this);
+    m_inRun = false;
+    if (ran) ReportRun(entries, rows);
+}
+
+void CMainWindow::ReportRun(const std::vector<FileEntry*>& entries, const std::vector<int>& rows) {
+    RunCounts counts;
+    m_lastOutput.clear();
+    for (const auto& [row, status] : m_runStatuses) {
+        auto at = std::find(rows.begin(), rows.end(), row);
+        const FileEntry* entry = at == rows.end() ? nullptr : entries[size_t(at - rows.begin())];
+        bool failed = false;
+        if (status == kStatusCancelled) {
+            ++counts.cancelled;
+        } else if (status == kStatusSkipped) {
+            ++counts.skipped;
+        } else if (entry && !entry->outputPath.empty()) {
+            ++counts.converted;
+            if (m_lastOutput.empty()) m_lastOutput = entry->outputPath;
+        } else if (status != kStatusConverting) {
+            ++counts.failed;
+            failed = true;
+        }
+        m_view->SetRowFailed(row, failed);
+    }
+    const std::string summary = RunSummaryText(counts);
+    m_summary->setText(Q(summary));
+    m_summary->setVisible(true);
+    m_openOutput->setVisible(!m_lastOutput.empty());
+    // Someone who went on working elsewhere hears how it went.
+    if (!m_runInFront) m_shell.Notify("Conversion finished", summary);
+}
+
+void CMainWindow::OnOpenOutputFolder() {
+    if (m_busyDepth || m_lastOutput.empty()) return;
+    m_shell.ShowInFileManager(m_lastOutput);
 }
 
 void CMainWindow::SetStatus(int row, const std::string& text) {
     m_view->SetStatus(row, Q(text));
+    if (!m_inRun) return;
+    // Sampled with each status, while the progress window shows: whether the user is still
+    // looking at this window or one of its own.
+    const QWidget* active = QApplication::activeWindow();
+    while (active && active != this) active = active->parentWidget();
+    m_runInFront = active == this;
+    if (text == kStatusConverting) m_view->SetRowFailed(row, false);
+    auto it = std::find_if(m_runStatuses.begin(), m_runStatuses.end(),
+                           [row](const auto& s) { return s.first == row; });
+    if (it == m_runStatuses.end())
+        m_runStatuses.emplace_back(row, text);
+    else
+        it->second = text;
 }
 
 void CMainWindow::EnsureVisible(int row) {
@@ -519,6 +732,7 @@ void CMainWindow::EnsureVisible(int row) {
 void CMainWindow::SetBusy(bool busy) {
     if (busy) {
         if (m_busyDepth++ == 0) {
+            m_focusBeforeBusy = focusWidget();
             m_client->setEnabled(false);
             QApplication::setOverrideCursor(Qt::WaitCursor);
         }
@@ -527,6 +741,9 @@ void CMainWindow::SetBusy(bool busy) {
         QApplication::restoreOverrideCursor();
         // The progress window had the focus; without this it would be lost with it.
         if (isVisible()) activateWindow();
+        // Disabling moved the focus on; it goes back to where the user left it.
+        if (m_focusBeforeBusy && m_focusBeforeBusy->window() == this)
+            m_focusBeforeBusy->setFocus();
     }
 }
 
@@ -563,8 +780,14 @@ void CMainWindow::OnHelpTopics() {
 
 void CMainWindow::OpenWebCommand(const char* target) {
     if (m_busyDepth) return;
-    CWaitCursor wait;
-    m_shell.OpenLink(target);
+    int result;
+    {
+        CWaitCursor wait;
+        result = m_shell.OpenLink(target);
+    }
+    if (result <= 32)
+        m_shell.ShowMessage(OpenFailureText(OpenKind::kLink, target, result),
+                            MessageIcon::kExclamation);
 }
 
 void CMainWindow::OnTellAFriend() {
@@ -619,7 +842,14 @@ void CMainWindow::paintEvent(QPaintEvent*) {
 }
 
 void CMainWindow::dragEnterEvent(QDragEnterEvent* event) {
-    if (!m_busyDepth && !LocalPaths(event->mimeData()).empty()) event->acceptProposedAction();
+    if (!m_busyDepth && !LocalPaths(event->mimeData()).empty()) {
+        event->acceptProposedAction();
+        m_view->SetDropHighlight(true);
+    }
+}
+
+void CMainWindow::dragLeaveEvent(QDragLeaveEvent*) {
+    m_view->SetDropHighlight(false);
 }
 
 void CMainWindow::dragMoveEvent(QDragMoveEvent* event) {
@@ -627,6 +857,7 @@ void CMainWindow::dragMoveEvent(QDragMoveEvent* event) {
 }
 
 void CMainWindow::dropEvent(QDropEvent* event) {
+    m_view->SetDropHighlight(false);
     std::vector<std::string> paths = LocalPaths(event->mimeData());
     if (m_busyDepth || paths.empty()) return;
     event->acceptProposedAction();

@@ -1,5 +1,5 @@
-// The main window: a fixed-size skinned dialog with the command buttons, the Output format
-// choice, the file list and the Help menu. It owns the Settings, the list's entries and the
+// The main window: a resizable skinned dialog (never smaller than its design size) with the
+// command buttons, the Output format choice, the file list and the Help menu. It owns the Settings, the list's entries and the
 // conversion driver, and is the status view of every run it starts.
 #pragma once
 
@@ -16,7 +16,10 @@
 
 class QAction;
 class QComboBox;
+class QGridLayout;
+class QLabel;
 class QMenu;
+#include <QStringList>
 
 namespace brevimo {
 
@@ -27,6 +30,17 @@ class IWindowShell;
 
 inline constexpr int kMainWindowWidth = 699;
 inline constexpr int kMainWindowHeight = 538;
+
+// The files and folders named on the command line (the program's own name left out), as
+// absolute paths; relative ones are taken from `currentFolder`.
+std::vector<std::string> CommandLinePaths(const QStringList& arguments,
+                                          const QString& currentFolder);
+
+// The end-of-run line: "3 converted, 1 failed, 0 skipped" (", 2 cancelled" when there were).
+struct RunCounts {
+    int converted = 0, failed = 0, skipped = 0, cancelled = 0;
+};
+std::string RunSummaryText(const RunCounts& counts);
 
 class CMainWindow : public QDialog, public IStatusView {
     Q_OBJECT
@@ -63,6 +77,10 @@ public:
 
     // Files and folders dropped on the window (or handed over at start), in drop order.
     void AddDroppedPaths(const std::vector<std::string>& paths);
+    // Files and folders named on the command line: added as if dropped once the window shows.
+    void AddAtStart(const std::vector<std::string>& paths);
+    // The window's smallest size: the design size, grown with the desktop's font.
+    QSize DesignSize() const;
     // Enables the list commands for the current rows and selection, as before a menu opens.
     void UpdateCommandAvailability();
 
@@ -73,6 +91,8 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -95,6 +115,11 @@ private:
     // The first selected row's entry, or null; `single` demands exactly one selected row.
     FileEntry* SelectedEntry(bool single) const;
     void ConvertRows(const std::vector<int>& rows);
+    // The summary line, failed-row marks and (when the window is not active) a notification.
+    void ReportRun(const std::vector<FileEntry*>& entries, const std::vector<int>& rows);
+    void OnOpenOutputFolder();
+    void RestoreWindowSize();
+    void SaveWindowSize();
     void OpenWebCommand(const char* target);
     CAddingProgressDlg& AddingWindow();
 
@@ -106,10 +131,20 @@ private:
     // Filled by the WMA runtime check; the WMA option page shows it.
     WmaFormatList m_wmaFormats;
     int m_busyDepth = 0;
+    // The last status each row got in the current run.
+    std::vector<std::pair<int, std::string>> m_runStatuses;
+    bool m_inRun = false;
+    bool m_runInFront = true;
+    std::string m_lastOutput;  // first output of the last run, for "Open output folder"
+    std::vector<std::string> m_startPaths;
 
     QWidget* m_client = nullptr;  // every control; disabled while the window is busy
     CFileListView* m_view = nullptr;
     QComboBox* m_format = nullptr;
+    QGridLayout* m_commandColumn = nullptr;
+    QPointer<QWidget> m_focusBeforeBusy;
+    QLabel* m_summary = nullptr;
+    QWidget* m_openOutput = nullptr;
     QMenu* m_helpMenu = nullptr;
     QMenu* m_listMenu = nullptr;
     QAction* m_actPlaySource = nullptr;

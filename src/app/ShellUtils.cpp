@@ -26,6 +26,10 @@ std::string ApplicationTitle() {
     return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName().toStdString();
 }
 
+namespace {
+constexpr int kNoAssociationCode = 31;
+}  // namespace
+
 std::string HyperlinkFailureReason(int code) {
     static const std::array<std::pair<int, const char*>, 13> kReasons = {{
         {0, "The operating system is out\nof memory or resources."},
@@ -47,6 +51,29 @@ std::string HyperlinkFailureReason(int code) {
     for (const auto& [reasonCode, text] : kReasons)
         if (reasonCode == code) return text;
     return "Unknown Error (" + std::to_string(code) + ") occurred.";
+}
+
+std::string OpenFailureText(OpenKind kind, const std::string& target, int code) {
+    std::string reason;
+    if (code == kNoAssociationCode) {
+        switch (kind) {
+            case OpenKind::kPlay:
+                reason = "No program to play this kind of file was found.";
+                break;
+            case OpenKind::kFolder:
+                reason = "No file manager or folder viewer was found.";
+                break;
+            case OpenKind::kLink:
+                reason = "No web browser or mail program was found.";
+                break;
+        }
+    } else {
+        reason = HyperlinkFailureReason(code);
+    }
+    const char* what = kind == OpenKind::kPlay     ? "Unable to play:"
+                       : kind == OpenKind::kFolder ? "Unable to show in a file manager:"
+                                                   : "Unable to open:";
+    return std::string(what) + "\n" + target + "\n\n" + reason;
 }
 
 void OpenHyperlink(IWindowShell& shell, const std::string& target) {

@@ -27,6 +27,10 @@ std::string ApplicationTitle();
 // The reason a link could not be opened, by the opener's result code.
 std::string HyperlinkFailureReason(int code);
 
+// What could not be opened, for the message box that says so.
+enum class OpenKind { kPlay, kFolder, kLink };
+std::string OpenFailureText(OpenKind kind, const std::string& target, int code);
+
 // Opens `target` with the URL opener; on failure says why ("Unable to open hyperlink: ...").
 void OpenHyperlink(IWindowShell& shell, const std::string& target);
 

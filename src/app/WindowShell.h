@@ -34,6 +34,8 @@ public:
     virtual int OpenFile(const std::string& path) = 0;
     // Runs one of our own dialogs modally.
     virtual int RunModal(QDialog& dialog) = 0;
+    // A desktop notification; quietly nothing where the desktop has no notification service.
+    virtual void Notify(const std::string& summary, const std::string& body) = 0;
 };
 
 }  // namespace brevimo

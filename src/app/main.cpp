@@ -1,8 +1,7 @@
 // The desktop program: starts the decode back-ends, runs the main window modally, and stops
 // the back-ends once the window is gone.
 #include <QApplication>
-#include <QFile>
-#include <QFileInfo>
+#include <QDir>
 #include <QMessageBox>
 #include <csignal>
 #include <string>
@@ -42,15 +41,8 @@ int main(int argc, char** argv) {
         CDesktopShell shell;
         QtSettingsStore store;
         CMainWindow window(shell, store);
-        // Paths named on the command line (the desktop's "Open With") are added as if dropped,
-        // once the window is showing. Qt has already taken its own options out of the list.
-        std::vector<std::string> paths;
-        const QStringList args = QApplication::arguments();
-        for (qsizetype i = 1; i < args.size(); ++i)
-            paths.push_back(QFile::encodeName(QFileInfo(args[i]).absoluteFilePath()).toStdString());
-        if (!paths.empty())
-            QMetaObject::invokeMethod(
-                &window, [&window, paths] { window.AddDroppedPaths(paths); }, Qt::QueuedConnection);
+        // `brevimo a.mp3 music/`: what the command line names is added as if dropped.
+        window.AddAtStart(CommandLinePaths(QApplication::arguments(), QDir::currentPath()));
         window.exec();
     }
     StopDecoders();

@@ -1,5 +1,6 @@
 #include "widgets/SkinButtons.h"
 
+#include <QKeyEvent>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QStyleOptionButton>
@@ -7,6 +8,25 @@
 #include "widgets/Skin.h"
 
 namespace brevimo {
+
+namespace {
+
+skin::ButtonState StateOf(const QAbstractButton& b) {
+    if (!b.isEnabled()) return skin::ButtonState::kDisabled;
+    if (b.isDown()) return skin::ButtonState::kDown;
+    if (b.underMouse()) return skin::ButtonState::kHover;
+    return skin::ButtonState::kNormal;
+}
+
+}  // namespace
+
+bool PressOnEnter(QAbstractButton& button, QKeyEvent* event) {
+    if (event->key() != Qt::Key_Return && event->key() != Qt::Key_Enter) return false;
+    if (event->modifiers() & ~Qt::KeypadModifier) return false;
+    event->accept();
+    button.click();
+    return true;
+}
 
 CSkinButton::CSkinButton(const QString& text, QWidget* parent, Kind kind)
     : QPushButton(text, parent), m_kind(kind) {
@@ -35,27 +55,16 @@ void CSkinButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     const bool accent = m_kind == Kind::kAccent;
-    QColor top = accent ? skin::kAccent : skin::kButtonTop;
-    QColor bottom = accent ? skin::kAccentDark : skin::kButtonBottom;
-    if (!isEnabled()) {
-        top = top.darker(160);
-        bottom = bottom.darker(160);
-    } else if (isDown()) {
-        std::swap(top, bottom);
-        top = top.darker(115);
-    } else if (underMouse()) {
-        top = top.lighter(118);
-        bottom = bottom.lighter(118);
-    }
+    const skin::ButtonColours colours = skin::CommandButtonColours(accent, StateOf(*this));
     QLinearGradient fill(0, 0, 0, height());
-    fill.setColorAt(0, top);
-    fill.setColorAt(1, bottom);
+    fill.setColorAt(0, colours.top);
+    fill.setColorAt(1, colours.bottom);
     QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     p.setPen(QPen(QColor(0, 0, 0, 110), 1));
     p.setBrush(fill);
     p.drawRoundedRect(box, 5, 5);
     if (hasFocus()) {
-        p.setPen(QPen(QColor(255, 255, 255, 140), 1, Qt::DotLine));
+        p.setPen(QPen(colours.text, 1, Qt::DotLine));
         p.setBrush(Qt::NoBrush);
         p.drawRoundedRect(box.adjusted(3, 3, -3, -3), 3, 3);
     }
@@ -63,8 +72,7 @@ void CSkinButton::paintEvent(QPaintEvent*) {
     QFont font = this->font();
     font.setBold(true);
     p.setFont(font);
-    p.setPen(accent ? QColor(0x1a, 0x12, 0x05) : skin::kText);
-    if (!isEnabled()) p.setPen(skin::kTextDim);
+    p.setPen(colours.text);
     QStyleOptionButton option;
     initStyleOption(&option);
     int flags = Qt::AlignCenter | Qt::TextShowMnemonic;
@@ -73,10 +81,14 @@ void CSkinButton::paintEvent(QPaintEvent*) {
     p.drawText(rect().translated(0, isDown() ? 1 : 0), flags, text());
 }
 
+void CSkinButton::keyPressEvent(QKeyEvent* event) {
+    if (!PressOnEnter(*this, event)) QPushButton::keyPressEvent(event);
+}
+
 CCaptionButton::CCaptionButton(Glyph glyph, QWidget* parent)
     : QAbstractButton(parent), m_glyph(glyph) {
     setAttribute(Qt::WA_Hover);
-    setFocusPolicy(Qt::NoFocus);
+    setFocusPolicy(Qt::TabFocus);
     setFixedSize(sizeHint());
 }
 
@@ -84,14 +96,13 @@ void CCaptionButton::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);
     QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    QColor fill(255, 255, 255, 0);
-    if (isEnabled() && (underMouse() || isDown()))
-        fill = m_glyph == Glyph::kClose ? QColor(0xd2, 0x45, 0x3a) : QColor(255, 255, 255, 46);
-    p.setPen(QPen(QColor(255, 255, 255, 60), 1));
-    p.setBrush(fill);
+    const skin::ButtonColours colours =
+        skin::CaptionButtonColours(m_glyph == Glyph::kClose, StateOf(*this));
+    p.setPen(QPen(hasFocus() ? skin::kAccent : QColor(255, 255, 255, 60), hasFocus() ? 2 : 1));
+    p.setBrush(colours.top);
     p.drawRoundedRect(box, 4, 4);
 
-    p.setPen(QPen(isEnabled() ? skin::kText : skin::kTextDim, 1.6, Qt::SolidLine, Qt::RoundCap));
+    p.setPen(QPen(colours.text, 1.6, Qt::SolidLine, Qt::RoundCap));
     const QPointF c = box.center();
     switch (m_glyph) {
         case Glyph::kClose:
@@ -104,12 +115,16 @@ void CCaptionButton::paintEvent(QPaintEvent*) {
         case Glyph::kHelp: {
             QFont font = this->font();
             font.setBold(true);
-            font.setPixelSize(13);
+            font.setPixelSize(qRound(13 * skin::FontScale()));
             p.setFont(font);
             p.drawText(rect(), Qt::AlignCenter, "?");
             break;
         }
     }
+}
+
+void CCaptionButton::keyPressEvent(QKeyEvent* event) {
+    if (!PressOnEnter(*this, event)) QAbstractButton::keyPressEvent(event);
 }
 
 CLinkButton::CLinkButton(const QString& text, QWidget* parent) : QAbstractButton(parent) {
@@ -131,6 +146,14 @@ void CLinkButton::paintEvent(QPaintEvent*) {
     p.setFont(font);
     p.setPen(underMouse() ? skin::kAccent : skin::kLink);
     p.drawText(rect(), Qt::AlignLeft | Qt::AlignVCenter, text());
+    if (hasFocus()) {
+        p.setPen(QPen(skin::kLink, 1, Qt::DotLine));
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+    }
+}
+
+void CLinkButton::keyPressEvent(QKeyEvent* event) {
+    if (!PressOnEnter(*this, event)) QAbstractButton::keyPressEvent(event);
 }
 
 }  // namespace brevimo

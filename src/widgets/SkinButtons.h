@@ -7,7 +7,8 @@
 
 namespace brevimo {
 
-// A rounded, gradient command button. Never a dialog's default button: Enter does nothing.
+// A rounded, gradient command button. Never a dialog's default button, so Enter on the window
+// does nothing; Enter or Space on the focused button presses it.
 class CSkinButton : public QPushButton {
     Q_OBJECT
 public:
@@ -19,6 +20,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     Kind m_kind;
@@ -34,6 +36,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     Glyph m_glyph;
@@ -48,6 +51,10 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 };
+
+// Enter and Return press a focused button of ours, as Space does.
+bool PressOnEnter(QAbstractButton& button, QKeyEvent* event);
 
 }  // namespace brevimo

@@ -5,12 +5,14 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <filesystem>
 
 #include "WindowTestSupport.h"
 #include "app/FileListView.h"
 #include "app/ProgressWindows.h"
 #include "base/PathUtils.h"
 #include "platform/wmrt/WmaRuntime.h"
+#include "widgets/Skin.h"
 
 namespace brevimo::test {
 namespace {
@@ -148,6 +150,75 @@ TEST_F(ConvertWindow, CancelInTheProgressWindowEndsTheRun) {
     EXPECT_EQ(Column(kColumnStatus), (std::vector<std::string>{"1.mp3", "Cancelled", "", ""}));
     EXPECT_TRUE(shell.fileManager.empty());
     EXPECT_TRUE(window->findChild<QWidget*>("client")->isEnabled());
+}
+
+// The end of a run says how it went: a summary line with a link to the output, failed rows
+// marked by colour, icon and tip, and a notification only when the window is not in front.
+// A later run that succeeds clears a row's mark.
+TEST_F(ConvertWindow, RunEndsWithASummaryAndMarksFailedRows) {
+    List({"bad0.mp3", "song1.mp3", "song2.mp3", "song3.mp3"});
+    window->GetSettings().TargetExistsOpt = kExistsSkip;
+    window->GetSettings().BrowseOutputFolder = 0;
+    WriteFile(docs / "song3.mp3", "already there");
+    auto* summary = window->findChild<QLabel*>("runSummary");
+    auto* openOutput = window->findChild<QAbstractButton*>("openOutputFolderLink");
+    ASSERT_TRUE(summary && openOutput);
+    EXPECT_FALSE(summary->isVisible()) << "nothing to say before a run";
+
+    QWidget* convert = window->findChild<QWidget*>("convertButton");
+    convert->setFocus();
+    Click("convertButton");
+    EXPECT_EQ(window->focusWidget(), convert) << "the focus is where it was before the run";
+    EXPECT_TRUE(summary->isVisible());
+    EXPECT_EQ(summary->text(), "2 converted, 1 failed, 1 skipped");
+    EXPECT_TRUE(openOutput->isVisible());
+    EXPECT_TRUE(shell.notifications.empty()) << "the window is active";
+
+    CFileListView* view = window->View();
+    const QColor ink = view->palette().color(QPalette::Text);
+    for (int row = 0; row < 4; ++row) {
+        const bool failed = row == 0;
+        SCOPED_TRACE(row);
+        EXPECT_EQ(view->IsRowFailed(row), failed);
+        QTreeWidgetItem* item = view->topLevelItem(row);
+        EXPECT_EQ(item->icon(kColumnStatus).isNull(), !failed);
+        EXPECT_EQ(item->foreground(kColumnFile).color() == skin::kFailureInk, failed);
+        EXPECT_EQ(item->toolTip(kColumnStatus), failed ? "Conversion failed" : "");
+    }
+    EXPECT_GE(skin::ContrastRatio(skin::kFailureInk, view->palette().color(QPalette::Base)), 4.5);
+    EXPECT_NE(skin::kFailureInk, ink);
+
+    Click("openOutputFolderLink");
+    EXPECT_EQ(shell.fileManager, std::vector<std::string>{docs / "song1.mp3"});
+
+    // Run again with the window in the background: the failed file now converts.
+    std::filesystem::rename(dir / "bad0.mp3", dir / "good0.mp3");
+    window->View()->topLevelItem(0)->setSelected(true);
+    window->GetSettings().TargetExistsOpt = kExistsOverwrite;
+    QWidget other;
+    during = [&](int, const RoutineContext&) {
+        other.show();
+        other.activateWindow();
+        for (int i = 0; i < 100 && QApplication::activeWindow() != &other; ++i) QTest::qWait(10);
+    };
+    window->View()->EntryAt(0)->path = dir / "good0.mp3";
+    window->OnConvertSelected();
+    EXPECT_EQ(summary->text(), "1 converted, 0 failed, 0 skipped");
+    EXPECT_FALSE(view->IsRowFailed(0));
+    EXPECT_TRUE(view->topLevelItem(0)->icon(kColumnStatus).isNull());
+    ASSERT_EQ(shell.notifications.size(), 1u);
+    EXPECT_EQ(shell.notifications[0],
+              std::make_pair(std::string("Conversion finished"),
+                             std::string("1 converted, 0 failed, 0 skipped")));
+}
+
+TEST(RunSummary, CountsAndCancelled) {
+    const std::pair<RunCounts, const char*> cases[] = {
+        {{67, 1, 0, 0}, "67 converted, 1 failed, 0 skipped"},
+        {{0, 0, 3, 0}, "0 converted, 0 failed, 3 skipped"},
+        {{2, 0, 0, 1}, "2 converted, 0 failed, 0 skipped, 1 cancelled"},
+    };
+    for (const auto& [counts, text] : cases) EXPECT_EQ(RunSummaryText(counts), text);
 }
 
 }  // namespace

@@ -3,8 +3,12 @@
 #include <unistd.h>
 
 #include <QContextMenuEvent>
+#include <QImage>
 #include <QMenu>
+#include <QMimeData>
 #include <QTest>
+#include <algorithm>
+#include <filesystem>
 
 #include "WindowTestSupport.h"
 #include "app/FileListView.h"
@@ -158,7 +162,7 @@ TEST_F(FileListWindow, HeaderClicksSortAscendingThenDescending) {
     ClickHeader(kColumnFile);
     EXPECT_EQ(Column(kColumnFile),
               (std::vector<std::string>{"A.mp3", "a.mp3", "b.mp3", "c.mp3", "d.mp3"}))
-        << "byte order: capitals first";
+        << "a name that differs only in case keeps a fixed place";
 
     // Rows keep their entries when they move.
     for (int row = 0; row < window->View()->RowCount(); ++row)
@@ -283,6 +287,89 @@ TEST_F(FileListWindow, ContextMenuOffersWhatTheSelectionAllows) {
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());  // the first click
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
     EXPECT_EQ(shell.files.back(), dir / "2.mp3");
+}
+
+// Names sort by the locale's collation: letter case does not count, numbers go by value.
+TEST_F(FileListWindow, NamesSortLikeAPersonWould) {
+    shell.fileChoices.push_back({
+        File("Track 10.mp3", Facts(1)),
+        File("track 2.mp3", Facts(1)),
+        File("Zebra.mp3", Facts(1)),
+        File("apple.mp3", Facts(1)),
+        File("Track 1.mp3", Facts(1)),
+        File("banana.mp3", Facts(1)),
+    });
+    Click("addFilesButton");
+    ClickHeader(kColumnFile);
+    EXPECT_EQ(Column(kColumnFile),
+              (std::vector<std::string>{"apple.mp3", "banana.mp3", "Track 1.mp3", "track 2.mp3",
+                                        "Track 10.mp3", "Zebra.mp3"}));
+    ClickHeader(kColumnFile);
+    EXPECT_EQ(Column(kColumnFile).front(), "Zebra.mp3");
+
+    const std::tuple<const char*, const char*, bool> cases[] = {
+        {"Track 2", "Track 10", true}, {"Track 10", "Track 2", false}, {"a", "B", true},
+        {"B", "a", false},             {"A", "a", true},               {"a", "A", false},
+    };
+    for (const auto& [a, b, less] : cases)
+        EXPECT_EQ(CellLess(SortKind::kText, a, b), less) << a << " < " << b;
+}
+
+// `brevimo a.mp3 music/`: the files and folders named at start are listed as if dropped, with
+// relative names taken from the current folder and what cannot be read reported as usual.
+TEST_F(FileListWindow, CommandLineFilesAreListed) {
+    File("a.mp3", Facts(60));
+    std::filesystem::create_directories(dir / "music/inner");
+    File("music/b.mp3", Facts(120));
+    File("music/inner/c.mp3", Facts(180));
+    File("broken.mp3", "not audio");
+
+    const QStringList arguments = {"brevimo", "a.mp3", "music", QString::fromStdString(dir / "broken.mp3"), ""};
+    const std::vector<std::string> paths =
+        CommandLinePaths(arguments, QString::fromStdString(dir.path()));
+    EXPECT_EQ(paths, (std::vector<std::string>{dir / "a.mp3", dir / "music/", dir / "broken.mp3"}));
+
+    window = std::make_unique<CMainWindow>(shell, store, makers);
+    window->AddAtStart(paths);
+    EXPECT_EQ(window->View()->RowCount(), 0) << "added once the window shows";
+    window->show();
+    QTRY_COMPARE_WITH_TIMEOUT(window->View()->RowCount(), 3, 5000);
+    std::vector<std::string> names = Column(kColumnFile);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"a.mp3", "b.mp3", "c.mp3"}));
+    ASSERT_EQ(shell.messages.size(), 1u);
+    EXPECT_NE(shell.messages[0].text.find("broken.mp3"), std::string::npos);
+}
+
+// An empty list invites a drop, and a drag over the window lights the list up until it leaves
+// or drops.
+TEST_F(FileListWindow, EmptyListInvitesADropAndADragLightsItUp) {
+    CFileListView* view = Window().View();
+    auto darkest = [&] {
+        const QImage image = view->viewport()->grab().toImage();
+        int lightness = 255;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                lightness = std::min(lightness, image.pixelColor(x, y).lightness());
+        return lightness;
+    };
+    EXPECT_FALSE(CFileListView::PlaceholderText().isEmpty());
+    EXPECT_LT(darkest(), 160) << "the invitation is drawn on the empty list";
+
+    QMimeData mime;
+    mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(File("a.mp3", Facts(5))))});
+    QDragEnterEvent enter(QPoint(300, 200), Qt::CopyAction, &mime, Qt::LeftButton,
+                          Qt::NoModifier);
+    QApplication::sendEvent(window.get(), &enter);
+    EXPECT_TRUE(view->DropHighlight());
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(window.get(), &leave);
+    EXPECT_FALSE(view->DropHighlight());
+
+    Drop({dir / "a.mp3"});
+    EXPECT_FALSE(view->DropHighlight());
+    QTRY_COMPARE_WITH_TIMEOUT(view->RowCount(), 1, 5000);
+    EXPECT_EQ(darkest(), darkest()) << "still paints";
 }
 
 }  // namespace

@@ -4,15 +4,18 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
 #include <algorithm>
 #include <filesystem>
 
 #include "WindowTestSupport.h"
+#include "app/FileListView.h"
 #include "app/HelpWindow.h"
 #include "app/ShellUtils.h"
 #include "convert/OutputFormats.h"
 #include "widgets/LinkLabel.h"
+#include "widgets/Skin.h"
 
 namespace brevimo::test {
 namespace {
@@ -72,17 +75,43 @@ TEST_F(MainWindow, WindowGroupIsSavedWhenTheWindowGoes) {
     auto* box = Window().findChild<QComboBox*>("outputFormat");
     box->setCurrentIndex(box->findText(" to WAV"));
     EXPECT_EQ(window->GetSettings().OutputFormat, 2000);
+
+    // The list takes what the window grows by; the command column keeps its width.
+    const QSize design = window->DesignSize();
+    auto* list = window->View();
+    auto* convert = window->findChild<QWidget*>("convertButton");
+    const QSize listBefore = list->size();
+    const int columnBefore = convert->width();
+    window->resize(design + QSize(30, 60));
+    QTRY_COMPARE_WITH_TIMEOUT(list->size(), listBefore + QSize(30, 60), 2000);
+    EXPECT_EQ(convert->width(), columnBefore);
+    EXPECT_EQ(list->horizontalScrollBar()->isVisible(), false) << "the names column gives way";
+
     store.writes.clear();
     window.reset();
     EXPECT_EQ(store.ints["Options/OutputFormat"], 2000);
     EXPECT_EQ(store.ints["Options/OptStartPageIndex"], 3);
     EXPECT_EQ(store.writes,
-              (std::vector<std::string>{"Options/OutputFormat", "Options/OptStartPageIndex"}));
+              (std::vector<std::string>{"Options/OutputFormat", "Options/OptStartPageIndex",
+                                        "Options/WindowWidth", "Options/WindowHeight"}));
+    EXPECT_EQ(store.ints["Options/WindowWidth"], design.width() + 30);
+    EXPECT_EQ(store.ints["Options/WindowHeight"], design.height() + 60);
+    EXPECT_EQ(Window().size(), design + QSize(30, 60)) << "the next start has the saved size";
+
+    // A stored size below the design size gives the design size.
+    window.reset();
+    store.ints["Options/WindowWidth"] = 300;
+    store.ints["Options/WindowHeight"] = 200;
+    EXPECT_EQ(Window().size(), design);
 }
 
 TEST_F(MainWindow, DesignSizeKeysAndCaptionButtons) {
     CMainWindow& w = Window();
-    EXPECT_EQ(w.size(), QSize(699, 538));
+    // Never smaller than the design size, which grows with the desktop's font.
+    const double scale = skin::FontScale();
+    EXPECT_EQ(w.DesignSize(), QSize(qRound(699 * scale), qRound(538 * scale)));
+    EXPECT_EQ(w.size(), w.DesignSize());
+    EXPECT_EQ(w.minimumSize(), w.DesignSize());
     EXPECT_EQ(w.windowTitle(), "Brevimo");
     const std::tuple<const char*, const char*, const char*> controls[] = {
         {"addFilesButton", "&Add Files", "Add files"},
@@ -103,12 +132,9 @@ TEST_F(MainWindow, DesignSizeKeysAndCaptionButtons) {
             << "tool tips after 300 ms";
     }
 
-    // Enter and Escape do nothing, not even on a focused button.
-    auto* addFiles = w.findChild<QWidget*>("addFilesButton");
-    addFiles->setFocus();
+    // Enter and Escape on the window do nothing (Enter on a focused button presses it).
     for (int key : {Qt::Key_Escape, Qt::Key_Return, Qt::Key_Enter}) {
-        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &w,
-                        static_cast<Qt::Key>(key));
+        QTest::keyClick(&w, static_cast<Qt::Key>(key));
         EXPECT_TRUE(w.isVisible()) << key;
     }
     EXPECT_EQ(shell.fileDialogs, 0);
@@ -151,10 +177,34 @@ TEST_F(MainWindow, WebCommandsOpenTheirAddresses) {
     EXPECT_EQ(shell.links.back(), "https://www.brevimo.example.org/");
     EXPECT_EQ(w.findChild<QWidget*>("homepageLink")->toolTip(), "Visit Brevimo Homepage");
 
-    // These commands say nothing when the desktop cannot open the address.
+    // When the desktop cannot open the address, a message box names it and says why.
     shell.openResult = 31;
     w.findChild<QAction*>("actHomepage")->trigger();
-    EXPECT_TRUE(shell.messages.empty());
+    ASSERT_EQ(shell.messages.size(), 1u);
+    EXPECT_EQ(shell.messages[0].text,
+              "Unable to open:\nhttps://www.brevimo.example.org/\n\n"
+              "No web browser or mail program was found.");
+    EXPECT_EQ(shell.messages[0].icon, MessageIcon::kExclamation);
+}
+
+// Play says which file it could not play and why, instead of failing silently.
+TEST_F(MainWindow, PlayThatFailsSaysSo) {
+    const std::string song = File("song.mp3", Facts(10));
+    shell.fileChoices.push_back({song});
+    Click("addFilesButton");
+    window->View()->topLevelItem(0)->setSelected(true);
+    const std::pair<int, std::string> cases[] = {
+        {42, ""},
+        {31, "Unable to play:\n" + song + "\n\nNo program to play this kind of file was found."},
+        {2, "Unable to play:\n" + song + "\n\nThe specified file was not found."},
+    };
+    for (const auto& [result, text] : cases) {
+        shell.messages.clear();
+        shell.openFileResult = result;
+        window->OnPlaySource();
+        EXPECT_EQ(shell.files.back(), song);
+        EXPECT_EQ(shell.messages.empty() ? "" : shell.messages[0].text, text) << result;
+    }
 }
 
 TEST_F(MainWindow, AboutBoxLinksSayWhyTheyFailed) {

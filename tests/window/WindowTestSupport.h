@@ -32,10 +32,12 @@ public:
     std::deque<std::vector<std::string>> fileChoices;  // one per open-file dialog
     std::deque<std::string> folderChoices;             // one per folder browser
     int openResult = 42;                               // what the URL opener reports
+    int openFileResult = 42;                           // what the file opener reports
     std::function<void(QDialog&)> onModal;             // plays the user of a modal dialog
 
     std::vector<ShownMessage> messages;
     std::vector<std::string> links, files, fileManager, browserTitles, browserStarts;
+    std::vector<std::pair<std::string, std::string>> notifications;
     int modalRuns = 0;
     int fileDialogs = 0;
 
@@ -73,9 +75,12 @@ public:
     }
     int OpenFile(const std::string& path) override {
         files.push_back(path);
-        return 42;
+        return openFileResult;
     }
     int RunModal(QDialog& dialog) override;
+    void Notify(const std::string& summary, const std::string& body) override {
+        notifications.emplace_back(summary, body);
+    }
 };
 
 // Opens files whose content is "facts <seconds> <kbps> <hz> <channels> <mode>" with those

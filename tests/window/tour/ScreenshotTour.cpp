@@ -1,11 +1,17 @@
 // Walks the real main window through the states the README shows and photographs the virtual
-// display at each: the list filled from the sample files, a conversion under way, the About
-// box, every page of the Options sheet and the Edit ID3 Tag dialog. Run by scripts/screenshot.sh
+// display at each: the list filled from the sample files, the open Output format drop-down, the
+// list's context menu with disabled items, a conversion under way, the summary after a run in
+// which one file failed, the About box, every page of the Options sheet and the Edit ID3 Tag
+// dialog. Run by scripts/screenshot.sh
 // under Xvfb; `import` (ImageMagick) takes the pictures.
 //
 //   brevimo-screenshot-tour OUTPUT_FOLDER WORK_FOLDER FILE...
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QMenu>
 #include <QDialog>
 #include <QProcess>
 #include <QTabWidget>
@@ -158,11 +164,32 @@ int Run(int argc, char** argv) {
         };
     });
 
+    // A file that is gone by the time the run reaches it, so the summary has a failure to tell.
+    const QString vanishing = QString::fromStdString(work + "/deleted-before-run.wav");
+    QFile::remove(vanishing);
+    QFile::copy(QString::fromStdString(shell.files.front()), vanishing);
+    shell.files.push_back(vanishing.toStdString());
+
     window.show();
     window.OnAddFiles();
     window.View()->topLevelItem(0)->setSelected(true);
     Shoot(window, "main-window.png");
+
+    auto* format = window.findChild<QComboBox*>("outputFormat");
+    format->showPopup();
+    Shoot(window, "output-format-open.png");
+    format->hidePopup();
+
+    // Two rows selected: Play, Browse and the destination items are disabled.
+    if (window.View()->RowCount() > 1) window.View()->topLevelItem(1)->setSelected(true);
+    auto* menu = window.findChild<QMenu*>("listMenu");
+    menu->popup(window.View()->viewport()->mapToGlobal(QPoint(120, 40)));
+    Shoot(window, "context-menu.png");
+    menu->hide();
+
+    QFile::remove(vanishing);
     window.OnConvertAll();
+    Shoot(window, "run-summary.png");
     window.OnAbout();
     // The MP3 page with its lists in use and a tag of the user's own.
     settings.AutoDestMP3EncodingParam = 0;

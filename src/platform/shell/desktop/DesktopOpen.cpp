@@ -66,7 +66,7 @@ int OpenUrlWithFallback(const std::string& target) {
     return kOpenNoAssociation;
 }
 
-void ShowInFileManager(const std::string& path) {
+int ShowInFileManager(const std::string& path) {
     const QString file = FromUtf8(path);
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (bus.isConnected()) {
@@ -75,9 +75,22 @@ void ShowInFileManager(const std::string& path) {
             "org.freedesktop.FileManager1", "ShowItems");
         call << QStringList{QUrl::fromLocalFile(file).toString()} << QString();
         QDBusMessage reply = bus.call(call, QDBus::Block, 5000);
-        if (reply.type() == QDBusMessage::ReplyMessage) return;
+        if (reply.type() == QDBusMessage::ReplyMessage) return kOpenDone;
     }
-    OpenWithDesktop(QFileInfo(file).absolutePath().toStdString());
+    return OpenWithDesktop(QFileInfo(file).absolutePath().toStdString());
+}
+
+bool SendDesktopNotification(const std::string& appName, const std::string& summary,
+                             const std::string& body) {
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected()) return false;
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        "org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+        "org.freedesktop.Notifications", "Notify");
+    // app_name, replaces_id, app_icon, summary, body, actions, hints, expire_timeout (-1: default)
+    call << FromUtf8(appName) << 0u << QString("audio-x-generic") << FromUtf8(summary)
+         << FromUtf8(body) << QStringList() << QVariantMap() << -1;
+    return bus.send(call);  // no answer awaited: a desktop without the service just drops it
 }
 
 }  // namespace brevimo

@@ -19,7 +19,13 @@ int OpenWithDesktop(const std::string& target);
 int OpenUrlWithFallback(const std::string& target);
 
 // Shows the file selected in the desktop's file manager (freedesktop FileManager1.ShowItems over
-// the session bus); when no file manager answers, opens the file's folder instead.
-void ShowInFileManager(const std::string& path);
+// the session bus); when no file manager answers, opens the file's folder instead. Returns
+// kOpenDone, or why the folder could not be opened either.
+int ShowInFileManager(const std::string& path);
+
+// A desktop notification (freedesktop Notifications over the session bus), sent without waiting
+// for an answer; false, and nothing else happens, where there is no session bus.
+bool SendDesktopNotification(const std::string& appName, const std::string& summary,
+                             const std::string& body);
 
 }  // namespace brevimo
