@@ -30,6 +30,7 @@ inline constexpr const char* kSoundFontQuestion =
 inline constexpr const char* kSoundFontDownloadUrl =
     "https://packages.debian.org/stable/timgm6mb-soundfont";
 inline constexpr const char* kStatusSkipped = "Target exists and skipped";
+inline constexpr const char* kStatusVerifyFailure = "Verification Failure";
 inline constexpr const char* kStatusSameAsSource =
     "Target file name is same as original file that can't be overwritten. Please output files to "
     "a custom folder.";
@@ -75,6 +76,11 @@ public:
     int BatchPosition() const { return m_batchPosition; }
     // Nonzero once the default SoundFont is installed; MIDI input needs it.
     int defaultSoundFont = 0;
+    // PrepareTarget only predicts: no folder is created and no file probed by creating it.
+    bool dryRun = false;
+    // Each output is decoded and compared with what was encoded before it takes the target's
+    // name; one that differs ends kStatusVerifyFailure and is removed.
+    bool verify = false;
 
 private:
     const Settings& m_settings;

@@ -10,6 +10,8 @@
 
 namespace brevimo {
 
+class CPcmRecord;
+
 // Everything one routine call needs. targetPath is where the routine writes; the driver moves
 // that file over the real target only after the routine succeeded.
 struct RoutineContext {
@@ -20,6 +22,8 @@ struct RoutineContext {
     const Settings& settings;
     int batchPosition = 1;
     const SourceMakers& sources;
+    // When set, every chunk handed to the writer is recorded here too, for verification.
+    CPcmRecord* record = nullptr;
 };
 
 // Returns nonzero on success; on failure or cancel it leaves no file at targetPath.
