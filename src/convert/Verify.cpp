@@ -16,16 +16,18 @@ namespace {
 
 // Measured on our writers and decoders. MP3 carries no gapless header, so its decode keeps the
 // encoder's 576 and the decoder's 529 frames of delay and pads the last frame to 1152; Vorbis
-// granule positions give back the exact length; the AMR framer pads to whole 20 ms frames.
+// starts exactly, but its decode may run on to the end of the last block (at low rates); the
+// AMR framer pads to whole 20 ms frames. Lossy bars hold down to the lowest bit rates (8 kbit/s
+// MP3 resampled to 8 kHz correlates at about 0.85 with the linearly resampled reference).
 // Formats without a row of their own get the last one: wide counts and a low bar, so that a
 // correct file never fails, while a lost chunk or a broken stream still does.
 constexpr std::array<VerifyRule, 6> kRules = {{
-    {kFormatWav, true, 0, 0, 0, 1.0},
-    {kFormatMp3, false, 1105, 1105 + 1151, 1105 + 64, 0.90},
-    {kFormatOgg, false, 0, 0, 64, 0.90},
-    {kFormatAmr, false, 0, 159, 160, 0.50},
-    {kFormatAwb, false, 0, 319, 320, 0.50},
-    {0, false, -2048, 8192, 4096, 0.50},
+    {kFormatWav, VerifyBy::kSamples, 0, 0, 0, 1.0},
+    {kFormatMp3, VerifyBy::kWaveform, 1105, 1105 + 1151, 1105 + 64, 0.75},
+    {kFormatOgg, VerifyBy::kWaveform, 0, 2047, 64, 0.75},
+    {kFormatAmr, VerifyBy::kEnvelope, 0, 159, 160, 0.80},
+    {kFormatAwb, VerifyBy::kEnvelope, 0, 319, 320, 0.80},
+    {0, VerifyBy::kWaveform, -2048, 8192, 4096, 0.50},
 }};
 
 constexpr uint64_t kHashStart = 14695981039346656037ull;
@@ -86,6 +88,64 @@ std::vector<float> Resampled(const std::vector<float>& in, int fromRate, int toR
     return out;
 }
 
+// RMS of each block of `block` frames.
+std::vector<double> Envelope(const std::vector<float>& x, size_t block) {
+    std::vector<double> out;
+    for (size_t at = 0; at + block <= x.size(); at += block) {
+        double e = 0;
+        for (size_t i = at; i < at + block; ++i) e += static_cast<double>(x[i]) * x[i];
+        out.push_back(std::sqrt(e / static_cast<double>(block)));
+    }
+    return out;
+}
+
+// Pearson correlation of two envelopes; a steady envelope (nothing to correlate) is judged by
+// its level instead, within 20 dB: DTX may replace a steady quiet sound by comfort noise.
+double EnvelopeMatch(const std::vector<double>& a, const std::vector<double>& b, size_t lag) {
+    if (b.size() <= lag) return 0;
+    const size_t n = std::min(a.size(), b.size() - lag);
+    if (n < 2) return 1;
+    double ma = 0, mb = 0;
+    for (size_t i = 0; i < n; ++i) {
+        ma += a[i];
+        mb += b[i + lag];
+    }
+    ma /= static_cast<double>(n);
+    mb /= static_cast<double>(n);
+    double ab = 0, aa = 0, bb = 0;
+    for (size_t i = 0; i < n; ++i) {
+        ab += (a[i] - ma) * (b[i + lag] - mb);
+        aa += (a[i] - ma) * (a[i] - ma);
+        bb += (b[i + lag] - mb) * (b[i + lag] - mb);
+    }
+    if (std::sqrt(aa / static_cast<double>(n)) < 0.25 * ma)
+        return mb > 0.1 * ma && mb < 10 * ma ? 1 : 0;
+    if (aa <= 0 || bb <= 0) return 0;
+    return ab / std::sqrt(aa * bb);
+}
+
+// Waveform correlation at the best lag up to maxLead, the lag found on a window where the
+// sound begins.
+double WaveformMatch(const std::vector<float>& ref, const std::vector<float>& dec, int maxLead) {
+    const size_t window = std::min<size_t>(8192, ref.size());
+    size_t start = 0;
+    while (start + window < ref.size() && std::fabs(ref[start]) < 1e-3f) ++start;
+    int bestLag = 0;
+    double best = -2;
+    for (int lag = 0; lag <= maxLead; ++lag) {
+        const size_t at = start + static_cast<size_t>(lag);
+        if (at + window > dec.size()) break;
+        const double c = Correlation(ref.data() + start, dec.data() + at, window);
+        if (c > best) {
+            best = c;
+            bestLag = lag;
+        }
+    }
+    const size_t lag = static_cast<size_t>(bestLag);
+    if (dec.size() <= lag) return 0;
+    return Correlation(ref.data(), dec.data() + lag, std::min(ref.size(), dec.size() - lag));
+}
+
 bool Fail(std::string* why, std::string text) {
     if (why) *why = std::move(text);
     return false;
@@ -144,12 +204,12 @@ bool VerifyOutput(const std::string& path, const CPcmRecord& record, int formatC
         if (n < 1) break;
         const int count = std::min(n, CAudioSource::kChunkFrames);
         Absorb(left.data(), channels == 2 ? right.data() : nullptr, count, width, hash, mono,
-               rule.exact ? 0 : keep);
+               rule.by == VerifyBy::kSamples ? 0 : keep);
         frames += static_cast<uint64_t>(count);
     }
     source->Close();
 
-    if (rule.exact) {
+    if (rule.by == VerifyBy::kSamples) {
         if (rate != record.sampleRate || channels != record.channels ||
             width != record.bitsPerSample)
             return Fail(why, "the output's format differs from what was written");
@@ -184,25 +244,16 @@ bool VerifyOutput(const std::string& path, const CPcmRecord& record, int formatC
         return true;
     }
 
-    // The lag: best match of a window where the sound begins.
-    const size_t window = std::min<size_t>(8192, ref.size());
-    size_t start = 0;
-    while (start + window < ref.size() && std::fabs(ref[start]) < 1e-3f) ++start;
-    int bestLag = 0;
-    double best = -2;
-    for (int lag = 0; lag <= rule.maxLead; ++lag) {
-        const size_t at = start + static_cast<size_t>(lag);
-        if (at + window > mono.size()) break;
-        const double c = Correlation(ref.data() + start, mono.data() + at, window);
-        if (c > best) {
-            best = c;
-            bestLag = lag;
-        }
+    double c = 0;
+    if (rule.by == VerifyBy::kEnvelope) {
+        const size_t block = static_cast<size_t>(std::max(rate / 10, 1));
+        const std::vector<double> a = Envelope(ref, block), b = Envelope(mono, block);
+        const size_t maxLag = static_cast<size_t>(std::max(rule.maxLead, 0)) / block + 1;
+        c = -2;
+        for (size_t lag = 0; lag <= maxLag; ++lag) c = std::max(c, EnvelopeMatch(a, b, lag));
+    } else {
+        c = WaveformMatch(ref, mono, rule.maxLead);
     }
-    const size_t lag = static_cast<size_t>(bestLag);
-    if (mono.size() <= lag) return Fail(why, "the output holds no sound");
-    const size_t n = std::min(ref.size(), mono.size() - lag);
-    const double c = Correlation(ref.data(), mono.data() + lag, n);
     if (c < rule.minCorrelation) {
         char text[96];
         std::snprintf(text, sizeof text, "correlation %.3f is below %.2f", c, rule.minCorrelation);

@@ -30,13 +30,20 @@ public:
     std::vector<float> mono;  // -1..1, at most kCompareSeconds of it
 };
 
+enum class VerifyBy {
+    kSamples,   // every sample equal
+    kWaveform,  // correlation of the waveforms
+    kEnvelope,  // correlation of the 100 ms loudness envelopes: speech codecs keep the sound's
+                // shape in time, not its waveform
+};
+
 // How one output format is judged. Frame counts are at the output's rate: the decoded file may
 // hold between minExtra and maxExtra frames more than were encoded (priming and padding; below
 // zero when the codec may cut the tail), and must correlate with the encoded sound at a lag of
 // at most maxLead frames.
 struct VerifyRule {
     int code;  // output format code; 0 for the rule of formats without their own
-    bool exact;
+    VerifyBy by;
     int minExtra;
     int maxExtra;
     int maxLead;
