@@ -283,7 +283,7 @@ std::string Hex(const std::string& bytes) {
 }
 
 // A path as JSON: the text (bytes that are not UTF-8 shown as U+FFFD), and then its exact
-// bytes in hex beside it.
+// bytes in hex beside it (for a status text too, which may quote a name).
 void PutPath(Json& object, const char* key, const std::string& path) {
     object[key] = path;
     if (!IsUtf8(path)) object[std::string(key) + "_hex"] = Hex(path);
@@ -359,7 +359,7 @@ public:
         if (!converted) failed = true;
         if (!m_json) return Line(e.path, status);
         Json o = FileObject(e.path);
-        o["status"] = status;
+        PutPath(o, "status", status);  // may hold a target's name
         o["kind"] = kind;
         if (converted) {
             PutPath(o, "output", e.outputPath);
