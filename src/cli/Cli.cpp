@@ -251,11 +251,20 @@ std::string Escaped(const std::string& field) {
     out.reserve(field.size());
     for (char c : field) {
         switch (c) {
-            case '\\': out += "\\\\"; break;
-            case '\t': out += "\\t"; break;
-            case '\n': out += "\\n"; break;
-            case '\r': out += "\\r"; break;
-            default: out += c;
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            default:
+                out += c;
         }
     }
     return out;
@@ -376,9 +385,8 @@ public:
         if (!m_json) return;
         Json counts = Json::object();
         for (const auto& [kind, n] : m_counts) counts[kind] = n;
-        Json o = {{"type", "summary"},    {"counts", counts},
-                  {"seconds", seconds},   {"exit_status", exitStatus},
-                  {"dry_run", dryRun},    {"not_started", notStarted}};
+        Json o = {{"type", "summary"},         {"counts", counts},  {"seconds", seconds},
+                  {"exit_status", exitStatus}, {"dry_run", dryRun}, {"not_started", notStarted}};
         PutLine(o);
     }
 
@@ -410,8 +418,7 @@ private:
 // Sequential run: the driver's own batch, with each final status reported as it is written.
 class PrintingView : public IStatusView {
 public:
-    PrintingView(const std::vector<FileEntry*>& entries, TerminalProgress& terminal,
-                 Report& report)
+    PrintingView(const std::vector<FileEntry*>& entries, TerminalProgress& terminal, Report& report)
         : m_entries(entries), m_terminal(terminal), m_report(report) {}
     void SetStatus(int row, const std::string& text) override {
         if (text == kStatusConverting) return;
@@ -447,8 +454,8 @@ public:
     void Finished(size_t index, const std::string& status) override {
         m_terminal.ClearLine();
         // A file that never started (a MIDI file without its SoundFont) took no time.
-        const double seconds = m_started[index] == Clock::time_point() ? 0.0
-                                                                       : SecondsSince(m_started[index]);
+        const double seconds =
+            m_started[index] == Clock::time_point() ? 0.0 : SecondsSince(m_started[index]);
         m_report.Outcome(*m_entries[index], status, seconds);
         ++reported;
     }

@@ -38,8 +38,10 @@ bool FolderCouldBeCreated(const std::string& folder) {
     // Missing: the first level that exists must be a folder we may add to.
     for (;;) {
         const auto slash = at.rfind('/');
-        if (slash == std::string::npos) at = ".";
-        else at = slash == 0 ? "/" : at.substr(0, slash);
+        if (slash == std::string::npos)
+            at = ".";
+        else
+            at = slash == 0 ? "/" : at.substr(0, slash);
         if (::stat(at.c_str(), &st) == 0)
             return S_ISDIR(st.st_mode) && ::access(at.c_str(), W_OK | X_OK) == 0;
         if (at == "/" || at == ".") return false;

@@ -119,8 +119,8 @@ protected:
 };
 
 TEST_F(ScriptingCliTest, OddNamesRoundTripAndEveryInputIsAccountedFor) {
-    const std::vector<std::string> good = {in + "/tab\there.wav", in + "/new\nline.wav",
-                                           in + "/back\\slash\\t.wav", in + "/cr\rname.wav",
+    const std::vector<std::string> good = {in + "/tab\there.wav",       in + "/new\nline.wav",
+                                           in + "/back\\slash\\t.wav",  in + "/cr\rname.wav",
                                            in + "/latin1-\xe9\xff.wav", in + "/plain.wav"};
     const std::vector<std::string> bad = {in + "/broken\t\xfe.wav", in + "/gone\n.wav"};
     for (size_t i = 0; i < good.size(); ++i)
@@ -260,23 +260,47 @@ TEST_F(ScriptingCliTest, DryRunPredictsTheRealRunAndChangesNothing) {
         std::string format = "mp3";
     };
     const Case cases[] = {
-        {"beside the source, rename", {"-s", "DestOutputFolderOpt=199"},
-         {"a/song.mp3", "a/song_1.mp3"}, {"a/song.wav"}, {"a/song_2.mp3"}},
-        {"custom folder, collision in the batch", {"-o", "@/out"}, {},
+        {"beside the source, rename",
+         {"-s", "DestOutputFolderOpt=199"},
+         {"a/song.mp3", "a/song_1.mp3"},
+         {"a/song.wav"},
+         {"a/song_2.mp3"}},
+        {"custom folder, collision in the batch",
+         {"-o", "@/out"},
+         {},
          {"a/song.wav", "b/song.wav", "c/song.wav"},
          {"out/song.mp3", "out/song_1.mp3", "out/song_2.mp3"}},
-        {"custom folder keeping the tree, not yet made", {"-o", "@/new/deep", "-s", "CreateDirs=1"},
-         {}, {"a/song.wav", "b/song.wav"}, {"new/deep/@/a/song.mp3", "new/deep/@/b/song.mp3"}},
-        {"overwrite", {"-s", "DestOutputFolderOpt=199", "-s", "TargetExistsOpt=22"}, {"a/x.mp3"},
-         {"a/x.wav", "a/song.wav"}, {"a/x.mp3", "a/song.mp3"}},
-        {"overwrite the source itself", {"-s", "DestOutputFolderOpt=199", "-s", "TargetExistsOpt=22"},
-         {}, {"a/song.wav"}, {"=same-as-source"}, "wav"},
-        {"skip", {"-s", "TargetExistsOpt=33", "-o", "@/out"}, {"out/song.mp3"},
-         {"a/song.wav", "b/other.wav"}, {"=skipped", "out/other.mp3"}},
-        {"documents fall-back", {"-o", "@/blocker/sub"}, {"blocker"}, {"a/song.wav"},
+        {"custom folder keeping the tree, not yet made",
+         {"-o", "@/new/deep", "-s", "CreateDirs=1"},
+         {},
+         {"a/song.wav", "b/song.wav"},
+         {"new/deep/@/a/song.mp3", "new/deep/@/b/song.mp3"}},
+        {"overwrite",
+         {"-s", "DestOutputFolderOpt=199", "-s", "TargetExistsOpt=22"},
+         {"a/x.mp3"},
+         {"a/x.wav", "a/song.wav"},
+         {"a/x.mp3", "a/song.mp3"}},
+        {"overwrite the source itself",
+         {"-s", "DestOutputFolderOpt=199", "-s", "TargetExistsOpt=22"},
+         {},
+         {"a/song.wav"},
+         {"=same-as-source"},
+         "wav"},
+        {"skip",
+         {"-s", "TargetExistsOpt=33", "-o", "@/out"},
+         {"out/song.mp3"},
+         {"a/song.wav", "b/other.wav"},
+         {"=skipped", "out/other.mp3"}},
+        {"documents fall-back",
+         {"-o", "@/blocker/sub"},
+         {"blocker"},
+         {"a/song.wav"},
          {"home/Documents/song.mp3"}},
-        {"no fall-back", {"-o", "@/blocker/sub", "-s", "OutputFiles2MyDocuments=0"}, {"blocker"},
-         {"a/song.wav"}, {"=folder-failed"}},
+        {"no fall-back",
+         {"-o", "@/blocker/sub", "-s", "OutputFiles2MyDocuments=0"},
+         {"blocker"},
+         {"a/song.wav"},
+         {"=folder-failed"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -383,8 +407,8 @@ TEST_F(ScriptingCliTest, ShardsPartitionTheListStably) {
         united.insert(mine.begin(), mine.end());
         // The same shard again, and with the inputs given in another order.
         EXPECT_EQ(firstFields(Run(a).out), mine);
-        std::vector<std::string> b = {"--list", "--shard", shard, in + "/missing.wav", in + "/link.wav",
-                                      in + "/f2", in + "/f1", in + "/f0"};
+        std::vector<std::string> b = {"--list",         "--shard",  shard,      in + "/missing.wav",
+                                      in + "/link.wav", in + "/f2", in + "/f1", in + "/f0"};
         EXPECT_EQ(firstFields(Run(b).out), mine);
     }
     EXPECT_EQ(united, std::multiset<std::string>(all.begin(), all.end()));

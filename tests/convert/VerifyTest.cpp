@@ -79,8 +79,8 @@ void WriteMusic(const std::string& path, int rate, int frames) {
     for (int i = 0; i < frames; ++i) {
         const double t = static_cast<double>(i) / rate;
         noise = noise * 1664525u + 1013904223u;
-        const double burst = std::exp(-8.0 * std::fmod(t, 0.5)) *
-                             (static_cast<double>(noise >> 16) / 32768.0 - 1.0);
+        const double burst =
+            std::exp(-8.0 * std::fmod(t, 0.5)) * (static_cast<double>(noise >> 16) / 32768.0 - 1.0);
         const double l = 0.3 * std::sin(2 * M_PI * 220 * t) + 0.2 * std::sin(2 * M_PI * 331 * t);
         const double r = 0.3 * std::sin(2 * M_PI * 277 * t) + 0.2 * burst;
         pcm[2 * static_cast<size_t>(i)] = static_cast<int16_t>(12000 * (l + 0.2 * burst));
@@ -104,8 +104,8 @@ TEST(Verify, LostChunkEndsAsVerificationFailureAndKeepsTheOldTarget) {
         int dropChunk;  // 0: the routine is faithful
     };
     // Early, middle and the last (partial) chunk of a 4 s file.
-    const Case cases[] = {{kFormatWav, 0},  {kFormatWav, 3},   {kFormatWav, 154},
-                          {kFormatMp3, 0},  {kFormatMp3, 3},   {kFormatMp3, 80}};
+    const Case cases[] = {{kFormatWav, 0}, {kFormatWav, 3}, {kFormatWav, 154},
+                          {kFormatMp3, 0}, {kFormatMp3, 3}, {kFormatMp3, 80}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "format " << c.format << " drop " << c.dropChunk);
         Settings settings;
