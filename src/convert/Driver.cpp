@@ -178,6 +178,7 @@ std::string CConversionDriver::ConvertPrepared(FileEntry& entry, int batchPositi
         RoutineContext context{entry.typeCode, entry.path,    temporary, progress,
                                m_settings,     batchPosition, m_sources};
         if (verify) context.record = &record;
+        record.hashSamples = VerifyRuleFor(m_settings.OutputFormat).by == VerifyBy::kSamples;
         result = routine(context);
     }
     auto size = FileSize(temporary);

@@ -47,11 +47,13 @@ inline uint32_t RawAt(const void* data, int width, int i) {
 }
 
 // Hash and mono mix of a chunk, the same way for what was written and what was decoded.
-void Absorb(const void* left, const void* right, int frames, int width, uint64_t& hash,
+void Absorb(const void* left, const void* right, int frames, int width, uint64_t* hash,
             std::vector<float>& mono, size_t keep) {
-    for (int i = 0; i < frames; ++i) {
-        hash = Mix(hash, RawAt(left, width, i));
-        if (right) hash = Mix(hash, RawAt(right, width, i));
+    if (hash) {
+        for (int i = 0; i < frames; ++i) {
+            *hash = Mix(*hash, RawAt(left, width, i));
+            if (right) *hash = Mix(*hash, RawAt(right, width, i));
+        }
     }
     const size_t take = std::min(keep - std::min(keep, mono.size()), static_cast<size_t>(frames));
     for (size_t i = 0; i < take; ++i) {
@@ -71,6 +73,18 @@ double Correlation(const float* a, const float* b, size_t n) {
     }
     if (aa <= 0 || bb <= 0) return 0;
     return ab / std::sqrt(aa * bb);
+}
+
+// The same in float, for the many windows of the lag search.
+double WindowCorrelation(const float* a, const float* b, size_t n) {
+    float ab = 0, aa = 0, bb = 0;
+    for (size_t i = 0; i < n; ++i) {
+        ab += a[i] * b[i];
+        aa += a[i] * a[i];
+        bb += b[i] * b[i];
+    }
+    if (aa <= 0 || bb <= 0) return 0;
+    return ab / std::sqrt(static_cast<double>(aa) * bb);
 }
 
 // The reference at another rate, by linear interpolation: close enough for a correlation bar.
@@ -127,7 +141,7 @@ double EnvelopeMatch(const std::vector<double>& a, const std::vector<double>& b,
 // Waveform correlation at the best lag up to maxLead, the lag found on a window where the
 // sound begins.
 double WaveformMatch(const std::vector<float>& ref, const std::vector<float>& dec, int maxLead) {
-    const size_t window = std::min<size_t>(8192, ref.size());
+    const size_t window = std::min<size_t>(4096, ref.size());
     size_t start = 0;
     while (start + window < ref.size() && std::fabs(ref[start]) < 1e-3f) ++start;
     int bestLag = 0;
@@ -135,7 +149,7 @@ double WaveformMatch(const std::vector<float>& ref, const std::vector<float>& de
     for (int lag = 0; lag <= maxLead; ++lag) {
         const size_t at = start + static_cast<size_t>(lag);
         if (at + window > dec.size()) break;
-        const double c = Correlation(ref.data() + start, dec.data() + at, window);
+        const double c = WindowCorrelation(ref.data() + start, dec.data() + at, window);
         if (c > best) {
             best = c;
             bestLag = lag;
@@ -165,7 +179,7 @@ void CPcmRecord::Begin(int rate, int channelCount, int width) {
 
 void CPcmRecord::Take(const void* left, const void* right, int count) {
     if (count <= 0) return;
-    Absorb(left, right, count, bitsPerSample, hash, mono,
+    Absorb(left, right, count, bitsPerSample, hashSamples ? &hash : nullptr, mono,
            static_cast<size_t>(sampleRate) * kCompareSeconds);
     frames += static_cast<uint64_t>(count);
 }
@@ -203,13 +217,15 @@ bool VerifyOutput(const std::string& path, const CPcmRecord& record, int formatC
         const int n = source->Read(left.data(), channels == 2 ? right.data() : nullptr);
         if (n < 1) break;
         const int count = std::min(n, CAudioSource::kChunkFrames);
-        Absorb(left.data(), channels == 2 ? right.data() : nullptr, count, width, hash, mono,
-               rule.by == VerifyBy::kSamples ? 0 : keep);
+        const bool exact = rule.by == VerifyBy::kSamples;
+        Absorb(left.data(), channels == 2 ? right.data() : nullptr, count, width,
+               exact ? &hash : nullptr, mono, exact ? 0 : keep);
         frames += static_cast<uint64_t>(count);
     }
     source->Close();
 
     if (rule.by == VerifyBy::kSamples) {
+        if (!record.hashSamples) return Fail(why, "no sample hash was kept");
         if (rate != record.sampleRate || channels != record.channels ||
             width != record.bitsPerSample)
             return Fail(why, "the output's format differs from what was written");

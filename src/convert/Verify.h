@@ -27,6 +27,7 @@ public:
     int bitsPerSample = 16;
     uint64_t frames = 0;
     uint64_t hash = 0;
+    bool hashSamples = true;  // set by the owner: only a sample-exact rule reads the hash
     std::vector<float> mono;  // -1..1, at most kCompareSeconds of it
 };
 
