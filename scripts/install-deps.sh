@@ -15,6 +15,8 @@ packages=(
   libswresample-dev libmp3lame-dev libvorbis-dev libogg-dev libtag1-dev libmpg123-dev
   libopenmpt-dev libfluidsynth-dev libflac-dev libwavpack-dev libmpcdec-dev
   libopencore-amrnb-dev libopencore-amrwb-dev libvo-amrwbenc-dev
+  # JSON Lines reports of brevimo-cli
+  nlohmann-json3-dev
   # the General MIDI SoundFont installed beside the program
   timgm6mb-soundfont
   # the Debian package (CPack finds libraries with file and dpkg-shlibdeps), its validators

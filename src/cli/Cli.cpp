@@ -2,14 +2,22 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <map>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "base/PathUtils.h"
@@ -39,8 +47,33 @@ constexpr const char* kUsageRest =
     "  -l, --list            print each input's facts instead of converting\n"
     "  -j, --jobs N          convert up to N files at once (default 1)\n"
     "  -q, --quiet           no progress display\n"
+    "      --files-from FILE read more input paths from FILE, one a line ('-' is standard input)\n"
+    "  -0, --null            names in --files-from end with NUL, as find -print0 writes them\n"
+    "  -n, --dry-run         print the target each file would get; create and write nothing\n"
+    "      --verify          decode each output and compare it with what was encoded; a file\n"
+    "                        that differs ends \"Verification Failure\" and is removed\n"
+    "      --shard K/N       sort the list by path and take every N-th file from the K-th\n"
+    "                        (0-based), so that N machines share one library\n"
+    "      --json            one JSON object per file (JSON Lines), then a summary object\n"
     "      --list-settings   print every setting name that -s accepts\n"
-    "  -h, --help            --version\n";
+    "  -h, --help            --version\n"
+    "\n"
+    "Each input gets one line on stdout: <path>\\t<status>, the status being the output's\n"
+    "name (with --dry-run the whole target path) or the failure text; a file that cannot be\n"
+    "opened gets <path>\\tFailed to load before the first conversion. In these lines (and in\n"
+    "--list's) a backslash, tab, newline or carriage return is written as \\\\, \\t, \\n, \\r.\n"
+    "With --json the paths are JSON strings; a path that is not UTF-8 also comes as its bytes in\n"
+    "hex (input_hex, output_hex).\n"
+    "\n"
+    "Examples:\n"
+    "  brevimo-cli -f mp3 -o out music/\n"
+    "  find music -name '*.flac' -print0 | brevimo-cli -0 --files-from - -f ogg -o out\n"
+    "  brevimo-cli -n -f mp3 -o out -s CreateDirs=1 music/     # what would be written\n"
+    "  brevimo-cli --verify --json -f mp3 -o out music/ > report.jsonl\n"
+    "  brevimo-cli --shard 2/8 -f mp3 -o /shared/out /shared/music\n"
+    "\n"
+    "Exit status: 0 every file converted, 1 a file failed to load, convert or verify, 2 usage\n"
+    "error, 130 interrupted.\n";
 
 // The -f line names the formats this build writes.
 std::string Usage() {
@@ -81,7 +114,29 @@ struct Options {
     bool version = false;
     bool listSettings = false;
     std::vector<std::string> paths;
+    std::vector<std::string> filesFrom;
+    bool nullNames = false;
+    bool dryRun = false;
+    bool verify = false;
+    bool json = false;
+    int shardIndex = 0, shardCount = 0;  // 0 shards: the whole list
 };
+
+// "K/N" with 0 <= K < N.
+bool ParseShard(const std::string& text, int& k, int& n) {
+    const auto slash = text.find('/');
+    if (slash == std::string::npos || slash == 0 || slash + 1 == text.size()) return false;
+    char* end = nullptr;
+    const std::string a = text.substr(0, slash), b = text.substr(slash + 1);
+    long kv = std::strtol(a.c_str(), &end, 10);
+    if (*end || a[0] == '-' || a[0] == '+') return false;
+    long nv = std::strtol(b.c_str(), &end, 10);
+    if (*end || b[0] == '-' || b[0] == '+') return false;
+    if (nv < 1 || nv > 1'000'000 || kv < 0 || kv >= nv) return false;
+    k = static_cast<int>(kv);
+    n = static_cast<int>(nv);
+    return true;
+}
 
 
 // Returns an error text for a usage error, empty when the arguments are good.
@@ -147,6 +202,20 @@ std::string Parse(int argc, char** argv, Options& o) {
             long n = std::strtol(v.c_str(), &end, 10);
             if (v.empty() || *end || n < 1 || n > 256) return "invalid number of jobs: " + v;
             o.jobs = static_cast<int>(n);
+        } else if (is(nullptr, "--files-from")) {
+            if (!value(v) || v.empty()) return "option --files-from needs a file";
+            o.filesFrom.push_back(v);
+        } else if (is(nullptr, "--shard")) {
+            if (!value(v) || !ParseShard(v, o.shardIndex, o.shardCount))
+                return "option --shard needs K/N with 0 <= K < N: " + v;
+        } else if (!hasInline && is("-0", "--null")) {
+            o.nullNames = true;
+        } else if (!hasInline && is("-n", "--dry-run")) {
+            o.dryRun = true;
+        } else if (!hasInline && is(nullptr, "--verify")) {
+            o.verify = true;
+        } else if (!hasInline && is(nullptr, "--json")) {
+            o.json = true;
         } else if (!hasInline && is("-l", "--list")) {
             o.list = true;
         } else if (!hasInline && is("-q", "--quiet")) {
@@ -175,70 +244,302 @@ std::string Absolute(const std::string& path) {
     return ec ? path : p.lexically_normal().string();
 }
 
-// The CLI asks nothing and opens nothing.
+// The CLI asks nothing and opens nothing; a dry run does not even create the documents folder.
 class CliShell : public IShell {
 public:
-    std::string DocumentsFolder() override { return DocumentsFolderPath(); }
+    explicit CliShell(bool createFolders) : m_create(createFolders) {}
+    std::string DocumentsFolder() override { return DocumentsFolderPath(m_create); }
     std::string ProgramFolder() override { return brevimo::ProgramFolder(); }
     void ShowInFileManager(const std::string&) override {}
     bool OpenUrl(const std::string&) override { return false; }
     bool AskYesNo(const std::string&) override { return false; }
+
+private:
+    bool m_create;
 };
 
-void PrintLine(const std::string& path, const std::string& status) {
-    std::printf("%s\t%s\n", path.c_str(), status.c_str());
+// One field of a line: a name may hold any byte but NUL and '/', so the characters that would
+// break the line apart are written as C escapes.
+std::string Escaped(const std::string& field) {
+    std::string out;
+    out.reserve(field.size());
+    for (char c : field) {
+        switch (c) {
+            case '\\':
+                out += "\\\\";
+                break;
+            case '\t':
+                out += "\\t";
+                break;
+            case '\n':
+                out += "\\n";
+                break;
+            case '\r':
+                out += "\\r";
+                break;
+            default:
+                out += c;
+        }
+    }
+    return out;
+}
+
+using Json = nlohmann::json;
+
+bool IsUtf8(const std::string& text) {
+    try {
+        (void)Json(text).dump();
+        return true;
+    } catch (const Json::exception&) {
+        return false;
+    }
+}
+
+std::string Hex(const std::string& bytes) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += kDigits[c >> 4];
+        out += kDigits[c & 15];
+    }
+    return out;
+}
+
+// A path as JSON: the text (bytes that are not UTF-8 shown as U+FFFD), and then its exact
+// bytes in hex beside it (for a status text too, which may quote a name).
+void PutPath(Json& object, const char* key, const std::string& path) {
+    object[key] = path;
+    if (!IsUtf8(path)) object[std::string(key) + "_hex"] = Hex(path);
+}
+
+void PutLine(const Json& object) {
+    const std::string text = object.dump(-1, ' ', false, Json::error_handler_t::replace);
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fputc('\n', stdout);
     std::fflush(stdout);
 }
 
-bool IsSuccess(const FileEntry& entry) {
-    return !entry.outputPath.empty();
+constexpr const char* kStatusLoadFailed = "Failed to load";
+
+// The stable name scripts match instead of the status text.
+std::string KindOf(const std::string& status, bool converted) {
+    if (converted) return "converted";
+    if (status == kStatusLoadFailed) return "load-failed";
+    if (status == kStatusSkipped) return "skipped";
+    if (status == kStatusCancelled) return "cancelled";
+    if (status == kStatusSameAsSource) return "same-as-source";
+    if (status == kStatusVerifyFailure) return "verification-failed";
+    if (status.rfind("Failed to create folder ", 0) == 0) return "folder-failed";
+    if (status.rfind("Failed to create file ", 0) == 0) return "file-failed";
+    return "failed";
 }
 
-// Sequential run: the driver's own batch, with each final status printed as it is written.
-class PrintingView : public IStatusView {
+int ChannelCount(const FileEntry& e) {
+    if (e.typeCode == kInputMp3)
+        return e.channelMode == 3 ? 1 : (e.channelMode >= 0 && e.channelMode <= 2 ? 2 : 0);
+    return e.channels;
+}
+
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+// Every outcome goes through here, in list order: a line or a JSON object, and the counts of
+// the summary.
+class Report {
 public:
-    PrintingView(const std::vector<FileEntry*>& entries, TerminalProgress& terminal)
-        : m_entries(entries), m_terminal(terminal) {}
-    void SetStatus(int row, const std::string& text) override {
-        if (text == kStatusConverting) return;
-        m_terminal.ClearLine();
-        PrintLine(m_entries[row]->path, text);
-        if (!IsSuccess(*m_entries[row])) failed = true;
+    explicit Report(bool json) : m_json(json) {}
+
+    void Facts(const FileEntry& e) {
+        if (!m_json) {
+            std::printf("%s\t%s\t%s\t%s\t%s\n", Escaped(e.path).c_str(),
+                        DurationText(e.durationSeconds).c_str(), BitrateText(e.bitrateKbps).c_str(),
+                        FrequencyText(e.sampleRate).c_str(), Escaped(ChannelsText(e)).c_str());
+            return;
+        }
+        Json o = FileObject(e.path);
+        AddFacts(o, e);
+        PutLine(o);
     }
-    void EnsureVisible(int) override {}
-    void SetBusy(bool) override {}
+
+    void LoadFailed(const std::string& path) {
+        ++m_counts["load-failed"];
+        if (!m_json) return Line(path, kStatusLoadFailed);
+        Json o = FileObject(path);
+        o["status"] = kStatusLoadFailed;
+        o["kind"] = "load-failed";
+        o["output"] = nullptr;
+        PutLine(o);
+    }
+
+    // `shownStatus` is what the line shows; the kind follows the entry's outcome.
+    void Outcome(const FileEntry& e, const std::string& status, double seconds) {
+        const bool converted = !e.outputPath.empty();
+        const std::string kind = KindOf(status, converted);
+        ++m_counts[kind];
+        if (!converted) failed = true;
+        if (!m_json) return Line(e.path, status);
+        Json o = FileObject(e.path);
+        PutPath(o, "status", status);  // may hold a target's name
+        o["kind"] = kind;
+        if (converted) {
+            PutPath(o, "output", e.outputPath);
+            if (auto size = FileSize(e.outputPath)) o["output_size"] = *size;
+        } else {
+            o["output"] = nullptr;
+        }
+        AddFacts(o, e);
+        o["seconds"] = seconds;
+        PutLine(o);
+    }
+
+    void Summary(int exitStatus, double seconds, size_t notStarted, bool dryRun) {
+        if (!m_json) return;
+        Json counts = Json::object();
+        for (const auto& [kind, n] : m_counts) counts[kind] = n;
+        Json o = {{"type", "summary"},         {"counts", counts},  {"seconds", seconds},
+                  {"exit_status", exitStatus}, {"dry_run", dryRun}, {"not_started", notStarted}};
+        PutLine(o);
+    }
+
     bool failed = false;
 
 private:
-    const std::vector<FileEntry*>& m_entries;
-    TerminalProgress& m_terminal;
+    static void Line(const std::string& path, const std::string& status) {
+        std::printf("%s\t%s\n", Escaped(path).c_str(), Escaped(status).c_str());
+        std::fflush(stdout);
+    }
+    static Json FileObject(const std::string& path) {
+        Json o = Json::object();
+        o["type"] = "file";
+        PutPath(o, "input", path);
+        return o;
+    }
+    static void AddFacts(Json& o, const FileEntry& e) {
+        o["duration"] = e.durationSeconds;
+        o["sample_rate"] = e.sampleRate;
+        o["channels"] = ChannelCount(e);
+        o["bitrate_kbps"] = e.bitrateKbps;
+        o["type_code"] = e.typeCode;
+    }
+
+    bool m_json;
+    std::map<std::string, size_t> m_counts;
 };
 
-// Parallel run: the engine's scheduler, each outcome printed as it is reported.
-class PrintingParallelView : public IParallelRunView {
+// Sequential run: the driver's own batch, with each final status reported as it is written.
+class PrintingView : public IStatusView {
 public:
-    PrintingParallelView(const std::vector<FileEntry*>& entries, TerminalProgress& terminal,
-                         int jobs)
-        : m_entries(entries), m_terminal(terminal) {
-        for (int w = 0; w < jobs; ++w) m_slots.push_back(terminal.Slot(w));
-    }
-    IProgressSink& WorkerSink(int worker) override { return *m_slots[static_cast<size_t>(worker)]; }
-    void StartFile(size_t index) override { m_terminal.StartFile(static_cast<int>(index) + 1); }
-    void Finished(size_t index, const std::string& status) override {
+    PrintingView(const std::vector<FileEntry*>& entries, TerminalProgress& terminal, Report& report)
+        : m_entries(entries), m_terminal(terminal), m_report(report) {}
+    void SetStatus(int row, const std::string& text) override {
+        if (text == kStatusConverting) return;
         m_terminal.ClearLine();
-        PrintLine(m_entries[index]->path, status);
+        m_report.Outcome(*m_entries[static_cast<size_t>(row)], text, SecondsSince(m_last));
+        m_last = Clock::now();
+        ++reported;
     }
-    bool IsCancelled() override { return g_cancel; }
+    void EnsureVisible(int) override {}
+    void SetBusy(bool) override {}
+    size_t reported = 0;
 
 private:
     const std::vector<FileEntry*>& m_entries;
     TerminalProgress& m_terminal;
-    std::vector<std::unique_ptr<IProgressSink>> m_slots;
+    Report& m_report;
+    Clock::time_point m_last = Clock::now();
 };
+
+// Parallel run: the engine's scheduler, each outcome reported as it is handed over.
+class PrintingParallelView : public IParallelRunView {
+public:
+    PrintingParallelView(const std::vector<FileEntry*>& entries, TerminalProgress& terminal,
+                         int jobs, Report& report)
+        : m_entries(entries), m_terminal(terminal), m_report(report), m_started(entries.size()) {
+        for (int w = 0; w < jobs; ++w) m_slots.push_back(terminal.Slot(w));
+    }
+    IProgressSink& WorkerSink(int worker) override { return *m_slots[static_cast<size_t>(worker)]; }
+    void StartFile(size_t index) override {
+        m_started[index] = Clock::now();
+        m_terminal.StartFile(static_cast<int>(index) + 1);
+    }
+    void Finished(size_t index, const std::string& status) override {
+        m_terminal.ClearLine();
+        // A file that never started (a MIDI file without its SoundFont) took no time.
+        const double seconds =
+            m_started[index] == Clock::time_point() ? 0.0 : SecondsSince(m_started[index]);
+        m_report.Outcome(*m_entries[index], status, seconds);
+        ++reported;
+    }
+    bool IsCancelled() override { return g_cancel; }
+    size_t reported = 0;
+
+private:
+    const std::vector<FileEntry*>& m_entries;
+    TerminalProgress& m_terminal;
+    Report& m_report;
+    std::vector<std::unique_ptr<IProgressSink>> m_slots;
+    std::vector<Clock::time_point> m_started;
+};
+
+// Names from a file or standard input, one a line or NUL-terminated; empty names are skipped.
+bool ReadNames(const std::string& from, bool nul, std::vector<std::string>& names) {
+    std::string text;
+    if (from == "-") {
+        text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+        if (std::cin.bad()) return false;
+    } else {
+        std::ifstream in(from, std::ios::binary);
+        if (!in) return false;
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (in.bad()) return false;
+    }
+    for (const std::string& name : SplitText(text, nul ? '\0' : '\n'))
+        if (!name.empty()) names.push_back(name);
+    return true;
+}
+
+// Shard K of N: duplicates (by the list's own idea of the same file) dropped, the rest sorted by
+// path, every N-th from the K-th. Every machine computes the same partition from the same list.
+std::vector<std::string> Shard(const std::vector<std::string>& paths, int k, int n) {
+    std::vector<std::string> unique;
+    std::unordered_set<std::string> seen;
+    for (const std::string& path : paths)
+        if (seen.insert(SameFileKey(path)).second) unique.push_back(path);
+    std::sort(unique.begin(), unique.end());
+    std::vector<std::string> mine;
+    for (size_t i = static_cast<size_t>(k); i < unique.size(); i += static_cast<size_t>(n))
+        mine.push_back(unique[i]);
+    return mine;
+}
+
+// The targets a run would give, in list order, without creating or writing anything: a target
+// named earlier in the batch counts as taken, as the real run's file would.
+void DryRun(CConversionDriver& driver, const std::vector<FileEntry*>& entries, Report& report) {
+    std::unordered_set<std::string> planned;
+    auto exists = [&](const std::string& path) { return planned.count(path) || FileExists(path); };
+    for (FileEntry* entry : entries) {
+        const auto start = Clock::now();
+        std::string message;
+        if (entry->typeCode == kInputMidi && !driver.defaultSoundFont) {
+            message = kStatusNoSoundFont;
+            entry->outputPath.clear();
+        } else if (driver.PrepareTarget(*entry, message, exists)) {
+            planned.insert(entry->outputPath);
+            message = entry->outputPath;
+        } else {
+            entry->outputPath.clear();
+        }
+        report.Outcome(*entry, message, SecondsSince(start));
+    }
+}
 
 }  // namespace
 
 int RunCli(int argc, char** argv) {
+    const auto runStart = Clock::now();
     // A file-size limit makes writes fail (EFBIG) instead of killing the process mid-file.
     std::signal(SIGXFSZ, SIG_IGN);
     Options options;
@@ -258,12 +559,18 @@ int RunCli(int argc, char** argv) {
         PrintSettingNames();
         return kExitOk;
     }
-    if (options.paths.empty()) {
+    for (const std::string& from : options.filesFrom) {
+        if (!ReadNames(from, options.nullNames, options.paths)) {
+            std::fprintf(stderr, "brevimo-cli: cannot read %s\n", from.c_str());
+            return kExitUsage;
+        }
+    }
+    if (options.paths.empty() && options.filesFrom.empty()) {
         std::fprintf(stderr, "brevimo-cli: no input files\n%s", kTryHelp);
         return kExitUsage;
     }
 
-    CliShell shell;
+    CliShell shell(!options.dryRun);
     // The decoding back-ends live as long as the command.
     switch (StartDecoders(shell.ProgramFolder())) {
         case DecoderStart::kReady:
@@ -301,60 +608,82 @@ int RunCli(int argc, char** argv) {
         settings.DestSpecifiedFolder = Absolute(*options.outputDir);
     }
 
-    CFileList list;
+    std::vector<std::string> paths;
     for (const std::string& raw : options.paths) {
         const std::string path = Absolute(raw);
-        if (FolderExists(path))
-            list.AddFiles(CollectFolder(path, settings));
-        else
-            list.AddFiles({path});
+        if (FolderExists(path)) {
+            std::vector<std::string> found = CollectFolder(path, settings);
+            paths.insert(paths.end(), std::make_move_iterator(found.begin()),
+                         std::make_move_iterator(found.end()));
+        } else {
+            paths.push_back(path);
+        }
     }
+    if (options.shardCount > 0) paths = Shard(paths, options.shardIndex, options.shardCount);
+    CFileList list;
+    list.AddFiles(paths);
+    paths.clear();
+
+    // Every input is accounted for on stdout, the ones that failed to load first.
+    Report report(options.json);
     const bool loadFailed = list.FailedCount() > 0;
+    for (const std::string& path : list.FailedPaths()) report.LoadFailed(path);
     if (std::string message = list.TakeFailureMessage(); !message.empty())
         std::fputs(message.c_str(), stderr);
 
     std::vector<FileEntry*> entries = list.Entries();
     if (options.list) {
-        for (const FileEntry* e : entries)
-            std::printf("%s\t%s\t%s\t%s\t%s\n", e->path.c_str(),
-                        DurationText(e->durationSeconds).c_str(),
-                        BitrateText(e->bitrateKbps).c_str(), FrequencyText(e->sampleRate).c_str(),
-                        ChannelsText(*e).c_str());
+        for (const FileEntry* e : entries) report.Facts(*e);
+        std::fflush(stdout);
         return loadFailed ? kExitFailed : kExitOk;
     }
     if (entries.empty()) {
         std::fputs("There aren't files in list.\n", stderr);
+        report.Summary(kExitFailed, SecondsSince(runStart), 0, options.dryRun);
         return kExitFailed;
+    }
+
+    CConversionDriver driver(settings, shell);
+    driver.defaultSoundFont = defaultSoundFont;
+    driver.verify = options.verify;
+    if (options.dryRun) {
+        driver.dryRun = true;
+        DryRun(driver, entries, report);
+        const int status = report.failed || loadFailed ? kExitFailed : kExitOk;
+        report.Summary(status, SecondsSince(runStart), 0, true);
+        return status;
     }
 
     std::signal(SIGINT, OnInterrupt);
     const bool showProgress = !options.quiet && ::isatty(STDERR_FILENO);
     TerminalProgress terminal(showProgress, g_cancel, options.jobs);
-    CConversionDriver driver(settings, shell);
-    driver.defaultSoundFont = defaultSoundFont;
     // The shell answers the download question with No, so say here what is missing.
     if (!driver.CheckWmaRuntime()) {
         std::fputs(kWmaRuntimeMissing, stderr);
+        report.Summary(kExitFailed, SecondsSince(runStart), entries.size(), false);
         return kExitFailed;
     }
-    bool failed;
+    size_t reported = 0;
     if (options.jobs == 1) {
         std::vector<int> rows(entries.size());
         for (size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<int>(i);
-        PrintingView view(entries, terminal);
+        PrintingView view(entries, terminal, report);
         driver.ConvertFiles(entries, rows, terminal, view);
-        failed = view.failed;
+        reported = view.reported;
     } else {
         const OutputFormatInfo* format = FindOutputFormat(settings.OutputFormat);
         if (!driver.CheckSoundFont(entries)) return kExitFailed;
         terminal.BeginParallel(static_cast<int>(entries.size()), format ? format->name : "");
-        PrintingParallelView view(entries, terminal, options.jobs);
-        failed = !RunParallel(driver, entries, options.jobs, view);
+        PrintingParallelView view(entries, terminal, options.jobs, report);
+        RunParallel(driver, entries, options.jobs, view);
         terminal.EndRun();
+        reported = view.reported;
     }
     std::signal(SIGINT, SIG_DFL);
-    if (g_cancel) return kExitCancelled;
-    return failed || loadFailed ? kExitFailed : kExitOk;
+    const int status =
+        g_cancel ? kExitCancelled : (report.failed || loadFailed ? kExitFailed : kExitOk);
+    report.Summary(status, SecondsSince(runStart), entries.size() - reported, false);
+    return status;
 }
 
 }  // namespace brevimo

@@ -9,6 +9,7 @@
 
 #include "base/PathUtils.h"
 #include "convert/PcmConverter.h"
+#include "convert/Verify.h"
 #include "sources/SourceFactory.h"
 
 namespace brevimo {
@@ -86,8 +87,14 @@ public:
             m_writeChannels = m_srcChannels;
         }
         m_writeWidth = m_converter ? m_target.bitsPerSample : m_srcWidth;
+        m_writeRate = m_converter ? m_converter->outRate : m_srcRate;
         return true;
     }
+
+    // What the writer receives.
+    int WriteRate() const { return m_writeRate; }
+    int WriteChannels() const { return m_writeChannels; }
+    int WriteWidth() const { return m_writeWidth; }
 
     template <typename Write>
     bool Loop(Write&& write) {
@@ -178,6 +185,7 @@ private:
     uint8_t* m_writeRight = nullptr;
     int m_writeChannels = 1;
     int m_writeWidth = 16;
+    int m_writeRate = 0;
 };
 
 }  // namespace
@@ -191,7 +199,11 @@ int CConversionRoutine::Run(const RoutineContext& ctx) {
         TargetFormat target;
         if (SetUp(ctx, *source, target)) {
             Pump pump(ctx, *source, target);
-            bool ok = pump.Prepare() && pump.Loop([this](const void* l, const void* r, int n) {
+            bool ok = pump.Prepare();
+            if (ok && ctx.record)
+                ctx.record->Begin(pump.WriteRate(), pump.WriteChannels(), pump.WriteWidth());
+            ok = ok && pump.Loop([this, &ctx](const void* l, const void* r, int n) {
+                if (ctx.record) ctx.record->Take(l, r, n);
                 return WriteChunk(l, r, n);
             });
             // The writer is finished on every path; only a complete one counts.

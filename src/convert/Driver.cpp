@@ -11,6 +11,7 @@
 #include "convert/DecoderStartup.h"
 #include "convert/OutputFormats.h"
 #include "convert/TargetNaming.h"
+#include "convert/Verify.h"
 #include "platform/wmrt/WmaRuntime.h"
 
 namespace brevimo {
@@ -109,14 +110,18 @@ bool CConversionDriver::PrepareTarget(FileEntry& entry, std::string& message,
     for (;;) {
         std::string base;
         bool failed = false;
+        // A dry run asks only whether the folders could be made.
+        auto makeFolder = [this](const std::string& path) {
+            return dryRun ? FolderCouldBeCreated(path) : FolderExistsOrCreate(path, true);
+        };
         if (folderRule == kFolderCustom) {
-            if (folder.empty() || !FolderExistsOrCreate(folder, true)) {
+            if (folder.empty() || !makeFolder(folder)) {
                 message = FolderFailure(folder);
                 failed = true;
             } else {
                 base = TargetBase(source, folder, keepTree);
                 const std::string parent = base.substr(0, base.size() - FileNameOf(base).size());
-                if (keepTree && !FolderExistsOrCreate(parent, true)) {
+                if (keepTree && !makeFolder(parent)) {
                     message = FolderFailure(parent);
                     failed = true;
                 }
@@ -145,7 +150,8 @@ bool CConversionDriver::PrepareTarget(FileEntry& entry, std::string& message,
             }
             // Proved through the temporary name: an existing target stays until the new
             // output is complete, and is replaced only when it can be.
-            if (CanReplace(target) && CanCreate(TemporaryTargetFor(target))) {
+            if (CanReplace(target) &&
+                (dryRun ? FileCouldBeCreated(target) : CanCreate(TemporaryTargetFor(target)))) {
                 entry.outputPath = target;
                 return true;
             }
@@ -168,17 +174,24 @@ std::string CConversionDriver::ConvertPrepared(FileEntry& entry, int batchPositi
     const std::string temporary = TemporaryTargetFor(target);
     ConvertRoutine routine = m_lookup(m_settings.OutputFormat);
     int result = 0;
+    CPcmRecord record;
     if (routine) {
         RoutineContext context{entry.typeCode, entry.path,    temporary, progress,
                                m_settings,     batchPosition, m_sources, wmaFormats};
+        if (verify) context.record = &record;
+        record.hashSamples = VerifyRuleFor(m_settings.OutputFormat).by == VerifyBy::kSamples;
         result = routine(context);
     }
     auto size = FileSize(temporary);
-    if (result && size && *size > 0 && std::rename(temporary.c_str(), target.c_str()) == 0)
+    // Checked before the rename, so a bad output never takes the place of an existing target.
+    const bool verified = !result || !verify || !size || *size == 0 ||
+                          VerifyOutput(temporary, record, m_settings.OutputFormat, m_sources);
+    if (result && size && *size > 0 && verified &&
+        std::rename(temporary.c_str(), target.c_str()) == 0)
         return FileNameOf(target);
     ::unlink(temporary.c_str());
     entry.outputPath.clear();
-    return kStatusFailure;
+    return verified ? kStatusFailure : kStatusVerifyFailure;
 }
 
 bool CConversionDriver::CheckSoundFont(const std::vector<FileEntry*>& entries) {

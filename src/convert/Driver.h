@@ -37,6 +37,7 @@ inline constexpr const char* kWmaRuntimeQuestion =
 inline constexpr const char* kWmaRuntimeDownloadUrl =
     "https://www.brevimo.example.org/README.html#wma-output";
 inline constexpr const char* kStatusSkipped = "Target exists and skipped";
+inline constexpr const char* kStatusVerifyFailure = "Verification Failure";
 inline constexpr const char* kStatusSameAsSource =
     "Target file name is same as original file that can't be overwritten. Please output files to "
     "a custom folder.";
@@ -94,6 +95,11 @@ public:
     // The WMA format list the runtime check fills and WMA conversions pick from; a front end
     // that keeps its own points this at it.
     WmaFormatList* wmaFormats = &m_wmaFormats;
+    // PrepareTarget only predicts: no folder is created and no file probed by creating it.
+    bool dryRun = false;
+    // Each output is decoded and compared with what was encoded before it takes the target's
+    // name; one that differs ends kStatusVerifyFailure and is removed.
+    bool verify = false;
 
 private:
     const Settings& m_settings;

@@ -17,6 +17,10 @@ namespace fs = std::filesystem;
 CFileList::CFileList(const SourceMakers& sources) : m_sources(sources) {}
 
 std::string CFileList::Key(const std::string& path) const {
+    return SameFileKey(path);
+}
+
+std::string SameFileKey(const std::string& path) {
     // "The same file": letter case matters here; links, ./.. and hard links do not. The inode
     // covers all of them; the canonical path stands in only when there is nothing to stat.
     struct stat st;
@@ -62,6 +66,7 @@ void CFileList::AddFiles(const std::vector<std::string>& paths) {
     for (const std::string& path : paths) {
         if (AddFile(path) != AddResult::kFailed) continue;
         ++m_failedCount;
+        m_failedPaths.push_back(path);
         if (m_failedCount <= 10)
             m_failureText += path + "\n";
         else if (m_failedCount == 11)
@@ -92,6 +97,7 @@ std::string CFileList::TakeFailureMessage() {
     std::string message;
     if (!m_failureText.empty()) message = "Failed to load the following files.\n\n" + m_failureText;
     m_failureText.clear();
+    m_failedPaths.clear();
     m_failedCount = 0;
     return message;
 }

@@ -34,6 +34,8 @@ public:
     std::vector<FileEntry*> Entries();
 
     int FailedCount() const { return m_failedCount; }
+    // Every path AddFiles could not add since the last TakeFailureMessage, in order.
+    const std::vector<std::string>& FailedPaths() const { return m_failedPaths; }
     // "Failed to load the following files.\n\n..." or empty when nothing failed; resets the count.
     std::string TakeFailureMessage();
 
@@ -45,8 +47,13 @@ private:
     std::vector<std::string> m_keys;           // parallel to m_entries
     std::unordered_set<std::string> m_listed;  // the same keys, for a quick duplicate test
     std::string m_failureText;
+    std::vector<std::string> m_failedPaths;
     int m_failedCount = 0;
 };
+
+// What makes two paths "the same file" for the list: the inode, or the canonical path when
+// there is nothing to stat.
+std::string SameFileKey(const std::string& path);
 
 // Add Folder and drag-and-drop: a file is taken when the filter is off, when its extension is
 // in the filter list, or when it is a symbolic link whose target passes the same test (the

@@ -11,6 +11,8 @@
 
 namespace brevimo {
 
+class CPcmRecord;
+
 // Everything one routine call needs. targetPath is where the routine writes; the driver moves
 // that file over the real target only after the routine succeeded.
 struct RoutineContext {
@@ -23,6 +25,8 @@ struct RoutineContext {
     const SourceMakers& sources;
     // The WMA formats the run's runtime check found; WMA output needs it.
     const WmaFormatList* wmaFormats = nullptr;
+    // When set, every chunk handed to the writer is recorded here too, for verification.
+    CPcmRecord* record = nullptr;
 };
 
 // Returns nonzero on success; on failure or cancel it leaves no file at targetPath.

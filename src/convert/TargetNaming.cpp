@@ -1,5 +1,8 @@
 #include "convert/TargetNaming.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "base/PathUtils.h"
 
 namespace brevimo {
@@ -25,6 +28,34 @@ std::string TargetBase(const std::string& source, const std::string& customFolde
     if (base.back() != '/') base += '/';
     if (keepTree) base += SourceFolderTree(source);
     return base + stem;
+}
+
+bool FolderCouldBeCreated(const std::string& folder) {
+    std::string at = folder;
+    while (at.size() > 1 && at.back() == '/') at.pop_back();
+    struct stat st;
+    if (::stat(at.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+    // Missing: the first level that exists must be a folder we may add to.
+    for (;;) {
+        const auto slash = at.rfind('/');
+        if (slash == std::string::npos)
+            at = ".";
+        else
+            at = slash == 0 ? "/" : at.substr(0, slash);
+        if (::stat(at.c_str(), &st) == 0)
+            return S_ISDIR(st.st_mode) && ::access(at.c_str(), W_OK | X_OK) == 0;
+        if (at == "/" || at == ".") return false;
+    }
+}
+
+bool FileCouldBeCreated(const std::string& path) {
+    const auto slash = path.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    struct stat st;
+    if (::stat(folder.c_str(), &st) == 0)
+        return S_ISDIR(st.st_mode) && ::access(folder.c_str(), W_OK | X_OK) == 0;
+    return FolderCouldBeCreated(folder);
 }
 
 }  // namespace brevimo

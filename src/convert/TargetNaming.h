@@ -14,4 +14,9 @@ std::string SourceFolderTree(const std::string& source);
 // otherwise in customFolder, and below it the source's folder tree when keepTree is set.
 std::string TargetBase(const std::string& source, const std::string& customFolder, bool keepTree);
 
+// What a dry run asks instead of creating: a folder exists, or the nearest existing folder above
+// it lets us make entries; a file's folder could be made and lets us add the file.
+bool FolderCouldBeCreated(const std::string& folder);
+bool FileCouldBeCreated(const std::string& path);
+
 }  // namespace brevimo

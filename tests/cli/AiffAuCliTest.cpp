@@ -132,7 +132,9 @@ TEST_F(AiffAuCliTest, UnreadableFilesFailCleanly) {
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.err, "Failed to load the following files.\n\n" + (dir / "in/junk.au") + "\n" +
                          (dir / "in/junk.aiff") + "\n");
-    EXPECT_EQ(r.out, (dir / "in/ok.snd") + "\tok.wav\n");
+    // The load failures are on stdout too, before the first conversion.
+    EXPECT_EQ(r.out, (dir / "in/junk.au") + "\tFailed to load\n" + (dir / "in/junk.aiff") +
+                         "\tFailed to load\n" + (dir / "in/ok.snd") + "\tok.wav\n");
     EXPECT_EQ(ReadWav(dir / "out/ok.wav").samples, (std::vector<short>{-300, 300}));
     EXPECT_FALSE(fs::exists(dir / "out/junk.wav"));
     EXPECT_EQ(ReadFile(dir / "in/junk.au"), junkAu);

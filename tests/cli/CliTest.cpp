@@ -122,7 +122,8 @@ TEST_F(CliTest, ConvertsListsAndReportsFailures) {
     Result r = Run({"-f", "wav", "-o", dir / "out", dir / "in"});
     EXPECT_EQ(r.code, 1);
     EXPECT_EQ(r.err, "Failed to load the following files.\n\n" + (dir / "in/sub/junk.wav") + "\n");
-    EXPECT_EQ(r.out, (dir / "in/a.wav") + "\ta.wav\n" + (dir / "in/sub/b.wav") + "\tb.wav\n");
+    EXPECT_EQ(r.out, (dir / "in/sub/junk.wav") + "\tFailed to load\n" + (dir / "in/a.wav") +
+                         "\ta.wav\n" + (dir / "in/sub/b.wav") + "\tb.wav\n");
     Decoded a = ReadWav(dir / "out/a.wav");
     EXPECT_EQ(a.channels, 2);
     EXPECT_EQ(a.samplerate, 44100);

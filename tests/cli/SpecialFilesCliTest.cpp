@@ -80,24 +80,26 @@ TEST(SpecialFilesCliTest, OnlyRegularFilesAreOpened) {
     struct Case {
         std::vector<std::string> args;
         int code;
-        std::string out, err;  // out: the first column of each line
+        std::string out, err;  // out: the first column of each line, load failures first
     };
     const std::string failed = "Failed to load the following files.\n\n";
     const Case cases[] = {
         {{config, "-l", dir / "in"},
          1,
-         (dir / "in/a.wav") + "\n",
+         (dir / "in/broken.wav") + "\n" + (dir / "in/pipe.wav") + "\n" + (dir / "in/s.wav") + "\n" +
+             (dir / "in/zero.wav") + "\n" + (dir / "in/sub/pipe.mp3") + "\n" + (dir / "in/a.wav") +
+             "\n",
          failed + (dir / "in/broken.wav") + "\n" + (dir / "in/pipe.wav") + "\n" +
              (dir / "in/s.wav") + "\n" + (dir / "in/zero.wav") + "\n" + (dir / "in/sub/pipe.mp3") +
              "\n"},
         // Given by name, a pipe fails the same way.
         {{config, "-l", dir / "in/pipe.wav", dir / "in/sub/link.wav"},
          1,
-         (dir / "in/sub/link.wav") + "\n",
+         (dir / "in/pipe.wav") + "\n" + (dir / "in/sub/link.wav") + "\n",
          failed + (dir / "in/pipe.wav") + "\n"},
         {{config, "-f", "wav", "-o", dir / "out", dir / "in/sub"},
          1,
-         (dir / "in/sub/link.wav") + "\n",
+         (dir / "in/sub/pipe.mp3") + "\n" + (dir / "in/sub/link.wav") + "\n",
          failed + (dir / "in/sub/pipe.mp3") + "\n"},
     };
     for (const Case& c : cases) {

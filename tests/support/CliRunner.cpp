@@ -30,6 +30,7 @@ pid_t CliRunner::Spawn(const std::vector<std::string>& args) const {
     pid_t pid = ::fork();
     if (pid == 0) {
         if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(99);
+        if (!m_stdin.empty() && !freopen(m_stdin.c_str(), "r", stdin)) _exit(96);
         setenv("HOME", home.c_str(), 1);
         setenv("XDG_CONFIG_HOME", config.c_str(), 1);
         setenv("XDG_DOCUMENTS_DIR", documents.c_str(), 1);

@@ -28,6 +28,8 @@ public:
     std::string Config() const { return m_work + "/brevimo.conf"; }
     // Children spawned from now on may write files of at most `bytes` (RLIMIT_FSIZE); 0 lifts it.
     void SetFileSizeLimit(unsigned long long bytes) { m_fileSizeLimit = bytes; }
+    // Children spawned from now on read `path` as standard input; empty keeps the test's own.
+    void SetStdin(std::string path) { m_stdin = std::move(path); }
     const std::string& Program() const { return m_program; }
     // Where the child's stdout and stderr files are.
     const std::string& WorkDir() const { return m_work; }
@@ -36,6 +38,7 @@ private:
     std::string m_work;
     std::string m_program;
     unsigned long long m_fileSizeLimit = 0;
+    std::string m_stdin;
 };
 
 }  // namespace brevimo::test

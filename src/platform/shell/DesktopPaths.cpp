@@ -5,9 +5,9 @@
 
 namespace brevimo {
 
-std::string DocumentsFolderPath() {
+std::string DocumentsFolderPath(bool create) {
     QString path = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    if (path.isEmpty() || !QDir().mkpath(path)) return {};
+    if (path.isEmpty() || (create && !QDir().mkpath(path))) return {};
     return path.toStdString();
 }
 

@@ -5,8 +5,8 @@
 
 namespace brevimo {
 
-// The XDG documents folder, created when missing; empty when the desktop names none or it
-// cannot be created.
-std::string DocumentsFolderPath();
+// The XDG documents folder, created when missing unless `create` is false; empty when the
+// desktop names none or it cannot be created.
+std::string DocumentsFolderPath(bool create = true);
 
 }  // namespace brevimo

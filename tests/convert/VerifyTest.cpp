@@ -1,0 +1,153 @@
+// Verification of finished outputs: routines built on the real writers, one of which loses a
+// chunk on its way to the file, judged by the driver with verification on.
+#include <gtest/gtest.h>
+#include <sndfile.h>
+
+#include <cmath>
+#include <memory>
+
+#include "base/PathUtils.h"
+#include "convert/ConversionRoutine.h"
+#include "convert/DecoderStartup.h"
+#include "convert/Driver.h"
+#include "convert/Verify.h"
+#include "support/TestSupport.h"
+#include "writers/Mp3Writer.h"
+#include "writers/WavWriter.h"
+
+namespace brevimo {
+namespace {
+
+using test::ReadFile;
+using test::TempDir;
+using test::WriteFile;
+
+class NoShell : public IShell {
+public:
+    std::string DocumentsFolder() override { return {}; }
+    std::string ProgramFolder() override { return "/"; }
+    void ShowInFileManager(const std::string&) override {}
+    bool OpenUrl(const std::string&) override { return false; }
+    bool AskYesNo(const std::string&) override { return false; }
+};
+
+// A stand-in for a format's routine on the real writer; it drops chunk `dropChunk` (1-based,
+// 0 for none) as a writer with a lost buffer would, and reports success anyway.
+class DroppingRoutine : public CConversionRoutine {
+public:
+    DroppingRoutine(int format, int dropChunk) : m_format(format), m_drop(dropChunk) {}
+
+protected:
+    int RenderRate(const Settings&) const override { return 44100; }
+    bool SetUp(const RoutineContext& ctx, CAudioSource& source, TargetFormat& target) override {
+        target.sampleRate = source.GetSampleRate();
+        target.channels = source.GetOutputChannels();
+        target.bitsPerSample = 16;
+        target.conditioning = Conditioning::kWhole;
+        if (m_format == kFormatWav)
+            return m_wav.Open(ctx.targetPath, target.channels == 2, 16, target.sampleRate);
+        if (!m_mp3.Open(ctx.targetPath)) return false;
+        m_mp3.SetInSampleRate(target.sampleRate);
+        m_mp3.SetChannels(target.channels);
+        m_mp3.SetBitrate(128);
+        return m_mp3.Start();
+    }
+    bool WriteChunk(const void* left, const void* right, int frames) override {
+        if (++m_chunks == m_drop) return true;
+        const auto* l = static_cast<const int16_t*>(left);
+        const auto* r = static_cast<const int16_t*>(right);
+        return m_format == kFormatWav ? m_wav.Write(l, r, frames) : m_mp3.Write(l, r, frames);
+    }
+    bool Finish() override { return m_format == kFormatWav ? m_wav.Close() : m_mp3.Close(); }
+
+private:
+    int m_format, m_drop, m_chunks = 0;
+    CWavWriter m_wav;
+    CMp3Writer m_mp3;
+};
+
+// Music-like stereo: two detuned partials and a decaying noise burst every half second.
+void WriteMusic(const std::string& path, int rate, int frames) {
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = 2;
+    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+    ASSERT_NE(f, nullptr);
+    std::vector<int16_t> pcm(static_cast<size_t>(frames) * 2);
+    uint32_t noise = 12345;
+    for (int i = 0; i < frames; ++i) {
+        const double t = static_cast<double>(i) / rate;
+        noise = noise * 1664525u + 1013904223u;
+        const double burst =
+            std::exp(-8.0 * std::fmod(t, 0.5)) * (static_cast<double>(noise >> 16) / 32768.0 - 1.0);
+        const double l = 0.3 * std::sin(2 * M_PI * 220 * t) + 0.2 * std::sin(2 * M_PI * 331 * t);
+        const double r = 0.3 * std::sin(2 * M_PI * 277 * t) + 0.2 * burst;
+        pcm[2 * static_cast<size_t>(i)] = static_cast<int16_t>(12000 * (l + 0.2 * burst));
+        pcm[2 * static_cast<size_t>(i) + 1] = static_cast<int16_t>(12000 * r);
+    }
+    sf_writef_short(f, pcm.data(), frames);
+    sf_close(f);
+}
+
+TEST(Verify, LostChunkEndsAsVerificationFailureAndKeepsTheOldTarget) {
+    ASSERT_EQ(StartDecoders(""), DecoderStart::kReady);
+    struct Stop {
+        ~Stop() { StopDecoders(); }
+    } stop;
+    TempDir dir;
+    const std::string input = dir / "in.wav";
+    WriteMusic(input, 44100, 44100 * 4);
+
+    struct Case {
+        int format;
+        int dropChunk;  // 0: the routine is faithful
+    };
+    // Early, middle and the last (partial) chunk of a 4 s file.
+    const Case cases[] = {{kFormatWav, 0}, {kFormatWav, 3}, {kFormatWav, 154},
+                          {kFormatMp3, 0}, {kFormatMp3, 3}, {kFormatMp3, 80}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "format " << c.format << " drop " << c.dropChunk);
+        Settings settings;
+        settings.OutputFormat = c.format;
+        NoShell shell;
+        CConversionDriver driver(settings, shell);
+        driver.verify = true;
+        driver.SetRoutineLookup([&](int) {
+            return ConvertRoutine([&](const RoutineContext& ctx) {
+                return DroppingRoutine(c.format, c.dropChunk).Run(ctx);
+            });
+        });
+        FileEntry entry;
+        entry.path = input;
+        entry.typeCode = GetInputTypeCode(input);
+        entry.outputPath = dir / (c.format == kFormatWav ? "old.wav" : "old.mp3");
+        WriteFile(entry.outputPath, "the user's old file");
+        test::RecordingProgress progress;
+        const std::string target = entry.outputPath;
+        const std::string status = driver.ConvertPrepared(entry, 1, progress);
+        if (c.dropChunk == 0) {
+            EXPECT_EQ(status, FileNameOf(target));
+            EXPECT_NE(ReadFile(target), "the user's old file");
+        } else {
+            EXPECT_EQ(status, kStatusVerifyFailure);
+            EXPECT_TRUE(entry.outputPath.empty());
+            EXPECT_EQ(ReadFile(target), "the user's old file");
+            EXPECT_FALSE(FileExists(TemporaryTargetFor(target)));
+        }
+    }
+}
+
+// Without a record of what was written nothing can be verified, and the output fails.
+TEST(Verify, NothingRecordedFails) {
+    TempDir dir;
+    const std::string wav = dir / "x.wav";
+    WriteMusic(wav, 8000, 8000);
+    CPcmRecord empty;
+    std::string why;
+    EXPECT_FALSE(VerifyOutput(wav, empty, kFormatWav, DefaultSourceMakers(), &why));
+    EXPECT_FALSE(why.empty());
+}
+
+}  // namespace
+}  // namespace brevimo
