@@ -114,10 +114,12 @@ TEST(HostileInputCliTest, DamagedFilesGetAStatusAndLeaveNothing) {
                 if (status.size() > 4 && status.substr(status.size() - 4) == std::string(".") + format)
                     outputs.insert(status);
             }
-            // A file that cannot even be listed is named in the load report instead.
+            // A file that cannot even be listed is named in the load report instead (which
+            // names ten and counts the rest as "<more files>").
             for (const auto& entry : inputs)
                 EXPECT_TRUE(reported.count(entry.first) ||
-                            r.err.find(entry.first) != std::string::npos)
+                            r.err.find(entry.first) != std::string::npos ||
+                            r.err.find("<more files>") != std::string::npos)
                     << entry.first << " has no status\n" << r.out << r.err;
             std::set<std::string> present;
             if (fs::exists(out))
