@@ -182,15 +182,8 @@ TEST_F(SafetyCliTest, KilledRunLeavesNothingAfterTheNextRun) {
         // Kill it once its output is being written: the named file shows, the unnamed one is
         // an open file of the child in that folder.
         bool writing = false;
-        for (int i = 0; i < 2000 && !writing; ++i) {
+        for (int i = 0; i < 2000 && !(writing = test::OpenFilesIn(pid, out) > 0); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            std::error_code ec;
-            for (auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
-                std::error_code ec2;
-                const std::string to = fs::read_symlink(fd.path(), ec2).string();
-                if (!ec2 && to.rfind(out + "/", 0) == 0) writing = true;
-            }
-        }
         EXPECT_TRUE(writing);
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         ::kill(pid, SIGKILL);
@@ -338,14 +331,8 @@ TEST_F(SafetyCliTest, OutputFolderRemovedDuringTheRun) {
     fs::create_directories(out);
     const pid_t pid = cli.Spawn({"--config", cli.Config(), "-q", "-o", out, big, small});
     bool writing = false;
-    for (int i = 0; i < 2000 && !writing; ++i) {
+    for (int i = 0; i < 2000 && !(writing = test::OpenFilesIn(pid, out) > 0); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        std::error_code ec;
-        for (auto& fd : fs::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
-            std::error_code ec2;
-            if (fs::read_symlink(fd.path(), ec2).string().rfind(out + "/", 0) == 0) writing = true;
-        }
-    }
     EXPECT_TRUE(writing);
     fs::remove_all(out);
     const Result r = cli.Wait(pid);
