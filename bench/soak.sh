@@ -64,12 +64,14 @@ seconds() { # command...
   awk "BEGIN{print $t1 - $t0}"
 }
 median() { sort -n | awk '{a[NR]=$1} END{print a[int((NR+1)/2)]}'; }
-: > "$work/with"; : > "$work/without"
-for _ in 1 2 3 4 5 6 7; do
-  seconds "$cli" -q --config "$work/c.conf" -j 2 -f mp3 -o "$work/out200" "$work/in200" >> "$work/with"
-  seconds env LD_PRELOAD="$work/nofsync.so" "$cli" -q --config "$work/c.conf" -j 2 -f mp3 \
-    -o "$work/out200" "$work/in200" >> "$work/without"
+for format in wav mp3; do
+  : > "$work/with"; : > "$work/without"
+  for _ in 1 2 3 4 5 6 7; do
+    seconds "$cli" -q --config "$work/c.conf" -j 2 -f $format -o "$work/out200" "$work/in200" >> "$work/with"
+    seconds env LD_PRELOAD="$work/nofsync.so" "$cli" -q --config "$work/c.conf" -j 2 -f $format \
+      -o "$work/out200" "$work/in200" >> "$work/without"
+  done
+  a=$(median < "$work/with"); b=$(median < "$work/without")
+  awk "BEGIN{printf \"200 files to $format: with fsync %.3f s, without %.3f s (medians of 7, alternating): ratio %.3f, %+.2f ms per file\n\", $a, $b, $a/$b, ($a-$b)*1000/200}"
 done
-a=$(median < "$work/with"); b=$(median < "$work/without")
-awk "BEGIN{printf \"200 files: with fsync %.3f s, without %.3f s (medians of 7, alternating): ratio %.3f, %.2f ms per file\n\", $a, $b, $a/$b, ($a-$b)*1000/200}"
 exit $status
