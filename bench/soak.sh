@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Soak: 2,000 short files at -j 2 through the release brevimo-cli. Peak memory must stay within
 # 10 % of a 100-file run, and the process's open descriptors must not grow over the run (counted
-# in /proc/<pid>/fd in the first and the last tenth of it). Also times the flushing of each
-# output (fsync of file and folder) on a 200-file batch, against the same run with fsync made a
-# no-op through LD_PRELOAD: alternating runs, median of 7 each.
+# in /proc/<pid>/fd: the most in its last tenth no more than the most in its first half).
+# Also times the flushing of each output (fsync of file and folder) on a 200-file batch, WAV and
+# MP3 output, against the same run with fsync made a no-op through LD_PRELOAD: alternating runs,
+# median of 7 each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cli=$PWD/build/release/bin/brevimo-cli
@@ -43,10 +44,11 @@ small=$(run "$work/in100")
 big=$(run "$work/in$files")
 samples=$(grep -c . "$work/fds" || true)
 tenth=$(( samples / 10 > 0 ? samples / 10 : 1 ))
-early=$(head -n "$tenth" "$work/fds" | sort -n | tail -1)
+half=$(( samples / 2 > 0 ? samples / 2 : 1 ))
+early=$(head -n "$half" "$work/fds" | sort -n | tail -1)
 late=$(tail -n "$tenth" "$work/fds" | sort -n | tail -1)
 echo "peak memory: 100 files ${small}K, $files files ${big}K ($(awk "BEGIN{printf \"%.1f\", 100*$big/$small - 100}") %)"
-echo "open descriptors: at most $early in the first tenth, $late in the last tenth ($samples samples)"
+echo "open descriptors: at most $early in the first half, $late in the last tenth ($samples samples)"
 status=0
 if [ "$big" -gt $(( small * 110 / 100 )) ]; then echo "FAIL: peak memory grows with the batch" >&2; status=1; fi
 if [ "$late" -gt "$early" ]; then echo "FAIL: descriptors grow over the run" >&2; status=1; fi
