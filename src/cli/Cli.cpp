@@ -590,7 +590,14 @@ int RunCli(int argc, char** argv) {
     {
         QtSettingsStore store =
             options.config ? QtSettingsStore(*options.config) : QtSettingsStore();
-        LoadSettings(settings, store);
+        std::vector<std::string> notes;
+        LoadSettings(settings, store, &notes);
+        if (const int format = EffectiveOutputFormat(settings.OutputFormat); format != settings.OutputFormat)
+            notes.push_back("OutputFormat=" + std::to_string(settings.OutputFormat) +
+                            " is not a format this build writes; using " + std::to_string(format));
+        // A value the program cannot use falls back to its default; the run goes on.
+        for (const std::string& note : notes)
+            std::fprintf(stderr, "brevimo-cli: settings: %s\n", note.c_str());
     }
     for (const std::string& set : options.sets) {
         auto eq = set.find('=');

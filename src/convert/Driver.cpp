@@ -1,11 +1,17 @@
 #include "convert/Driver.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <set>
 
 #include "base/PathUtils.h"
 #include "convert/DecoderStartup.h"
@@ -28,15 +34,6 @@ std::string FolderFailure(const std::string& folder) {
     return Quoted("Failed to create folder \"%s\"", folder);
 }
 
-// Proves that `path` can be created, without touching any file that is already there.
-bool CanCreate(const std::string& path) {
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    ::close(fd);
-    ::unlink(path.c_str());
-    return true;
-}
-
 // The finished output replaces an existing target by rename, which must not take a folder, a
 // device or pipe, or a file the user may not write, in its stead. A link that leads nowhere is
 // only a name and goes.
@@ -54,7 +51,7 @@ size_t NameLimit(const std::string& folder) {
 
 }  // namespace
 
-std::string TemporaryTargetFor(const std::string& target) {
+std::string TemporaryTargetFor(const std::string& target, int attempt) {
     std::string folder, name = target;
     if (auto slash = target.rfind('/'); slash != std::string::npos) {
         folder = target.substr(0, slash + 1);
@@ -63,7 +60,9 @@ std::string TemporaryTargetFor(const std::string& target) {
     // Hidden, unique to this process, and still ending in the target's extension.
     const std::string ext = ExtensionOf(name);
     std::string stem = name.substr(0, name.size() - ext.size());
-    const std::string tail = ".brevimo-" + std::to_string(::getpid()) + ext;
+    std::string tail = ".brevimo-" + std::to_string(::getpid());
+    if (attempt > 0) tail += "-" + std::to_string(attempt);
+    tail += ext;
     // Whenever the target's name fits the file system, so must this one: a long stem is cut, and
     // a hash of the whole name keeps apart targets that differ only after the cut (x..._1, x..._2).
     // A target that does not fit keeps the long name, so that proving it fails.
@@ -81,6 +80,193 @@ std::string TemporaryTargetFor(const std::string& target) {
         stem = stem.substr(0, keep) + hashText;
     }
     return folder + "." + stem + tail;
+}
+
+namespace {
+
+std::string FolderOf(const std::string& path) {
+    const auto slash = path.rfind('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string FdPath(int fd) {
+    return "/proc/self/fd/" + std::to_string(fd);
+}
+
+// The pid in a name TemporaryTargetFor made (".<stem>.brevimo-<pid>[-<n>][<ext>]"), or 0.
+pid_t TemporaryOwner(const std::string& name) {
+    if (name.empty() || name[0] != '.') return 0;
+    const auto mark = name.rfind(".brevimo-");
+    if (mark == std::string::npos || mark == 0) return 0;
+    size_t i = mark + 9;
+    auto digits = [&] {
+        const size_t from = i;
+        while (i < name.size() && name[i] >= '0' && name[i] <= '9') ++i;
+        return i > from && i - from <= 9;
+    };
+    if (!digits()) return 0;
+    const long pid = std::strtol(name.c_str() + mark + 9, nullptr, 10);
+    if (i < name.size() && name[i] == '-') {
+        ++i;
+        if (!digits()) return 0;
+    }
+    if (i < name.size() && name[i] != '.') return 0;
+    return pid > 0 ? static_cast<pid_t>(pid) : 0;
+}
+
+// Once per folder and process is enough: later leftovers can only come from processes that are
+// still running or that died after this sweep, and their own next run takes those.
+void SweepOnce(const std::string& folder) {
+    static std::mutex mu;
+    static std::set<std::string> swept;
+    std::lock_guard lock(mu);
+    if (!swept.insert(folder).second) return;
+    RemoveStaleTemporaries(folder);
+}
+
+bool UnnamedTemporaries() {
+    return std::getenv(kNamedTemporariesVariable) == nullptr;
+}
+
+// The file a routine writes. `fd` stays open while the routine runs, so the data go to this inode
+// whatever happens to names in the folder; the routine is handed its /proc/self/fd path. `name`
+// is empty for an unnamed (O_TMPFILE) file, which a crash cannot leave behind.
+class CTemporary {
+public:
+    CTemporary() = default;
+    CTemporary(const CTemporary&) = delete;
+    CTemporary& operator=(const CTemporary&) = delete;
+    ~CTemporary() { Discard(); }
+
+    bool Open(const std::string& target) {
+        const std::string folder = FolderOf(target);
+        SweepOnce(folder);
+        if (UnnamedTemporaries()) {
+            m_fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+            if (m_fd >= 0 && ::access(FdPath(m_fd).c_str(), W_OK) == 0) return true;
+            Discard();
+        }
+        // No O_EXCL-less create, no link followed: a name planted by someone else is never
+        // written through; the next name is tried instead.
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const std::string name = TemporaryTargetFor(target, attempt);
+            m_fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            if (m_fd >= 0) {
+                m_name = name;
+                return true;
+            }
+            if (errno != EEXIST) return false;
+        }
+        return false;
+    }
+
+    // What the routine writes to: the open file itself where /proc allows, else its name.
+    std::string Path() const {
+        if (::access(FdPath(m_fd).c_str(), W_OK) == 0) return FdPath(m_fd);
+        return m_name;
+    }
+
+    off_t Size() const {
+        struct stat st;
+        return ::fstat(m_fd, &st) == 0 && S_ISREG(st.st_mode) ? st.st_size : 0;
+    }
+
+    bool Sync() const { return ::fsync(m_fd) == 0; }
+
+    // Gives the data the name `target`. With `replace` an existing target is replaced atomically;
+    // without, an existing one is left alone and the result is EEXIST. 0 on success, else errno.
+    int Place(const std::string& target, bool replace) {
+        if (m_name.empty()) {
+            const std::string self = FdPath(m_fd);
+            if (!replace) {
+                if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, target.c_str(), AT_SYMLINK_FOLLOW) == 0)
+                    return 0;
+                return errno;
+            }
+            // A link cannot replace: link under a fresh hidden name, then rename over the target.
+            for (int attempt = 0; attempt < 100; ++attempt) {
+                const std::string name = TemporaryTargetFor(target, attempt);
+                if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, name.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+                    m_name = name;
+                    break;
+                }
+                if (errno != EEXIST) return errno;
+            }
+            if (m_name.empty()) return EEXIST;
+        } else if (!StillOurs()) {
+            return ENOENT;
+        }
+        if (replace) {
+            if (std::rename(m_name.c_str(), target.c_str()) != 0) return errno;
+            m_name.clear();
+            return 0;
+        }
+        if (::renameat2(AT_FDCWD, m_name.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) {
+            m_name.clear();
+            return 0;
+        }
+        if (errno != EINVAL && errno != ENOSYS) return errno;
+        // File systems without the no-replace rename: a hard link fails on an existing name too.
+        if (::link(m_name.c_str(), target.c_str()) != 0) return errno;
+        ::unlink(m_name.c_str());
+        m_name.clear();
+        return 0;
+    }
+
+    void Discard() {
+        if (!m_name.empty() && StillOurs()) ::unlink(m_name.c_str());
+        m_name.clear();
+        if (m_fd >= 0) ::close(m_fd);
+        m_fd = -1;
+    }
+
+private:
+    // The name still leads to the file this process created, not to one put in its place.
+    bool StillOurs() const {
+        struct stat byName, byFd;
+        return m_fd >= 0 && ::lstat(m_name.c_str(), &byName) == 0 && ::fstat(m_fd, &byFd) == 0 &&
+               byName.st_dev == byFd.st_dev && byName.st_ino == byFd.st_ino;
+    }
+
+    int m_fd = -1;
+    std::string m_name;
+};
+
+// A power cut after this leaves the new name in the folder, not just in the cache.
+void SyncFolder(const std::string& folder) {
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+// Proves that an output can be written beside `target`, without touching any file that is there.
+bool CanCreateTemporary(const std::string& target) {
+    CTemporary temporary;
+    return temporary.Open(target);
+}
+
+}  // namespace
+
+int RemoveStaleTemporaries(const std::string& folder) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return 0;
+    int removed = 0;
+    const pid_t self = ::getpid();
+    while (const dirent* e = ::readdir(dir)) {
+        const pid_t owner = TemporaryOwner(e->d_name);
+        if (owner == 0 || owner == self) continue;
+        if (::kill(owner, 0) == 0 || errno != ESRCH) continue;
+        // Only a plain file of this user: a link or anything else at such a name is left as is.
+        struct stat st;
+        if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
+            !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+            continue;
+        if (::unlinkat(::dirfd(dir), e->d_name, 0) == 0) ++removed;
+    }
+    ::closedir(dir);
+    return removed;
 }
 
 std::string BatchLine(int position, int files, const std::string& formatName) {
@@ -150,8 +336,8 @@ bool CConversionDriver::PrepareTarget(FileEntry& entry, std::string& message,
             }
             // Proved through the temporary name: an existing target stays until the new
             // output is complete, and is replaced only when it can be.
-            if (CanReplace(target) &&
-                (dryRun ? FileCouldBeCreated(target) : CanCreate(TemporaryTargetFor(target)))) {
+            if (CanReplace(target) && FileNameOf(target).size() <= NameLimit(FolderOf(target)) &&
+                (dryRun ? FileCouldBeCreated(target) : CanCreateTemporary(target))) {
                 entry.outputPath = target;
                 return true;
             }
@@ -170,28 +356,52 @@ bool CConversionDriver::PrepareTarget(FileEntry& entry, std::string& message,
 
 std::string CConversionDriver::ConvertPrepared(FileEntry& entry, int batchPosition,
                                                IProgressSink& progress) const {
-    const std::string target = entry.outputPath;
-    const std::string temporary = TemporaryTargetFor(target);
+    std::string target = entry.outputPath;
     ConvertRoutine routine = m_lookup(m_settings.OutputFormat);
+    CTemporary temporary;
     int result = 0;
     CPcmRecord record;
-    if (routine) {
-        RoutineContext context{entry.typeCode, entry.path,    temporary, progress,
+    if (routine && temporary.Open(target)) {
+        RoutineContext context{entry.typeCode, entry.path,    temporary.Path(), progress,
                                m_settings,     batchPosition, m_sources, wmaFormats};
         if (verify) context.record = &record;
         record.hashSamples = VerifyRuleFor(m_settings.OutputFormat).by == VerifyBy::kSamples;
         result = routine(context);
     }
-    auto size = FileSize(temporary);
-    // Checked before the rename, so a bad output never takes the place of an existing target.
-    const bool verified = !result || !verify || !size || *size == 0 ||
-                          VerifyOutput(temporary, record, m_settings.OutputFormat, m_sources);
-    if (result && size && *size > 0 && verified &&
-        std::rename(temporary.c_str(), target.c_str()) == 0)
-        return FileNameOf(target);
-    ::unlink(temporary.c_str());
-    entry.outputPath.clear();
-    return verified ? kStatusFailure : kStatusVerifyFailure;
+    if (!result || temporary.Size() <= 0 || !temporary.Sync()) {
+        entry.outputPath.clear();
+        return kStatusFailure;
+    }
+    // Checked before the output is placed, so a bad output never takes the target's name.
+    if (verify && !VerifyOutput(temporary.Path(), record, m_settings.OutputFormat, m_sources)) {
+        entry.outputPath.clear();
+        return kStatusVerifyFailure;
+    }
+    const bool overwrite = m_settings.TargetExistsOpt == kExistsOverwrite;
+    // The exists test of PrepareTarget and this placement are apart in time: another program
+    // may have taken the name since. Auto rename then moves on to the next free "_N" name, skip
+    // skips; neither replaces what it finds.
+    const std::string folder = FolderOf(target);
+    const std::string stem = FileNameOf(entry.path);
+    const std::string base = target.substr(0, target.size() - FileNameOf(target).size()) +
+                             stem.substr(0, stem.size() - ExtensionOf(stem).size());
+    const OutputFormatInfo* format = FindOutputFormat(m_settings.OutputFormat);
+    const std::string ext = format ? format->extension : ExtensionOf(target);
+    int error = temporary.Place(target, overwrite);
+    for (int k = 1; error == EEXIST && m_settings.TargetExistsOpt != kExistsSkip && !overwrite &&
+                    k < 1000000;
+         ++k) {
+        target = base + "_" + std::to_string(k) + ext;
+        error = temporary.Place(target, false);
+    }
+    if (error != 0) {
+        entry.outputPath.clear();
+        return error == EEXIST && m_settings.TargetExistsOpt == kExistsSkip ? kStatusSkipped
+                                                                            : kStatusFailure;
+    }
+    SyncFolder(folder);
+    entry.outputPath = target;
+    return FileNameOf(target);
 }
 
 bool CConversionDriver::CheckSoundFont(const std::vector<FileEntry*>& entries) {

@@ -42,10 +42,19 @@ inline constexpr const char* kStatusSameAsSource =
     "Target file name is same as original file that can't be overwritten. Please output files to "
     "a custom folder.";
 
-// The temporary file a routine writes beside `target`; it replaces the target on success only,
-// so a failed or cancelled conversion never costs the user an existing file. Hidden, unique to
-// the process, and short enough for the file system whenever the target's own name is.
-std::string TemporaryTargetFor(const std::string& target);
+// The named temporary file beside `target`, used where the folder's file system cannot hold an
+// unnamed one: it replaces the target on success only, so a failed or cancelled conversion never
+// costs the user an existing file. Hidden, unique to the process (attempt > 0 gives further names
+// when one is taken), and short enough for the file system whenever the target's own name is.
+std::string TemporaryTargetFor(const std::string& target, int attempt = 0);
+
+// Set in the environment (to anything), BREVIMO_NAMED_TEMPORARIES makes the driver write through
+// named temporaries even where the file system offers unnamed ones.
+inline constexpr const char* kNamedTemporariesVariable = "BREVIMO_NAMED_TEMPORARIES";
+
+// Removes this user's named temporaries left in `folder` by processes that no longer run (a
+// crash or a kill during a conversion). Returns how many went.
+int RemoveStaleTemporaries(const std::string& folder);
 
 // The progress window's batch line: "Converting 2 of 5 file(s) to MP3...".
 std::string BatchLine(int position, int files, const std::string& formatName);

@@ -197,8 +197,11 @@ const VerifyRule& VerifyRuleFor(int code) {
 bool VerifyOutput(const std::string& path, const CPcmRecord& record, int formatCode,
                   const SourceMakers& sources, std::string* why) {
     const VerifyRule& rule = VerifyRuleFor(formatCode);
-    std::unique_ptr<CAudioSource> source =
-        OpenAudioSource(path, GetInputTypeCode(path), 0, true, sources);
+    // The output may be an unnamed file (/proc/self/fd/N): its kind comes from the format.
+    const OutputFormatInfo* format = FindOutputFormat(formatCode);
+    const int typeCode =
+        GetInputTypeCode(format ? std::string("output") + format->extension : path);
+    std::unique_ptr<CAudioSource> source = OpenAudioSource(path, typeCode, 0, true, sources);
     if (record.sampleRate <= 0) return Fail(why, "nothing was recorded of what was written");
     if (!source) return Fail(why, "the output cannot be opened");
     const int rate = source->GetSampleRate();

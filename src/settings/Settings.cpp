@@ -199,7 +199,7 @@ Settings::Settings(const std::string& documentsFolder) {
     }
 }
 
-bool LoadSettings(Settings& settings, ISettingsStore& store) {
+bool LoadSettings(Settings& settings, ISettingsStore& store, std::vector<std::string>* notes) {
     if (!store.OpenForRead()) {
         RebuildExtFilter(settings);
         return true;
@@ -210,8 +210,13 @@ bool LoadSettings(Settings& settings, ISettingsStore& store) {
             if (store.ReadText(kOptionsGroup, v.name, text)) settings.*v.text = std::move(text);
         } else {
             int32_t n;
-            if (store.ReadInt(kOptionsGroup, v.name, n))
+            if (store.ReadInt(kOptionsGroup, v.name, n)) {
                 settings.*v.number = v.validate ? v.validate(n) : n;
+                if (notes && settings.*v.number != n)
+                    notes->push_back(std::string(v.name) + "=" + std::to_string(n) +
+                                     " is out of range; using " +
+                                     std::to_string(settings.*v.number));
+            }
         }
     }
     RebuildExtFilter(settings);

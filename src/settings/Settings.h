@@ -156,8 +156,10 @@ public:
 
 inline constexpr std::string_view kOptionsGroup = "Options";
 
-// Reads every value that the store holds, validating as it goes; always succeeds.
-bool LoadSettings(Settings& settings, ISettingsStore& store);
+// Reads every value that the store holds, validating as it goes; always succeeds. A stored value
+// that the checks change is described in `notes` ("MP3ChannelMode=7 is out of range; using 2").
+bool LoadSettings(Settings& settings, ISettingsStore& store,
+                  std::vector<std::string>* notes = nullptr);
 // Writes the given save groups (a bit set); 0 for an empty set, else 1 (also when the store
 // cannot be written).
 int SaveSettings(const Settings& settings, ISettingsStore& store, int groups);

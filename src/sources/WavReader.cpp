@@ -405,8 +405,10 @@ int CWavReader::Open(const std::string& path, int /*renderRate*/) {
     }
     if (!haveFormat) return 0;
 
-    // A size of 0 is a capture that never fixed its header: the data runs to the end.
-    s->length = dataSize != 0 ? dataSize : fileSize - std::min(offset, fileSize);
+    // A size of 0 or 0xFFFFFFFF is a capture that never fixed its header (or a stream): the data
+    // run to the end of the file, as they also do where the file is shorter than its header says.
+    const uint64_t rest = fileSize - std::min(offset, fileSize);
+    s->length = dataSize == 0 || dataSize == 0xFFFFFFFFu || dataSize > rest ? rest : dataSize;
     s->position = 0;
 
     const uint64_t channels = static_cast<uint64_t>(s->channels);

@@ -174,7 +174,7 @@ TEST_F(AmrCliTest, FullDiskAndInterruptLeaveNothing) {
     fs::create_directories(out);
     const pid_t pid = runner.Spawn(
         {"--config", runner.Config(), "-q", "-f", "awb", "-o", out, dir / "long.wav"});
-    auto started = [&] { return FileCount(out) > 0; };
+    auto started = [&] { return test::OpenFilesIn(pid, out) > 0; };
     for (int i = 0; i < 600 && !started(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_TRUE(started());

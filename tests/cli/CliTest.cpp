@@ -276,11 +276,7 @@ TEST_F(CliTest, InterruptLeavesNoPartialOutput) {
         Spawn({"--config", config, "-q", "-f", "wav", "-o", dir / "out", "-s", "TargetExistsOpt=22",
                "-s", "AutoDestWAVEncodingParam=0", "-s", "WAVSampleRate=44100", dir / "long.wav"});
     // Wait until the conversion has started writing.
-    auto started = [&] {
-        for (const auto& f : fs::directory_iterator(dir / "out"))
-            if (f.path().filename().string().rfind(".long.", 0) == 0) return true;
-        return false;
-    };
+    auto started = [&] { return test::OpenFilesIn(pid, dir / "out") > 0; };
     for (int i = 0; i < 600 && !started(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_TRUE(started());
@@ -306,12 +302,7 @@ TEST_F(CliTest, ParallelInterruptCancelsEveryRunningFile) {
     pid_t pid = Spawn({"--config", config, "-q", "-j", "2", "-f", "wav", "-o", dir / "out", "-s",
                        "AutoDestWAVEncodingParam=0", "-s", "WAVSampleRate=44100", dir / "a.wav",
                        dir / "b.wav", dir / "c.wav"});
-    auto writing = [&] {
-        size_t n = 0;
-        for (const auto& f : fs::directory_iterator(dir / "out"))
-            n += f.path().filename().string().rfind('.', 0) == 0;
-        return n;
-    };
+    auto writing = [&] { return test::OpenFilesIn(pid, dir / "out"); };
     for (int i = 0; i < 600 && writing() < 2; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_EQ(writing(), 2u);

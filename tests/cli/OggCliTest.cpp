@@ -248,11 +248,7 @@ TEST_F(OggCliTest, CancelAndFullDiskLeaveNoOutput) {
     fs::create_directories(dir / "out");
     pid_t pid = cli.Spawn(
         {"--config", cli.Config(), "-q", "-f", "ogg", "-o", dir / "out", dir / "long.wav"});
-    auto started = [&] {
-        for (const auto& f : fs::directory_iterator(dir / "out"))
-            if (fs::file_size(f.path()) > 0) return true;
-        return false;
-    };
+    auto started = [&] { return test::OpenFilesIn(pid, dir / "out") > 0; };
     for (int i = 0; i < 600 && !started(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_TRUE(started());

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -383,8 +385,10 @@ TEST_F(DriverTest, FailedConversionKeepsTheOldTarget) {
     EXPECT_EQ(view.Last(0), "Conversion Failure");
     EXPECT_EQ(ReadFile(dir / "keep.mp3"), "the user's old file");
     EXPECT_NE(seenTarget, dir / "keep.mp3");
-    EXPECT_EQ(fs::path(seenTarget).parent_path(), fs::path(dir.path()));
     EXPECT_FALSE(FileExists(seenTarget)) << "the temporary file is removed";
+    std::set<std::string> left;
+    for (auto& f : fs::directory_iterator(dir.path())) left.insert(f.path().filename());
+    EXPECT_EQ(left, (std::set<std::string>{"keep.mp3", "keep.wav"}));
 
     // Success replaces the old file with the new output, and nothing else is left behind.
     routine.behaviour = [](const RoutineContext& ctx, int) { return WriteOutput(ctx); };
@@ -422,6 +426,135 @@ TEST_F(DriverTest, OutcomesJudgedByTheOutputFile) {
     plain.SetRoutineLookup([](int) { return ConvertRoutine(); });
     plain.ConvertFiles(b.pointers, b.rows, progress, view);
     EXPECT_EQ(view.Last(3), "Conversion Failure");
+}
+
+}  // namespace
+}  // namespace brevimo
+
+namespace brevimo {
+namespace {
+
+// Both ways of writing the output: unnamed files, and the named ones kept for file systems that
+// cannot hold unnamed files.
+class TemporaryModeTest : public DriverTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override {
+        if (GetParam()) ::setenv(kNamedTemporariesVariable, "1", 1);
+    }
+    void TearDown() override { ::unsetenv(kNamedTemporariesVariable); }
+
+    std::set<std::string> Names() {
+        std::set<std::string> names;
+        for (auto& f : fs::directory_iterator(dir.path())) names.insert(f.path().filename());
+        return names;
+    }
+};
+
+// Another program takes the name between the exists test and the placement: auto rename moves
+// on to the next free name, skip skips, overwrite replaces; nobody else's file is lost.
+TEST_P(TemporaryModeTest, PlacementNeverReplacesANameTakenMeanwhile) {
+    struct Case {
+        int rule;
+        std::string status;
+        std::string taken;  // content of a.mp3 afterwards
+    };
+    const Case cases[] = {{kExistsRename, "a_2.mp3", "theirs"},
+                          {kExistsSkip, kStatusSkipped, "theirs"},
+                          {kExistsOverwrite, "a.mp3", "new output"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        for (auto& f : fs::directory_iterator(dir.path())) fs::remove(f.path());
+        FileEntry a = Source("a.wav");
+        settings.TargetExistsOpt = c.rule;
+        CConversionDriver driver(settings, shell);
+        driver.SetRoutineLookup([](int) -> ConvertRoutine {
+            return [](const RoutineContext& ctx) {
+                WriteFile(ctx.targetPath, "new output");
+                return 1;
+            };
+        });
+        std::string message;
+        ASSERT_TRUE(driver.PrepareTarget(a, message, [](const std::string&) { return false; }));
+        ASSERT_EQ(a.outputPath, dir / "a.mp3");
+        WriteFile(dir / "a.mp3", "theirs");
+        WriteFile(dir / "a_1.mp3", "theirs too");
+        test::RecordingProgress progress;
+        EXPECT_EQ(driver.ConvertPrepared(a, 1, progress), c.status);
+        EXPECT_EQ(ReadFile(dir / "a.mp3"), c.taken);
+        EXPECT_EQ(ReadFile(dir / "a_1.mp3"), "theirs too");
+        std::set<std::string> expected{"a.wav", "a.mp3", "a_1.mp3"};
+        if (c.rule == kExistsRename) {
+            expected.insert("a_2.mp3");
+            EXPECT_EQ(a.outputPath, dir / "a_2.mp3");
+            EXPECT_EQ(ReadFile(dir / "a_2.mp3"), "new output");
+        }
+        EXPECT_EQ(Names(), expected) << "no temporary is left";
+    }
+}
+
+// A link planted at the temporary's name is never written through, and stays as it was.
+TEST_P(TemporaryModeTest, PlantedLinkAtTheTemporaryNameIsLeftAlone) {
+    TempDir elsewhere;
+    const std::string victim = elsewhere / "victim.txt";
+    WriteFile(victim, "precious");
+    FileEntry a = Source("a.wav");
+    const std::string target = dir / "a.mp3";
+    for (int attempt : {0, 1}) fs::create_symlink(victim, TemporaryTargetFor(target, attempt));
+    settings.TargetExistsOpt = kExistsOverwrite;
+    WriteFile(target, "old");
+    Batch b;
+    b.entries.push_back(a);
+    b.Finish();
+    FakeRoutine routine;
+    routine.behaviour = [](const RoutineContext& ctx, int) { return WriteOutput(ctx); };
+    test::RecordingProgress progress;
+    RecordingView view;
+    RunBatch(settings, shell, b, routine, progress, view);
+    EXPECT_EQ(view.Last(0), "a.mp3");
+    EXPECT_EQ(ReadFile(target), "new output");
+    EXPECT_EQ(ReadFile(victim), "precious");
+    for (int attempt : {0, 1}) {
+        EXPECT_TRUE(fs::is_symlink(TemporaryTargetFor(target, attempt)));
+        EXPECT_EQ(fs::read_symlink(TemporaryTargetFor(target, attempt)), victim);
+    }
+    EXPECT_EQ(Names().size(), 4u) << "a.wav, a.mp3 and the two links";
+}
+
+INSTANTIATE_TEST_SUITE_P(Temporaries, TemporaryModeTest, ::testing::Values(false, true),
+                         [](const auto& p) { return p.param ? "Named" : "Unnamed"; });
+
+// Temporaries of processes that died mid-conversion go on the next run into their folder; those
+// of running processes, links, and names that only look alike stay.
+TEST_F(DriverTest, StaleTemporariesOfDeadProcessesAreRemoved) {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ASSERT_GT(child, 0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    const std::string dead = std::to_string(child);
+    const std::string alive = std::to_string(::getppid());
+    const std::vector<std::string> stale = {".s.brevimo-" + dead + ".mp3",
+                                            ".t.brevimo-" + dead + "-2.wav",
+                                            ".noext.brevimo-" + dead};
+    const std::vector<std::string> kept = {".u.brevimo-" + alive + ".mp3",
+                                           "w.brevimo-" + dead + ".mp3",
+                                           ".x.brevimo-" + dead + "z.mp3",
+                                           ".y.brevimo-.mp3"};
+    for (const auto& n : stale) WriteFile(dir / n, "half");
+    for (const auto& n : kept) WriteFile(dir / n, "keep");
+    fs::create_symlink(dir / "w.brevimo-" + dead + ".mp3", dir / (".v.brevimo-" + dead + ".mp3"));
+
+    Batch b;
+    b.entries.push_back(Source("s.wav"));
+    b.Finish();
+    FakeRoutine routine;
+    routine.behaviour = [](const RoutineContext& ctx, int) { return WriteOutput(ctx); };
+    test::RecordingProgress progress;
+    RecordingView view;
+    RunBatch(settings, shell, b, routine, progress, view);
+    EXPECT_EQ(view.Last(0), "s.mp3");
+    for (const auto& n : stale) EXPECT_FALSE(FileExists(dir / n)) << n;
+    for (const auto& n : kept) EXPECT_EQ(ReadFile(dir / n), "keep") << n;
+    EXPECT_TRUE(fs::is_symlink(dir / (".v.brevimo-" + dead + ".mp3")));
 }
 
 }  // namespace

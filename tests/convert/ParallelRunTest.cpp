@@ -143,7 +143,8 @@ TEST_F(ParallelRunTest, CancelEndsTheRunningFilesAndStartsNoOther) {
             // Runs until cancelled, as a long file would.
             for (int i = 0; i < 2000 && !c.progress.IsCancelled(); ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            fs::remove(c.targetPath);
+            std::error_code ignored;  // an open unnamed file has no name to remove
+            fs::remove(c.targetPath, ignored);
             return 0;
         };
     });

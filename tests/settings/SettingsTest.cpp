@@ -509,5 +509,32 @@ TEST_F(SettingsFile, UnreadableOrReadOnlyFileIsLeftAlone) {
     EXPECT_EQ(Load(path).MP3BitRate, 320);
 }
 
+// Saving writes a new file and renames it over the old one: a crash or a full disk mid-save
+// leaves the old file whole. A second name of the old file still shows the old bytes.
+TEST_F(SettingsFile, SaveReplacesTheFileAsAWhole) {
+    const std::string path = dir / "Brevimo.conf";
+    const std::string text = "[Options]\nMP3BitRate=320\n";
+    test::WriteFile(path, text);
+    fs::create_hard_link(path, dir / "twin.conf");
+    Settings settings(kDocs);
+    settings.MP3BitRate = 64;
+    EXPECT_EQ(Save(settings, path), 1);
+    EXPECT_EQ(test::ReadFile(dir / "twin.conf"), text) << "the old file was not written over";
+    EXPECT_EQ(Load(Fresh(path)).MP3BitRate, 64);
+}
+
+// A loaded value that the checks change is reported, so a front end can say so.
+TEST_F(SettingsFile, LoadNotesValuesThatFallBack) {
+    const std::string path = dir / "Brevimo.conf";
+    test::WriteFile(path, "[Options]\nWAVChannelNum=7\nMP3BitRate=192\n");
+    Settings settings(kDocs);
+    QtSettingsStore store(path);
+    std::vector<std::string> notes;
+    LoadSettings(settings, store, &notes);
+    EXPECT_EQ(settings.WAVChannelNum, 2);
+    EXPECT_EQ(settings.MP3BitRate, 192);
+    EXPECT_EQ(notes, std::vector<std::string>{"WAVChannelNum=7 is out of range; using 2"});
+}
+
 }  // namespace
 }  // namespace brevimo

@@ -574,5 +574,50 @@ TEST_F(BassSourceTest, DamagedFilesFailCleanly) {
     }
 }
 
+// A WAV whose data size is 0 or 0xFFFFFFFF (never fixed, or a stream) is read to the end of the
+// file by every reader that opens it; the decode layer passes it on rather than read it short.
+TEST_F(BassSourceTest, UnfixedDataSizeIsReadToTheEndByEveryReader) {
+    const SourceMakers& makers = DefaultSourceMakers();
+    for (uint32_t declared : {0u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(declared);
+        std::string bytes = ReadFile(tone);
+        const size_t data = bytes.find("data");
+        ASSERT_NE(data, std::string::npos);
+        for (size_t i = 0; i < 4; ++i) bytes[data + 4 + i] = static_cast<char>(declared >> (8 * i));
+        const std::string path = dir / "unfixed.wav";
+        WriteFile(path, bytes);
+        auto frames = [](CAudioSource& src) {
+            uint64_t n = 0;
+            alignas(int16_t) uint8_t left[8192], right[8192];
+            for (int got; (got = src.Read(left, right)) > 0;) n += static_cast<uint64_t>(got);
+            return n;
+        };
+        struct Reader {
+            const char* name;
+            SourceMaker make;
+            bool mayRefuse;
+        };
+        for (const Reader& r : {Reader{"decode layer", makers.bass, true},
+                                Reader{"FFmpeg", makers.ffmpeg, false},
+                                Reader{"WAV reader", makers.wav, false}}) {
+            SCOPED_TRACE(r.name);
+            std::unique_ptr<CAudioSource> src = r.make();
+            if (!src->Open(path, 44100)) {
+                EXPECT_TRUE(r.mayRefuse);
+                continue;
+            }
+            EXPECT_EQ(frames(*src), static_cast<uint64_t>(kFrames));
+            src->Close();
+        }
+        for (bool conversion : {false, true}) {
+            auto src = OpenAudioSource(path, GetInputTypeCode(path), 44100, conversion);
+            ASSERT_TRUE(src);
+            if (conversion) EXPECT_EQ(frames(*src), static_cast<uint64_t>(kFrames));
+            else EXPECT_GT(src->GetDuration(), 0) << "the list shows a length";
+            src->Close();
+        }
+    }
+}
+
 }  // namespace
 }  // namespace brevimo

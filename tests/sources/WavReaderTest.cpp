@@ -403,7 +403,7 @@ TEST(WavReaderHostile, HugeDataSizeReadsWhatIsThere) {
                                    ChunkSized("data", 0xFFFFFFFFu, Samples16({1, 2, 3, 4}))));
     CWavReader reader;
     ASSERT_EQ(reader.Open(dir / "in.wav", 0), 1);
-    EXPECT_EQ(reader.GetLength(), 0xFFFFFFFFu);
+    EXPECT_EQ(reader.GetLength(), 8u) << "the length is what the file holds, not 4 GiB";
     Delivered d = ReadAll(reader, 10);
     EXPECT_EQ(d.left, (std::vector<int>{1, 3}));
     EXPECT_EQ(d.right, (std::vector<int>{2, 4}));

@@ -1,12 +1,15 @@
 #include "support/CliRunner.h"
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
+#include <utility>
 
 #include "support/TestSupport.h"
 
@@ -60,6 +63,20 @@ CliResult CliRunner::Run(const std::vector<std::string>& args) const {
     std::vector<std::string> all{"--config", Config()};
     all.insert(all.end(), args.begin(), args.end());
     return Wait(Spawn(all));
+}
+
+size_t OpenFilesIn(pid_t pid, const std::string& folder) {
+    // A file open twice (the driver's descriptor and the writer's) counts once.
+    std::set<std::pair<dev_t, ino_t>> files;
+    std::error_code ec;
+    for (auto& fd : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        std::error_code linkError;
+        const std::string to = std::filesystem::read_symlink(fd.path(), linkError).string();
+        struct stat st;
+        if (!linkError && to.rfind(folder + "/", 0) == 0 && ::stat(fd.path().c_str(), &st) == 0)
+            files.insert({st.st_dev, st.st_ino});
+    }
+    return files.size();
 }
 
 }  // namespace brevimo::test

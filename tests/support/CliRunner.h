@@ -4,6 +4,8 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
+
 #include <string>
 #include <vector>
 
@@ -13,6 +15,10 @@ struct CliResult {
     int code = -1;  // exit status, or 128 + the signal that ended it
     std::string out, err;
 };
+
+// How many files process `pid` holds open in `folder`: how a test sees that a conversion is
+// writing, since its output has no name until it is complete.
+size_t OpenFilesIn(pid_t pid, const std::string& folder);
 
 class CliRunner {
 public:

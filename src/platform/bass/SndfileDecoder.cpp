@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "platform/bass/Bass.h"
@@ -13,6 +15,28 @@
 namespace brevimo::bass::detail {
 
 namespace {
+
+// The size a RIFF file's "data" chunk declares, if the header can be walked to it.
+bool DeclaredDataSize(const std::string& path, uint32_t& size) {
+    std::FILE* f = std::fopen(path.c_str(), "rbe");
+    if (!f) return false;
+    uint8_t chunk[12];
+    bool found = false;
+    if (std::fread(chunk, 1, 12, f) == 12 && std::memcmp(chunk, "RIFF", 4) == 0) {
+        while (std::fread(chunk, 1, 8, f) == 8) {
+            const uint32_t body = chunk[4] | (chunk[5] << 8) | (chunk[6] << 16) |
+                                  static_cast<uint32_t>(chunk[7]) << 24;
+            if (std::memcmp(chunk, "data", 4) == 0) {
+                size = body;
+                found = true;
+                break;
+            }
+            if (fseeko(f, static_cast<off_t>(body) + (body & 1), SEEK_CUR) != 0) break;
+        }
+    }
+    std::fclose(f);
+    return found;
+}
 
 struct SndfileCloser {
     void operator()(SNDFILE* f) const { sf_close(f); }
@@ -28,6 +52,13 @@ public:
         const int sub = info.format & SF_FORMAT_SUBMASK;
         if (major != SF_FORMAT_WAV && major != SF_FORMAT_WAVEX && major != SF_FORMAT_AIFF &&
             major != SF_FORMAT_RF64)
+            return false;
+        // A data size of 0 or 0xFFFFFFFF (a capture that never fixed its header, or a stream)
+        // means "to the end of the file"; libsndfile takes the first as empty, so such files go
+        // on to the readers that follow that rule.
+        uint32_t declared = 0;
+        if ((major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX) &&
+            DeclaredDataSize(path, declared) && (declared == 0 || declared == 0xFFFFFFFFu))
             return false;
         int sourceBits = 0;
         switch (sub) {
