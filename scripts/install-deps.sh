@@ -11,14 +11,14 @@ packages=(
   # windows and the settings file; a virtual display for screenshots
   qt6-base-dev qt6-qpa-plugins fonts-dejavu-core xvfb xauth x11-apps imagemagick
   # codec libraries
-  libsndfile1-dev libresample1-dev libavcodec-dev libavformat-dev libavutil-dev
+  libsndfile1-dev libresample1-dev libsoxr-dev libavcodec-dev libavformat-dev libavutil-dev
   libswresample-dev libmp3lame-dev libvorbis-dev libogg-dev libtag1-dev libmpg123-dev
   libopenmpt-dev libfluidsynth-dev libflac-dev libwavpack-dev
   libopencore-amrnb-dev libopencore-amrwb-dev libvo-amrwbenc-dev
   # the General MIDI SoundFont installed beside the program
   timgm6mb-soundfont
   # peer tools the benchmarks compare against, and encoders that make test fixtures
-  sox ffmpeg lame flac wavpack vorbis-tools
+  sox ffmpeg lame flac wavpack vorbis-tools mpg123
 )
 
 missing=()
