@@ -16,7 +16,7 @@ for script in ./*.sh; do
   fi
 done
 echo
-echo "== ratios (brevimo CPU time / peer's, median of per-round ratios)"
+echo "== ratios: brevimo / peer, CPU time unless the name says wall; fails beyond target + noise"
 printf '%-40s %7s %7s %7s  %s\n' work ratio target noise verdict
 grep '^RATIO ' "$log" | while read -r _ name ratio target noise verdict; do
   printf '%-40s %7s %7s %7s  %s\n' "$name" "$ratio" "$target" "$noise" "$verdict"
