@@ -32,6 +32,9 @@ done
 out=$("$bench" "$work/files" 5)
 echo "$out"
 ratio=$(echo "$out" | awk '/^ours\/bare:/ {print $2}')
+verdict=pass
+awk "BEGIN{exit !($ratio > 1.05)}" && verdict=FAIL
+echo "RATIO probe-1000-vs-bare $ratio 1.05 0 $verdict"
 if awk "BEGIN{exit !($ratio > 1.05)}"; then
   echo "FAIL: the probe is slower than the bare library calls" >&2
   exit 1

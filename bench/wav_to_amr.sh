@@ -77,10 +77,13 @@ done
 status=0
 while IFS='|' read -r what ratio _; do
   case $what in AMR-*)
+    verdict=pass
     if awk "BEGIN{exit !($ratio > 1.10)}"; then
       echo "FAIL: $what more than 10 % slower than the floor" >&2
-      status=1
-    fi ;;
+      status=1 verdict=FAIL
+    fi
+    name=${what// /-}
+    echo "RATIO wav-to-${name%%-kbit/s}-vs-floor-wall $ratio 1.10 0 $verdict" ;;
   esac
 done < "$work/ratios"
 exit $status

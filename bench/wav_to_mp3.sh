@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # WAV to MP3 at 128 kbit/s constant bit rate through brevimo-cli against the lame encoder on
-# the same 10-minute file: wall and CPU time (best of 5) and the CPU-time ratio brevimo/lame,
-# whose target is at most 1.05. Peak memory is also taken on a 1-minute file: it must not grow
+# the same 10-minute file: wall and CPU time (best of $ROUNDS, default 7) and the CPU-time ratio
+# brevimo/lame, whose target is at most 1.05; against the bare encoder (no ReplayGain analysis,
+# no info frame: the same encoder work as brevimo's) the median per-round ratio must be at most
+# 1.02, give or take the noise those ratios show. Peak memory is also taken on a 1-minute file: it must not grow
 # with the file's length.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cli=./build/release/bin/brevimo-cli
+. bench/common.bash
 [ -x "$cli" ] || { echo "build the release preset first (make bench does)" >&2; exit 1; }
 command -v lame >/dev/null || { echo "lame is not installed" >&2; exit 1; }
 work=$(mktemp -d /tmp/brevimo-bench.XXXXXX)
@@ -43,9 +45,12 @@ lame_bare() { once lame --quiet -b 128 --noreplaygain -t "$1" "$work/out/n.mp3";
 # on CPU time, which such work disturbs far less than wall time.
 declare -A wall cpu peak
 in=$work/10min.wav
-for _ in 1 2 3 4 5; do
+bare_ratios=""
+for _ in $(seq "$rounds"); do
   for who in brevimo lame_full lame_bare; do
     read -r t c m <<< "$($who "$in")"
+    [ $who = brevimo ] && mine=$c
+    [ $who = lame_bare ] && bare_ratios+="$(awk "BEGIN{print $mine/($c>0?$c:0.001)}") "
     if [ -z "${wall[$who]:-}" ] || awk "BEGIN{exit !($t < ${wall[$who]})}"; then wall[$who]=$t; fi
     if [ -z "${cpu[$who]:-}" ] || awk "BEGIN{exit !($c < ${cpu[$who]})}"; then cpu[$who]=$c; fi
     if [ "$m" -gt "${peak[$who]:-0}" ]; then peak[$who]=$m; fi
@@ -72,6 +77,12 @@ if cmp -s "$work/bare.mp3" "$work/out/1min.mp3"; then same=yes; else same=no; fi
 echo "1 min file identical to lame --noreplaygain -t output: $same"
 echo "brevimo peak memory: 1 min ${short}K, 10 min ${bm}K"
 status=0
+bare=$(echo "$bare_ratios" | median) noise=$(echo "$bare_ratios" | quartile_spread) verdict=pass
+if awk "BEGIN{exit !($bare > 1.02 + $noise)}"; then
+  echo "FAIL: more than 2 % slower than the bare encoder" >&2
+  status=1 verdict=FAIL
+fi
+printf 'RATIO wav-to-mp3-vs-bare-lame %.3f 1.02 %s %s\n' "$bare" "$noise" "$verdict"
 if awk "BEGIN{exit !($ratio > 1.05)}"; then
   echo "FAIL: more than 5 % slower than lame" >&2
   status=1

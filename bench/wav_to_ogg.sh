@@ -79,6 +79,9 @@ if [ "$(stat -c %s "$work/o1.raw")" = "$(stat -c %s "$work/b1.raw")" ] &&
 echo "1 min file decodes to the same samples as oggenc -b 128 output after 4096 frames: $same"
 echo "brevimo peak memory: 1 min ${short}K, 10 min ${bm}K"
 status=0
+verdict=pass
+awk "BEGIN{exit !($wr > 1.05)}" && verdict=FAIL
+echo "RATIO wav-to-ogg-vs-oggenc-wall $wr 1.05 0 $verdict"
 if awk "BEGIN{exit !($wr > 1.05)}"; then
   echo "FAIL: more than 5 % slower than oggenc" >&2
   status=1

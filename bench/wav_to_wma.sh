@@ -46,6 +46,9 @@ printf '%-36s %9s %9s %9s\n' "10 min WAV -> WMA 128k ($rounds rounds)" "brevimo"
 printf '%-36s %8.3fs %8.3fs %9s\n' "median wall time" "$bw" "$fw" "$(ratio "$bw" "$fw")"
 printf '%-36s %8.3fs %8.3fs %9s\n' "median CPU time" "$bc" "$fc" "$(ratio "$bc" "$fc")"
 ls -l "$work/out" | awk 'NR > 1 {print "  " $5 " bytes  " $9}'
+verdict=pass
+awk "BEGIN{exit !($(ratio "$bw" "$fw") > 1.05)}" && verdict=FAIL
+echo "RATIO wav-to-wma-vs-ffmpeg-wall $(ratio "$bw" "$fw") 1.05 0 $verdict"
 if awk "BEGIN{exit !($(ratio "$bw" "$fw") > 1.05)}"; then
   echo "FAIL: more than 5 % slower than ffmpeg" >&2
   exit 1

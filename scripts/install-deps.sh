@@ -11,7 +11,7 @@ packages=(
   # windows and the settings file; a virtual display for screenshots
   qt6-base-dev qt6-qpa-plugins fonts-dejavu-core xvfb xauth x11-apps imagemagick
   # codec libraries
-  libsndfile1-dev libresample1-dev libavcodec-dev libavformat-dev libavutil-dev
+  libsndfile1-dev libresample1-dev libsoxr-dev libavcodec-dev libavformat-dev libavutil-dev
   libswresample-dev libmp3lame-dev libvorbis-dev libogg-dev libtag1-dev libmpg123-dev
   libopenmpt-dev libfluidsynth-dev libflac-dev libwavpack-dev libmpcdec-dev
   libopencore-amrnb-dev libopencore-amrwb-dev libvo-amrwbenc-dev
@@ -23,7 +23,7 @@ packages=(
   # and the completion test; a clean Debian root for scripts/check-package.sh
   file dpkg-dev desktop-file-utils appstream lintian groff-base bash-completion debootstrap
   # peer tools the benchmarks compare against, and encoders that make test fixtures
-  sox ffmpeg lame flac wavpack vorbis-tools musepack-tools
+  sox ffmpeg lame flac wavpack vorbis-tools musepack-tools mpg123
   # the Java Monkey's Audio encoder (its package names no Java runtime) and one to run it
   libjmac-java default-jre-headless
 )

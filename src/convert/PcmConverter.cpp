@@ -1,6 +1,6 @@
 #include "convert/PcmConverter.h"
 
-#include <libresample.h>
+#include <soxr.h>
 
 #include <algorithm>
 #include <climits>
@@ -11,10 +11,6 @@
 namespace brevimo {
 
 namespace {
-
-// Room kept beyond a chunk's share in each resampled channel: the resampler may hand out a frame
-// more than the chunk's share now and then, which waits there for the next call.
-constexpr int kSpareFrames = 64;
 
 inline int16_t Widen(uint8_t u) {
     return static_cast<int16_t>((u - 128) * 256);
@@ -103,66 +99,66 @@ bool ValidWidth(int w) {
 }  // namespace
 
 struct CPcmConverter::Impl {
-    struct Channel {
-        void* resampler = nullptr;
-        std::vector<float> out;  // resampled frames not yet handed out, from the front
-        int filled = 0;
-    };
-
     bool prepared = false;
     bool flushed = false;
-    double factor = 0;
-    int resampled = 0;  // channels that go through a resampler: 0, 1 or 2
-    Channel channel[2];
-    std::vector<float> in;
+    int resampled = 0;  // channels that go through the resampler: 0, 1 or 2
+    soxr_t resampler = nullptr;
+    // Resampled frames not yet handed out, one buffer per channel, from the front.
+    std::vector<float> out[2];
+    int filled = 0;
+    std::vector<float> in[2];
 
-    ~Impl() { CloseResamplers(); }
+    ~Impl() { CloseResampler(); }
 
-    void CloseResamplers() {
-        for (Channel& c : channel) {
-            if (c.resampler) resample_close(c.resampler);
-            c.resampler = nullptr;
-            c.filled = 0;
-        }
+    void CloseResampler() {
+        if (resampler) soxr_delete(resampler);
+        resampler = nullptr;
+        filled = 0;
     }
 
-    // Feeds the whole input to one resampler. libresample stops early when its output does not
-    // fit and keeps the rest inside, so call it until the input is used up and it returns less
-    // than it was offered.
-    bool Run(Channel& c, float* input, int frames, int last) {
-        int consumed = 0;
+    void Grow(size_t need) {
+        for (int k = 0; k < resampled; ++k)
+            if (out[k].size() < need) out[k].resize(need);
+    }
+
+    // Feeds `frames` frames of every channel (null: the end of the stream) and takes out all the
+    // resampler has ready. soxr keeps what does not fit in its own buffer, so call it until the
+    // input is used up and it hands out less than there was room for.
+    bool Run(const float* const* input, int frames) {
+        size_t consumed = 0;
+        const size_t total = static_cast<size_t>(frames);
         for (;;) {
-            if (c.out.size() <= static_cast<size_t>(c.filled)) c.out.resize(c.out.size() * 2 + 256);
-            const int room = static_cast<int>(c.out.size()) - c.filled;
-            int used = 0;
-            const int got =
-                resample_process(c.resampler, factor, input + consumed, frames - consumed, last,
-                                 &used, c.out.data() + c.filled, room);
-            if (got < 0 || (got == 0 && used == 0 && consumed < frames)) return false;
+            if (out[0].size() <= static_cast<size_t>(filled)) Grow(out[0].size() * 2 + 256);
+            const size_t room = out[0].size() - static_cast<size_t>(filled);
+            const float* inPtr[2] = {};
+            float* outPtr[2] = {};
+            for (int k = 0; k < resampled; ++k) {
+                if (input) inPtr[k] = input[k] + consumed;
+                outPtr[k] = out[k].data() + filled;
+            }
+            size_t used = 0, got = 0;
+            if (soxr_process(resampler, input ? inPtr : nullptr, total - consumed, &used, outPtr,
+                             room, &got))
+                return false;
             consumed += used;
-            c.filled += got;
-            if (consumed >= frames && got < room) return true;
+            filled += static_cast<int>(got);
+            if (consumed >= total && got < room) return true;
+            if (used == 0 && got == 0) return false;
         }
-    }
-
-    void Reserve(Channel& c, int frames) {
-        const size_t need = static_cast<size_t>(c.filled) + static_cast<size_t>(frames) + 1;
-        if (c.out.size() < need) c.out.resize(need + kSpareFrames);
     }
 
     // Hands out at most `limit` frames of every resampled channel; the rest stays for the next
     // call.
     template <class Out>
     int Deliver(Out* outL, Out* outR, int outChannels, int limit) {
-        int n = std::min(limit, channel[0].filled);
-        if (resampled == 2) n = std::min(n, channel[1].filled);
+        const int n = std::min(limit, filled);
         Out* dst[2] = {outL, outR};
         for (int k = 0; k < resampled; ++k) {
-            Channel& c = channel[k];
-            FillOutput(c.out.data(), n, dst[k]);
-            std::memmove(c.out.data(), c.out.data() + n, sizeof(float) * (c.filled - n));
-            c.filled -= n;
+            FillOutput(out[k].data(), n, dst[k]);
+            std::memmove(out[k].data(), out[k].data() + n,
+                         sizeof(float) * static_cast<size_t>(filled - n));
         }
+        filled -= n;
         if (outChannels == 2 && resampled == 1)
             std::memcpy(outR, outL, sizeof(Out) * static_cast<size_t>(n));
         return n;
@@ -175,24 +171,28 @@ CPcmConverter::~CPcmConverter() = default;
 
 bool CPcmConverter::Prepare() {
     Impl& d = *m_impl;
-    d.CloseResamplers();
+    d.CloseResampler();
     d.prepared = false;
     d.flushed = false;
     d.resampled = 0;
-    d.factor = 0;
     if (!ValidChannels(inChannels) || !ValidChannels(outChannels) || !ValidWidth(inWidth) ||
         !ValidWidth(outWidth) || inRate <= 0 || outRate <= 0)
         return false;
     if (inRate != outRate) {
-        d.factor = static_cast<double>(outRate) / static_cast<double>(inRate);
-        // A mono input feeds both output channels from one resampler.
+        // A mono input feeds both output channels from one channel of the resampler.
         d.resampled = (inChannels == 2 && outChannels == 2) ? 2 : 1;
-        for (int k = 0; k < d.resampled; ++k) {
-            d.channel[k].resampler = resample_open(1, d.factor, d.factor);
-            if (!d.channel[k].resampler) {
-                d.CloseResamplers();
-                return false;
-            }
+        // Linear phase, 20-bit precision, flat (within 0.01 dB) to 91 % of the lower Nyquist
+        // frequency: well beyond what a 16-bit output can show. Planar float in and out.
+        const soxr_io_spec_t io = soxr_io_spec(SOXR_FLOAT32_S, SOXR_FLOAT32_S);
+        const soxr_quality_spec_t quality = soxr_quality_spec(SOXR_HQ, 0);
+        const soxr_runtime_spec_t runtime = soxr_runtime_spec(1);
+        soxr_error_t error = nullptr;
+        d.resampler = soxr_create(inRate, outRate, static_cast<unsigned>(d.resampled), &error, &io,
+                                  &quality, &runtime);
+        if (!d.resampler || error) {
+            d.CloseResampler();
+            d.resampled = 0;
+            return false;
         }
     }
     d.prepared = true;
@@ -234,22 +234,25 @@ int CPcmConverter::Process(const void* inLeft, const void* inRight, int frames, 
         return 1;
     }
 
-    if (d.in.size() < static_cast<size_t>(frames)) d.in.resize(frames);
     const int capacity = OutputCapacity(frames);
-    // Stereo to mono is mixed before resampling, so one resampler does the work.
+    // Stereo to mono is mixed before resampling, so one channel does the work.
     const bool mixFirst = inChannels == 2 && outChannels == 1;
+    const float* channels[2] = {};
     for (int k = 0; k < d.resampled; ++k) {
+        std::vector<float>& buffer = d.in[k];
+        if (buffer.size() < static_cast<size_t>(frames)) buffer.resize(static_cast<size_t>(frames));
         const void* src = k == 0 ? inLeft : inRight;
         const void* second = mixFirst ? inRight : nullptr;
         if (inWidth == 16)
             FillFloat(static_cast<const int16_t*>(src), static_cast<const int16_t*>(second), frames,
-                      d.in.data());
+                      buffer.data());
         else
             FillFloat(static_cast<const uint8_t*>(src), static_cast<const uint8_t*>(second), frames,
-                      d.in.data());
-        d.Reserve(d.channel[k], capacity);
-        if (!d.Run(d.channel[k], d.in.data(), frames, 0)) return 0;
+                      buffer.data());
+        channels[k] = buffer.data();
     }
+    d.Grow(static_cast<size_t>(d.filled) + static_cast<size_t>(capacity) + 1);
+    if (!d.Run(channels, frames)) return 0;
     *produced = outWidth == 16 ? d.Deliver(static_cast<int16_t*>(outLeft),
                                            static_cast<int16_t*>(outRight), outChannels, capacity)
                                : d.Deliver(static_cast<uint8_t*>(outLeft),
@@ -263,12 +266,10 @@ int CPcmConverter::Flush(void* outLeft, void* outRight, int capacityFrames) {
         (outChannels == 2 && !outRight))
         return 0;
     if (!d.flushed) {
-        // The filter's look-ahead still holds the last input; the last flag pads it with
-        // silence and lets it out, once.
+        // The filter's look-ahead still holds the last input; the end of the stream pads it
+        // with silence and lets it out, once.
         d.flushed = true;
-        float none = 0;
-        for (int k = 0; k < d.resampled; ++k)
-            if (!d.Run(d.channel[k], &none, 0, 1)) return 0;
+        if (!d.Run(nullptr, 0)) return 0;
     }
     return outWidth == 16 ? d.Deliver(static_cast<int16_t*>(outLeft),
                                       static_cast<int16_t*>(outRight), outChannels, capacityFrames)

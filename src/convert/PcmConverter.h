@@ -1,5 +1,5 @@
 // Chunk conditioning between a source and a writer: sample width (8-bit unsigned, 16-bit
-// signed), channel count (1, 2) and sample rate (libresample, one resampler per channel), and
+// signed), channel count (1, 2) and sample rate (libsoxr, both channels in one resampler), and
 // the gain step.
 #pragma once
 

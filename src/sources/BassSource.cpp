@@ -46,6 +46,24 @@ bool IsValidUtf8(const std::string& s) {
     return true;
 }
 
+// The first two of `channels` interleaved channels into planes; right may be null. Stereo, by
+// far the common case, gets its own loop the compiler can keep tight.
+template <class T>
+void Deinterleave(const T* in, int channels, int frames, T* l, T* r) {
+    const size_t n = static_cast<size_t>(frames);
+    if (channels == 2 && r) {
+        for (size_t i = 0; i < n; ++i) {
+            l[i] = in[2 * i];
+            r[i] = in[2 * i + 1];
+        }
+        return;
+    }
+    const size_t step = static_cast<size_t>(channels);
+    for (size_t i = 0; i < n; ++i) l[i] = in[i * step];
+    if (r)
+        for (size_t i = 0; i < n; ++i) r[i] = in[i * step + 1];
+}
+
 }  // namespace
 
 CBassSource::~CBassSource() {
@@ -165,23 +183,12 @@ int CBassSource::Read(void* left, void* right) {
 
     const int samples = static_cast<int>(bytes / static_cast<uint32_t>(m_bytesPerSample));
     const int frames = samples / m_channels;
-    if (m_bitsPerSample == 16) {
-        const auto* in = reinterpret_cast<const int16_t*>(m_pcmBuffer.data());
-        auto* l = static_cast<int16_t*>(left);
-        auto* r = static_cast<int16_t*>(right);
-        for (int i = 0; i < frames; ++i) {
-            l[i] = in[i * m_channels];
-            if (r) r[i] = in[i * m_channels + 1];
-        }
-    } else {
-        const uint8_t* in = m_pcmBuffer.data();
-        auto* l = static_cast<uint8_t*>(left);
-        auto* r = static_cast<uint8_t*>(right);
-        for (int i = 0; i < frames; ++i) {
-            l[i] = in[i * m_channels];
-            if (r) r[i] = in[i * m_channels + 1];
-        }
-    }
+    if (m_bitsPerSample == 16)
+        Deinterleave(reinterpret_cast<const int16_t*>(m_pcmBuffer.data()), m_channels, frames,
+                     static_cast<int16_t*>(left), static_cast<int16_t*>(right));
+    else
+        Deinterleave(m_pcmBuffer.data(), m_channels, frames, static_cast<uint8_t*>(left),
+                     static_cast<uint8_t*>(right));
     return frames;
 }
 

@@ -22,6 +22,17 @@ constexpr int kFramesPerCall = 4608;
 // side by side take turns there.
 std::mutex g_lameSetUp;
 
+// Clears the upper halves of the vector registers before the encoder runs. Wide vector code
+// elsewhere in the process (library string and copy routines) can leave them marked in use,
+// and the encoder's older-style SSE code and the maths library then pay a transition penalty
+// on every instruction: measured at 6-10 % of the whole encode.
+inline void ClearUpperVectorState() {
+#if defined(__x86_64__)
+    static const bool avx = __builtin_cpu_supports("avx");
+    if (avx) __asm__ volatile("vzeroupper" ::: "memory");
+#endif
+}
+
 }  // namespace
 
 CMp3Writer::~CMp3Writer() {
@@ -113,6 +124,7 @@ bool CMp3Writer::Write(const int16_t* left, const int16_t* right, int count) {
     if (m_channels == 1 || !right) right = left;
     for (int done = 0; done < count;) {
         const int n = std::min(count - done, kFramesPerCall);
+        ClearUpperVectorState();
         const int bytes = lame_encode_buffer(m_encoder, left + done, right + done, n,
                                              m_outBuffer.data(), kOutBufferBytes);
         if (bytes < 0) {

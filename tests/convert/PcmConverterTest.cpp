@@ -187,18 +187,24 @@ TEST(PcmConverterTest, MonoToStereoResampleGivesTwoEqualChannelsAtTwiceTheFrames
         SCOPED_TRACE(::testing::Message() << c.in.rate << " " << c.in.width << "bit");
         CPcmConverter conv;
         ASSERT_TRUE(Configure(conv, c.in, c.out));
-        Planar in{Sine(5 * 1152, 440, c.in.rate, c.in.width == 16 ? 20000 : 100, c.in.width), {}};
+        Planar in{Sine(20 * 1152, 440, c.in.rate, c.in.width == 16 ? 20000 : 100, c.in.width), {}};
         std::vector<int> produced;
         const Planar out = Stream(conv, in, {1152}, true, &produced);
         EXPECT_EQ(out.left, out.right);
-        // The first chunk fills the filter's look-ahead; every later one doubles.
-        EXPECT_GT(produced[0], 1152);
-        for (size_t k = 1; k < produced.size(); ++k) EXPECT_NEAR(produced[k], 2 * 1152, 1) << k;
+        // The resampler works in blocks, so the output comes in steps, but it keeps flowing:
+        // after each chunk at most a bounded delay is held back, never a growing backlog.
+        long long taken = 0, given = 0;
+        for (size_t k = 0; k < produced.size(); ++k) {
+            taken += 1152;
+            given += produced[k];
+            EXPECT_LE(given, 2 * taken) << k;
+            EXPECT_GE(given, 2 * taken - 4096) << k;
+        }
         EXPECT_NEAR(static_cast<double>(out.left.size()), 2.0 * static_cast<double>(in.left.size()), 3);
     }
 }
 
-// libresample's filter overshoots on a full-scale signal; the conversion back must clip, not
+// The filter overshoots on a full-scale signal; the conversion back must clip, not
 // wrap around. The output must also follow the input closely (no delay, nothing lost).
 TEST(PcmConverterTest, ResampledFullScaleSignalIsClippedAndFollowsTheInput) {
     struct Case {

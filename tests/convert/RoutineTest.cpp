@@ -229,7 +229,12 @@ TEST(Routine, EightBitMonoToSixteenBitStereoAtTwiceTheRate) {
     ASSERT_EQ(run.Run(r), 1);
     EXPECT_NEAR(double(r.left.size()), 44100.0, 4.0) << "the resampler's tail is kept";
     EXPECT_EQ(r.left, r.right);
-    EXPECT_NEAR(r.chunkFrames[3] / 1152.0, 2.0, 0.05);
+    // The resampled stream reaches the writer while the input is read (behind by no more than
+    // the filter's delay), not in one piece at the end.
+    ASSERT_GT(r.chunkFrames.size(), 10u);
+    long long given = 0;
+    for (size_t k = 0; k < 10; ++k) given += r.chunkFrames[k];
+    EXPECT_NEAR(static_cast<double>(given), 2.0 * 1152 * 10, 4096);
 }
 
 TEST(WavRoutine, WritesARealWavFile) {

@@ -15,51 +15,61 @@ namespace brevimo::bass::detail {
 
 namespace {
 
-int16_t ClipS16(long v) {
-    return static_cast<int16_t>(std::clamp(v, -32768L, 32767L));
+// The same sample conversions libswresample makes, so a decode compares bit for bit with
+// FFmpeg's own tools. Each is branch-free so the loops below run at memory speed.
+inline int16_t FromU8(uint8_t v) {
+    return static_cast<int16_t>((v - 0x80) * 256);
+}
+inline int16_t FromS16(int16_t v) {
+    return v;
+}
+inline int16_t FromS32(int32_t v) {
+    return static_cast<int16_t>(v >> 16);
+}
+inline int16_t FromS64(int64_t v) {
+    return static_cast<int16_t>(v >> 48);
+}
+// Rounded to nearest, ties to even, as lrintf does; clamping first gives the same result as
+// clipping after rounding. NaN and infinity become silence.
+inline int16_t FromFloat(float v) {
+    float x = v * 32768.0f;
+    x = (x - x == 0.0f) ? x : 0.0f;
+    x = std::min(std::max(x, -32768.0f), 32767.0f);
+    // Adding and taking away 1.5 * 2^23 leaves the float rounded to an integer.
+    x = (x + 12582912.0f) - 12582912.0f;
+    return static_cast<int16_t>(x);
+}
+inline int16_t FromDouble(double v) {
+    double x = v * 32768.0;
+    x = (x - x == 0.0) ? x : 0.0;
+    x = std::min(std::max(x, -32768.0), 32767.0);
+    x = (x + 6755399441055744.0) - 6755399441055744.0;  // 1.5 * 2^52
+    return static_cast<int16_t>(x);
 }
 
-// The same sample conversions libswresample makes, so a decode compares bit for bit with
-// FFmpeg's own tools.
-int16_t SampleToS16(AVSampleFormat fmt, const uint8_t* p) {
-    switch (fmt) {
-        case AV_SAMPLE_FMT_U8:
-        case AV_SAMPLE_FMT_U8P:
-            return static_cast<int16_t>((p[0] - 0x80) << 8);
-        case AV_SAMPLE_FMT_S16:
-        case AV_SAMPLE_FMT_S16P: {
-            int16_t v;
-            std::memcpy(&v, p, 2);
-            return v;
+// Interleaves `channels` planes (or copies one interleaved plane) of n samples of T into out.
+template <class T, int16_t (*Conv)(T)>
+void ConvertFrame(const AVFrame& frame, bool planar, int channels, int n, int16_t* out) {
+    const size_t count = static_cast<size_t>(n);
+    if (!planar || channels == 1) {
+        const T* in = reinterpret_cast<const T*>(frame.extended_data[0]);
+        const size_t total = count * static_cast<size_t>(channels);
+        for (size_t i = 0; i < total; ++i) out[i] = Conv(in[i]);
+        return;
+    }
+    if (channels == 2) {
+        const T* l = reinterpret_cast<const T*>(frame.extended_data[0]);
+        const T* r = reinterpret_cast<const T*>(frame.extended_data[1]);
+        for (size_t i = 0; i < count; ++i) {
+            out[2 * i] = Conv(l[i]);
+            out[2 * i + 1] = Conv(r[i]);
         }
-        case AV_SAMPLE_FMT_S32:
-        case AV_SAMPLE_FMT_S32P: {
-            int32_t v;
-            std::memcpy(&v, p, 4);
-            return static_cast<int16_t>(v >> 16);
-        }
-        case AV_SAMPLE_FMT_S64:
-        case AV_SAMPLE_FMT_S64P: {
-            int64_t v;
-            std::memcpy(&v, p, 8);
-            return static_cast<int16_t>(v >> 48);
-        }
-        case AV_SAMPLE_FMT_FLT:
-        case AV_SAMPLE_FMT_FLTP: {
-            float v;
-            std::memcpy(&v, p, 4);
-            if (!std::isfinite(v)) return 0;
-            return ClipS16(std::lrintf(std::clamp(v * 32768.0f, -65536.0f, 65536.0f)));
-        }
-        case AV_SAMPLE_FMT_DBL:
-        case AV_SAMPLE_FMT_DBLP: {
-            double v;
-            std::memcpy(&v, p, 8);
-            if (!std::isfinite(v)) return 0;
-            return ClipS16(std::lrint(std::clamp(v * 32768.0, -65536.0, 65536.0)));
-        }
-        default:
-            return 0;
+        return;
+    }
+    for (int c = 0; c < channels; ++c) {
+        const T* in = reinterpret_cast<const T*>(frame.extended_data[c]);
+        int16_t* o = out + c;
+        for (size_t i = 0; i < count; ++i) o[i * static_cast<size_t>(channels)] = Conv(in[i]);
     }
 }
 
@@ -91,16 +101,31 @@ struct AvDecoder::Impl {
         const int width = av_get_bytes_per_sample(fmt);
         if (width <= 0 || n < 0) return false;
         const bool planar = av_sample_fmt_is_planar(fmt);
-        pending.resize(static_cast<size_t>(n) * channels * 2);
+        pending.resize(static_cast<size_t>(n) * static_cast<size_t>(channels) * 2);
         pendingPos = 0;
         auto* out = reinterpret_cast<int16_t*>(pending.data());
-        for (int i = 0; i < n; ++i) {
-            for (int c = 0; c < channels; ++c) {
-                const uint8_t* p = planar ? frame->extended_data[c] + static_cast<size_t>(i) * width
-                                          : frame->extended_data[0] +
-                                                (static_cast<size_t>(i) * channels + c) * width;
-                out[static_cast<size_t>(i) * channels + c] = SampleToS16(fmt, p);
-            }
+        switch (av_get_packed_sample_fmt(fmt)) {
+            case AV_SAMPLE_FMT_U8:
+                ConvertFrame<uint8_t, FromU8>(*frame, planar, channels, n, out);
+                break;
+            case AV_SAMPLE_FMT_S16:
+                ConvertFrame<int16_t, FromS16>(*frame, planar, channels, n, out);
+                break;
+            case AV_SAMPLE_FMT_S32:
+                ConvertFrame<int32_t, FromS32>(*frame, planar, channels, n, out);
+                break;
+            case AV_SAMPLE_FMT_S64:
+                ConvertFrame<int64_t, FromS64>(*frame, planar, channels, n, out);
+                break;
+            case AV_SAMPLE_FMT_FLT:
+                ConvertFrame<float, FromFloat>(*frame, planar, channels, n, out);
+                break;
+            case AV_SAMPLE_FMT_DBL:
+                ConvertFrame<double, FromDouble>(*frame, planar, channels, n, out);
+                break;
+            default:
+                std::memset(out, 0, pending.size());
+                break;
         }
         return true;
     }
