@@ -256,11 +256,7 @@ TEST_F(AacCliTest, InterruptLeavesNoPartialOutput) {
         SCOPED_TRACE(format);
         pid_t pid = runner.Spawn(
             {"--config", runner.Config(), "-q", "-f", format, "-o", dir / "out", dir / "long.wav"});
-        auto started = [&] {
-            for (const auto& f : fs::directory_iterator(dir / "out"))
-                if (f.path().filename().string().rfind(".long.", 0) == 0) return true;
-            return false;
-        };
+        auto started = [&] { return test::OpenFilesIn(pid, dir / "out") > 0; };
         for (int i = 0; i < 600 && !started(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         ASSERT_TRUE(started());

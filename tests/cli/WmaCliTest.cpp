@@ -90,7 +90,7 @@ TEST_F(WmaCliTest, InterruptLeavesNothing) {
     fs::create_directories(dir / "out");
     pid_t pid = cli.Spawn(
         {"--config", cli.Config(), "-q", "-f", "wma", "-o", dir / "out", dir / "long.wav"});
-    auto started = [&] { return !Files(dir / "out").empty(); };
+    auto started = [&] { return test::OpenFilesIn(pid, dir / "out") > 0; };
     for (int i = 0; i < 600 && !started(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_TRUE(started());

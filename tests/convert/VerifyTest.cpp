@@ -110,6 +110,7 @@ TEST(Verify, LostChunkEndsAsVerificationFailureAndKeepsTheOldTarget) {
         SCOPED_TRACE(testing::Message() << "format " << c.format << " drop " << c.dropChunk);
         Settings settings;
         settings.OutputFormat = c.format;
+        settings.TargetExistsOpt = kExistsOverwrite;  // the old file is the target itself
         NoShell shell;
         CConversionDriver driver(settings, shell);
         driver.verify = true;
