@@ -254,7 +254,9 @@ bool COptOutputPage::Validate() {
 
 CPresetPage::CPresetPage(IWindowShell& shell, const Layout& layout, const PresetPageValues& values,
                          QWidget* parent)
-    : COptPage(shell, layout.name, layout.caption, parent), m_values(values), m_spec(layout) {
+    : COptPage(shell, layout.name, layout.caption, parent),
+      m_values(values),
+      m_encodingLayout(layout) {
     m_encoding = new QGroupBox("Encoding Parameters", this);
     auto* grid = new QGridLayout(m_encoding);
     auto* presetsLabel = new QLabel("&Encoding Options:", m_encoding);
@@ -311,8 +313,8 @@ void CPresetPage::Start() {
     if (v.autoOn) {
         preset = 0;
     } else {
-        for (int i = 1; i + 1 < static_cast<int>(m_spec.presets.size()); ++i) {
-            const EncodingPreset& p = m_spec.presets[static_cast<size_t>(i)];
+        for (int i = 1; i + 1 < static_cast<int>(m_encodingLayout.presets.size()); ++i) {
+            const EncodingPreset& p = m_encodingLayout.presets[static_cast<size_t>(i)];
             if (p.second == v.second && p.rate == v.sampleRate && p.channel == v.channel) {
                 preset = i;
                 break;
@@ -347,7 +349,7 @@ void CPresetPage::Start() {
 
 void CPresetPage::PresetPicked(int index) {
     if (index < 0) return;
-    const EncodingPreset& p = m_spec.presets[static_cast<size_t>(index)];
+    const EncodingPreset& p = m_encodingLayout.presets[static_cast<size_t>(index)];
     if (index == 0) {
         SetEncodingEnabled(false);
         return;

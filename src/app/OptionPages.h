@@ -130,7 +130,7 @@ private:
     void PresetPicked(int index);
     void SetCustom();
     void SetEncodingEnabled(bool on);
-    Layout m_spec;
+    Layout m_encodingLayout;
     QComboBox* m_presets;
     QComboBox* m_rates;
     QComboBox* m_seconds;

@@ -16,8 +16,7 @@ void SourceTarget(CAudioSource& source, int amplify, int coefficient, TargetForm
     target.channels = source.GetOutputChannels();
     target.bitsPerSample = source.GetBitsPerSample();
     target.conditioning = Conditioning::kNone;
-    target.amplify = AmplifyOn(amplify, coefficient);
-    target.amplifyFactor = static_cast<float>(coefficient * 0.01);
+    SetAmplification(target, amplify, coefficient);
 }
 
 template <typename Writer>
@@ -85,11 +84,7 @@ private:
         const int tagType =
             s.M4AID3TagType >= 0 && s.M4AID3TagType <= 2 ? s.M4AID3TagType : kTagsNone;
         TagRecord r;
-        TagInput input;
-        input.sourcePath = ctx.sourcePath;
-        input.typeCode = ctx.typeCode;
-        input.batchPosition = ctx.batchPosition;
-        input.source = &source;
+        const TagInput input = TagInputFor(ctx, source);
         if (!FillTagRecord(tagType, s.M4ATag, input, r)) return;
         m_writer.SetTags(r.title, r.artist, r.album, r.genre, r.year, r.comment, r.composer,
                          r.copyright, r.track);

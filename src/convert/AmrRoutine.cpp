@@ -34,8 +34,7 @@ protected:
         target.channels = 1;
         target.bitsPerSample = 16;
         target.conditioning = Conditioning::kWhole;
-        target.amplify = AmplifyOn(s.AmplifyAMR, s.AmplifyAMRCoef);
-        target.amplifyFactor = static_cast<float>(s.AmplifyAMRCoef * 0.01);
+        SetAmplification(target, s.AmplifyAMR, s.AmplifyAMRCoef);
         return true;
     }
 

@@ -7,6 +7,7 @@
 
 #include "convert/Routine.h"
 #include "sources/AudioSource.h"
+#include "tags/TagRecord.h"
 
 namespace brevimo {
 
@@ -49,6 +50,22 @@ protected:
 // Amplification of a format: on when its switch is set and the coefficient is not 100 %.
 inline bool AmplifyOn(int enabled, int coefficient) {
     return enabled && coefficient != 100;
+}
+
+// A format's amplification settings (switch, coefficient in percent) applied to its target.
+inline void SetAmplification(TargetFormat& target, int enabled, int coefficient) {
+    target.amplify = AmplifyOn(enabled, coefficient);
+    target.amplifyFactor = static_cast<float>(coefficient * 0.01);
+}
+
+// What the tag rules need to know of the file being converted.
+inline TagInput TagInputFor(const RoutineContext& context, CAudioSource& source) {
+    TagInput input;
+    input.sourcePath = context.sourcePath;
+    input.typeCode = context.typeCode;
+    input.batchPosition = context.batchPosition;
+    input.source = &source;
+    return input;
 }
 
 int ConvertToWav(const RoutineContext& context);

@@ -42,8 +42,7 @@ protected:
         target.channels = p.channels;
         target.bitsPerSample = 16;
         target.conditioning = Conditioning::kSelectWiden;
-        target.amplify = AmplifyOn(s.AmplifyMp3, s.AmplifyMp3Coeff);
-        target.amplifyFactor = static_cast<float>(s.AmplifyMp3Coeff * 0.01);
+        SetAmplification(target, s.AmplifyMp3, s.AmplifyMp3Coeff);
         return true;
     }
 
@@ -66,11 +65,7 @@ private:
             return;
         }
         TagRecord r;
-        TagInput input;
-        input.sourcePath = ctx.sourcePath;
-        input.typeCode = ctx.typeCode;
-        input.batchPosition = ctx.batchPosition;
-        input.source = &source;
+        const TagInput input = TagInputFor(ctx, source);
         if (!FillTagRecord(s.MP3ID3TagType, s.MP3Tag, input, r)) return;
 
         // The frame carries the low 8 bits of the track, as the ID3v1 track byte does.

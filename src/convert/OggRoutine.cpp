@@ -31,11 +31,7 @@ protected:
         }
 
         TagRecord r;
-        TagInput input;
-        input.sourcePath = ctx.sourcePath;
-        input.typeCode = ctx.typeCode;
-        input.batchPosition = ctx.batchPosition;
-        input.source = &source;
+        const TagInput input = TagInputFor(ctx, source);
         if (FillTagRecord(s.OGGID3TagType, s.OGGTag, input, r)) m_writer.SetTags(r);
 
         if (!m_writer.WriteHeaders(OggSerialForPosition(ctx.batchPosition))) {
@@ -49,8 +45,7 @@ protected:
         target.channels = e.channels;
         target.bitsPerSample = 16;
         target.conditioning = Conditioning::kWhole;
-        target.amplify = AmplifyOn(s.AmplifyOGG, s.AmplifyOGGCoeff);
-        target.amplifyFactor = static_cast<float>(s.AmplifyOGGCoeff * 0.01);
+        SetAmplification(target, s.AmplifyOGG, s.AmplifyOGGCoeff);
         return true;
     }
 

@@ -33,8 +33,7 @@ protected:
             (target.channels != 1 && target.channels != 2) || target.sampleRate <= 0 ||
             target.sampleRate > 1'000'000)
             return false;
-        target.amplify = AmplifyOn(s.AmplifyWav, s.AmplifyWavCoeff);
-        target.amplifyFactor = static_cast<float>(s.AmplifyWavCoeff * 0.01);
+        SetAmplification(target, s.AmplifyWav, s.AmplifyWavCoeff);
         m_width = target.bitsPerSample;
         return m_writer.Open(ctx.targetPath, target.channels == 2, target.bitsPerSample,
                              target.sampleRate);

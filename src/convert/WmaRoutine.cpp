@@ -51,8 +51,7 @@ protected:
         target.channels = writerChannels;
         target.bitsPerSample = m_width;
         target.conditioning = Conditioning::kSelectOnly;
-        target.amplify = AmplifyOn(s.AmplifyWMA, s.AmplifyWMACoeff);
-        target.amplifyFactor = static_cast<float>(s.AmplifyWMACoeff * 0.01);
+        SetAmplification(target, s.AmplifyWMA, s.AmplifyWMACoeff);
         return true;
     }
 
@@ -69,11 +68,7 @@ protected:
 private:
     void TagStep(const RoutineContext& ctx, CAudioSource& source) {
         TagRecord r;
-        TagInput input;
-        input.sourcePath = ctx.sourcePath;
-        input.typeCode = ctx.typeCode;
-        input.batchPosition = ctx.batchPosition;
-        input.source = &source;
+        const TagInput input = TagInputFor(ctx, source);
         if (!FillTagRecord(ctx.settings.WMAID3TagType, ctx.settings.WMATag, input, r)) return;
         m_writer.SetTags(r.title, r.album, r.artist, r.genre, r.year, r.comment, r.composer,
                          r.copyright, static_cast<uint32_t>(r.track));

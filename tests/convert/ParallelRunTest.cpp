@@ -20,14 +20,7 @@ using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
 
-class NoShell : public IShell {
-public:
-    std::string DocumentsFolder() override { return {}; }
-    std::string ProgramFolder() override { return "/"; }
-    void ShowInFileManager(const std::string&) override {}
-    bool OpenUrl(const std::string&) override { return false; }
-    bool AskYesNo(const std::string&) override { return false; }
-};
+using NoShell = test::SilentShell;
 
 class CancelSink : public IProgressSink {
 public:

@@ -22,14 +22,7 @@ using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
 
-class NoShell : public IShell {
-public:
-    std::string DocumentsFolder() override { return {}; }
-    std::string ProgramFolder() override { return "/"; }
-    void ShowInFileManager(const std::string&) override {}
-    bool OpenUrl(const std::string&) override { return false; }
-    bool AskYesNo(const std::string&) override { return false; }
-};
+using NoShell = test::SilentShell;
 
 // A stand-in for a format's routine on the real writer; it drops chunk `dropChunk` (1-based,
 // 0 for none) as a writer with a lost buffer would, and reports success anyway.

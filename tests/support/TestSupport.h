@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "convert/ProgressSink.h"
+#include "convert/Shell.h"
 #include "settings/Settings.h"
 
 namespace brevimo::test {
@@ -42,6 +43,16 @@ struct DecodedWav {
     std::vector<int16_t> samples;
 };
 DecodedWav ReadWav(const std::string& path);
+
+// A desktop that has no documents folder, opens nothing and answers every question No.
+class SilentShell : public IShell {
+public:
+    std::string DocumentsFolder() override { return {}; }
+    std::string ProgramFolder() override { return "/"; }
+    void ShowInFileManager(const std::string&) override {}
+    bool OpenUrl(const std::string&) override { return false; }
+    bool AskYesNo(const std::string&) override { return false; }
+};
 
 // Keeps values in a map keyed "group/name"; can be made unreadable or unwritable.
 class MemorySettingsStore : public ISettingsStore {
