@@ -4,6 +4,7 @@
 # ratio is the median over the rounds of brevimo's CPU time (user + system) divided by the peer's
 # in the same round; noise is half the spread between the quartiles of those per-round ratios.
 # A comparison fails only when its ratio exceeds the target by more than the noise it measured.
+# A target of "-" only shows the ratio (verdict "info").
 
 cli=${BREVIMO_CLI:-./build/release/bin/brevimo-cli}
 rounds=${ROUNDS:-7}
@@ -29,9 +30,25 @@ quartile_spread() { # half the distance between the first and third quartile
     awk '{v[NR]=$1} END{a=v[int((NR-1)/4)+1]; b=v[NR-int((NR-1)/4)]; printf "%.3f", (b-a)/2}'
 }
 
+# ratio_line NAME TARGET RATIOS: the RATIO line for per-round ratios (median, noise, verdict).
+# Returns 1 on FAIL.
+ratio_line() {
+  local name=$1 target=$2 ratios=$3 ratio noise verdict=pass
+  ratio=$(echo "$ratios" | median)
+  noise=$(echo "$ratios" | quartile_spread)
+  if [ "$target" = - ]; then
+    verdict=info
+  elif awk "BEGIN{exit !($ratio > $target + $noise)}"; then
+    verdict=FAIL
+  fi
+  printf 'RATIO %s %.3f %s %s %s\n' "$name" "$ratio" "$target" "$noise" "$verdict"
+  [ $verdict != FAIL ]
+}
+
 # compare NAME TARGET BREVIMO_FN PEER_FN INPUT
 # Runs the two functions in turns for $rounds rounds and prints a row with the median wall and
-# CPU times of both, brevimo's peak memory, then the RATIO line. Returns 1 on FAIL.
+# CPU times of both, brevimo's peak memory, then the RATIO line. Returns 1 on FAIL. Leaves the
+# medians and the peak in mine_wall, mine_cpu, peer_wall, peer_cpu and mine_peak.
 compare() {
   local name=$1 target=$2 mine=$3 peer=$4 in=$5
   local mw="" mc="" pw="" pc="" ratios="" peak=0 t c m t2 c2
@@ -42,13 +59,9 @@ compare() {
     ratios+="$(awk "BEGIN{print $c/($c2>0?$c2:0.001)}") "
     [ "$m" -gt "$peak" ] && peak=$m
   done
-  local ratio noise verdict=pass
-  ratio=$(echo "$ratios" | median)
-  noise=$(echo "$ratios" | quartile_spread)
-  awk "BEGIN{exit !($ratio > $target + $noise)}" && verdict=FAIL
-  printf '%-40s brevimo %6.2fs wall %6.2fs cpu %7dK | %-8s %6.2fs wall %6.2fs cpu\n' "$name" \
-    "$(echo "$mw" | median)" "$(echo "$mc" | median)" "$peak" "$peer" "$(echo "$pw" | median)" \
-    "$(echo "$pc" | median)"
-  printf 'RATIO %s %.3f %s %s %s\n' "$name" "$ratio" "$target" "$noise" "$verdict"
-  [ $verdict = pass ]
+  mine_wall=$(echo "$mw" | median); mine_cpu=$(echo "$mc" | median); mine_peak=$peak
+  peer_wall=$(echo "$pw" | median); peer_cpu=$(echo "$pc" | median)
+  printf '%-40s %-8s %6.2fs wall %6.2fs cpu %7dK | %-8s %6.2fs wall %6.2fs cpu\n' "$name" \
+    "$mine" "$mine_wall" "$mine_cpu" "$peak" "$peer" "$peer_wall" "$peer_cpu"
+  ratio_line "$name" "$target" "$ratios"
 }

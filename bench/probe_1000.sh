@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
 # Listing 1,000 small files through the FFmpeg probe against the bare library calls alone
-# (avformat_open_input + avformat_find_stream_info): time per file of each, best of 5 rounds.
-# The probe must be no slower; 5 % is allowed for the noise of a shared machine.
+# (avformat_open_input + avformat_find_stream_info), both in one process taking turns file by
+# file. Target: the probe's time at most 1.05 x the bare calls', judged on the per-round ratios
+# (median, noise: see common.bash). The best time per file of each is shown beside.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bench=./build/release/bench/probe-bench
+. bench/common.bash
+bench=${PROBE_BENCH:-./build/release/bench/probe-bench}
 [ -x "$bench" ] || { echo "build the release preset first (make bench does)" >&2; exit 1; }
-work=$(mktemp -d /tmp/brevimo-bench.XXXXXX)
-trap 'rm -rf "$work"' EXIT
+command -v ffmpeg >/dev/null || { echo "ffmpeg is not installed" >&2; exit 1; }
+bench_work
 
 # A few kinds of small file, each about a second long, copied round to 1,000 names.
 ff() { ffmpeg -nostdin -hide_banner -loglevel error -y "$@"; }
@@ -29,13 +31,6 @@ for i in $(seq 0 999); do
   cp "$k" "$work/files/$(printf %04d "$i").${k##*.}"
 done
 
-out=$("$bench" "$work/files" 5)
+out=$("$bench" "$work/files" "$rounds")
 echo "$out"
-ratio=$(echo "$out" | awk '/^ours\/bare:/ {print $2}')
-verdict=pass
-awk "BEGIN{exit !($ratio > 1.05)}" && verdict=FAIL
-echo "RATIO probe-1000-vs-bare $ratio 1.05 0 $verdict"
-if awk "BEGIN{exit !($ratio > 1.05)}"; then
-  echo "FAIL: the probe is slower than the bare library calls" >&2
-  exit 1
-fi
+ratio_line probe-1000-vs-bare 1.05 "$(echo "$out" | sed -n 's/^round ratios://p')"

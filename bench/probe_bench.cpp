@@ -66,16 +66,24 @@ int main(int argc, char** argv) {
     int bareFailures = 0, ourFailures = 0;
     for (const std::string& f : files) BareProbe(f);  // warm the page cache and the libraries
     std::vector<double> bestBare(files.size(), 1e30), bestOurs(files.size(), 1e30);
+    std::vector<double> roundRatios;
     for (int r = 0; r < rounds; ++r) {
+        double roundBare = 0, roundOurs = 0;
         for (size_t i = 0; i < files.size(); ++i) {
-            if ((i + r) % 2 == 0) {
-                bestBare[i] = std::min(bestBare[i], Seconds(files[i], BareProbe, bareFailures));
-                bestOurs[i] = std::min(bestOurs[i], Seconds(files[i], OurProbe, ourFailures));
+            double b, o;
+            if ((i + static_cast<size_t>(r)) % 2 == 0) {
+                b = Seconds(files[i], BareProbe, bareFailures);
+                o = Seconds(files[i], OurProbe, ourFailures);
             } else {
-                bestOurs[i] = std::min(bestOurs[i], Seconds(files[i], OurProbe, ourFailures));
-                bestBare[i] = std::min(bestBare[i], Seconds(files[i], BareProbe, bareFailures));
+                o = Seconds(files[i], OurProbe, ourFailures);
+                b = Seconds(files[i], BareProbe, bareFailures);
             }
+            bestBare[i] = std::min(bestBare[i], b);
+            bestOurs[i] = std::min(bestOurs[i], o);
+            roundBare += b;
+            roundOurs += o;
         }
+        roundRatios.push_back(roundOurs / roundBare);
     }
     double bare = 0, ours = 0;
     for (size_t i = 0; i < files.size(); ++i) {
@@ -87,6 +95,9 @@ int main(int argc, char** argv) {
     std::printf("bare open+find_stream_info: %8.1f us/file\n", bare / n * 1e6);
     std::printf("CFFmpegProbe Open+Close:    %8.1f us/file\n", ours / n * 1e6);
     std::printf("ours/bare: %.3f\n", ours / bare);
+    std::printf("round ratios:");
+    for (double r : roundRatios) std::printf(" %.4f", r);
+    std::printf("\n");
     if (bareFailures || ourFailures) {
         std::fprintf(stderr, "failed opens: bare %d, ours %d\n", bareFailures, ourFailures);
         return 1;

@@ -1,22 +1,20 @@
 #!/usr/bin/env bash
 # WAV to M4A and to AAC (ADTS) at 128 kbit/s through brevimo-cli against
-# `ffmpeg -c:a aac -b:a 128k` writing the same container, on a 10-minute 44.1 kHz stereo file:
-# median wall and CPU time (user + system) of 7 whole-process runs each, taken in alternation
-# (hyperfine, one run per command per round), and the ratios brevimo/ffmpeg. The target, at
-# most 1.05, is judged on CPU time: on a machine shared with other work the wall time mostly
-# measures waiting for a core (runs of the same command were seen to vary 2x). Also the
-# bit rate the default quality (100) gives on this music-like file, and peak memory on a
-# 1-minute and the 10-minute file: it must not grow with the file's length beyond the MP4
-# sample tables (a few bytes per 1024 samples).
+# `ffmpeg -c:a aac -b:a 128k` writing the same container, on a 10-minute 44.1 kHz stereo file.
+# Target: brevimo's CPU time at most 1.05 x ffmpeg's (alternating rounds, medians, noise: see
+# common.bash; on a machine shared with other work the wall time mostly measures waiting for a
+# core). Also shown: the same with TNS on in both (ffmpeg's default), the bit rate the default
+# quality (100) gives on this music-like file, and peak memory on a 1-minute and the 10-minute
+# file: it must not grow with the file's length beyond the MP4 sample tables (a few bytes per
+# 1024 samples).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cli=./build/release/bin/brevimo-cli
+. bench/common.bash
 [ -x "$cli" ] || { echo "build the release preset first (make bench does)" >&2; exit 1; }
-command -v ffmpeg >/dev/null || { echo "ffmpeg is not installed" >&2; exit 1; }
-command -v hyperfine >/dev/null || { echo "hyperfine is not installed" >&2; exit 1; }
-work=$(mktemp -d /tmp/brevimo-bench.XXXXXX)
-trap 'rm -rf "$work"' EXIT
-rounds=${ROUNDS:-7}
+for tool in ffmpeg sox; do
+  command -v $tool >/dev/null || { echo "$tool is not installed" >&2; exit 1; }
+done
+bench_work
 
 # Music-like material: two tones, pink noise and a slow sweep, so the encoder has work to do.
 make_input() { # $1 seconds, $2 path
@@ -26,76 +24,33 @@ make_input() { # $1 seconds, $2 path
 make_input 600 "$work/10min.wav"
 make_input 60 "$work/1min.wav"
 
-# 128 kbit/s average, no items: the same work as the ffmpeg command.
-brevimo_cmd() { # $1 format, $2 input, $3 TNS (0 as stored by default, 1 as ffmpeg's default)
-  echo "$cli -q --config $work/b.conf -f $1 -o $work/out -s TargetExistsOpt=22" \
-    "-s AutoDestM4AEncodingParam=0 -s M4AVBR=0 -s M4AABRBitRate=128 -s M4AID3TagType=2" \
-    "-s AutoDestAACEncodingParam=0 -s AACVBR=0 -s AACABRBitRate=128" \
-    "-s AACEnableTNS=${3:-0} -s M4AEnableTNS=${3:-0} $2"
+# 128 kbit/s average, no items: the same work as the ffmpeg command. fmt is m4a or aac, tns 0
+# (as stored by default) or 1 (as ffmpeg's default).
+fmt=m4a tns=0
+brevimo() { # $1 input
+  once "$cli" -q --config "$work/b.conf" -f "$fmt" -o "$work/out" -s TargetExistsOpt=22 \
+    -s AutoDestM4AEncodingParam=0 -s M4AVBR=0 -s M4AABRBitRate=128 -s M4AID3TagType=2 \
+    -s AutoDestAACEncodingParam=0 -s AACVBR=0 -s AACABRBitRate=128 \
+    -s AACEnableTNS=$tns -s M4AEnableTNS=$tns "$1"
 }
-ffmpeg_cmd() { # $1 extension, $2 input
-  echo "ffmpeg -nostdin -loglevel error -y -i $2 -c:a aac -b:a 128k $work/ff.$1"
-}
-
-median() { sort -g | awk '{v[NR]=$1} END{print (NR%2) ? v[(NR+1)/2] : (v[NR/2]+v[NR/2+1])/2}'; }
-
-# Alternating rounds: brevimo then ffmpeg, one run each, so that other load falls on both alike.
-# Prints "brevimo_wall ffmpeg_wall brevimo_cpu ffmpeg_cpu", medians in seconds.
-race() { # $1 format/extension, $2 TNS
-  local bw fw bc fc
-  : > "$work/bw"; : > "$work/fw"; : > "$work/bc"; : > "$work/fc"
-  mkdir -p "$work/out"
-  for _ in $(seq "$rounds"); do
-    hyperfine -N --runs 1 --export-json "$work/h.json" \
-      "$(brevimo_cmd "$1" "$work/10min.wav" "${2:-0}")" "$(ffmpeg_cmd "$1" "$work/10min.wav")" \
-      >/dev/null 2>&1
-    read -r bw fw bc fc < <(python3 - "$work/h.json" <<'PY'
-import json, sys
-b, f = json.load(open(sys.argv[1]))["results"]
-print(b["times"][0], f["times"][0], b["user"] + b["system"], f["user"] + f["system"])
-PY
-    )
-    echo "$bw" >> "$work/bw"; echo "$fw" >> "$work/fw"
-    echo "$bc" >> "$work/bc"; echo "$fc" >> "$work/fc"
-  done
-  echo "$(median < "$work/bw") $(median < "$work/fw") $(median < "$work/bc") $(median < "$work/fc")"
-}
-ratio() { awk "BEGIN{printf \"%.3f\", $1/($2>0?$2:0.001)}"; }
-row() { # label, then the four medians
-  printf '%-30s %8.2fs %8.2fs %6s   %8.2fs %8.2fs %6s\n' "$1" "$2" "$3" "$(ratio "$2" "$3")" \
-    "$4" "$5" "$(ratio "$4" "$5")"
-}
-
-peak() { # peak KiB of one brevimo run; $1 format, $2 input
-  rm -rf "$work/out"; mkdir -p "$work/out"
-  # shellcheck disable=SC2046
-  /usr/bin/time -f "%M" -o "$work/mem" $(brevimo_cmd "$1" "$2") >/dev/null 2>&1
-  cat "$work/mem"
-}
+ffmpeg_aac() { once ffmpeg -nostdin -loglevel error -y -i "$1" -c:a aac -b:a 128k "$work/out/f.$fmt"; }
 
 status=0
-printf '%-30s %9s %9s %6s   %9s %9s %6s\n' "10 min WAV, 128 kbit/s" "brv wall" "ff wall" \
-  "ratio" "brv cpu" "ff cpu" "ratio"
 for fmt in m4a aac; do
-  read -r bw fw bc fc <<< "$(race "$fmt")"
-  row "-> $fmt (median of $rounds)" "$bw" "$fw" "$bc" "$fc"
-  if awk "BEGIN{exit !($(ratio "$bc" "$fc") > 1.05)}"; then
-    echo "FAIL: $fmt more than 5 % slower than ffmpeg" >&2
-    status=1
-  fi
-  short=$(peak "$fmt" "$work/1min.wav")
-  long=$(peak "$fmt" "$work/10min.wav")
-  echo "  peak memory: 1 min ${short}K, 10 min ${long}K"
+  compare "wav-to-$fmt-vs-ffmpeg" 1.05 brevimo ffmpeg_aac "$work/10min.wav" || status=1
+  long=$mine_peak
+  read -r _ _ short <<< "$(brevimo "$work/1min.wav")"
+  echo "brevimo peak memory, $fmt: 1 min ${short}K, 10 min ${long}K"
   if [ "$long" -gt $((short + 2048)) ]; then
-    echo "FAIL: peak memory grows with the file's length" >&2
+    echo "FAIL: peak memory grows with the file's length ($fmt)" >&2
     status=1
   fi
 done
 
 # ffmpeg shapes noise in time (TNS) by default, the stored AAC settings do not: the same
-# comparison with it on in both, for the ADTS case.
-read -r bw fw bc fc <<< "$(race aac 1)"
-row "-> aac, TNS on in both" "$bw" "$fw" "$bc" "$fc"
+# comparison with it on in both, for the ADTS case (shown, not judged).
+fmt=aac tns=1
+compare wav-to-aac-tns-on-vs-ffmpeg - brevimo ffmpeg_aac "$work/10min.wav"
 
 # The default quality (automatic settings) on the same material.
 rm -rf "$work/out"; mkdir -p "$work/out"

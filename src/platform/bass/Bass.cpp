@@ -5,10 +5,6 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
-extern "C" {
-#include <libavutil/log.h>
-}
-
 #include <algorithm>
 #include <cstring>
 #include <map>
@@ -189,8 +185,8 @@ BOOL BASS_Init(int device, DWORD freq, DWORD /*flags*/, void* /*win*/, const voi
     State& s = S();
     std::lock_guard lock(s.mu);
     if (s.initialised) return Fail(BASS_ERROR_ALREADY, 0);
-    // libav's notes about damaged input would land in a converter's terminal output.
-    av_log_set_level(AV_LOG_QUIET);
+    // libav is loaded on first use, not here (it costs most of a start-up); its log is quieted
+    // when it loads (platform/imports/LibavLoaded.c).
     s.initialised = true;
     s.freq = freq;
     return Ok();
