@@ -151,6 +151,7 @@ int Run(int argc, char** argv) {
     settings.DestOutputFolderOpt = kFolderCustom;
     settings.DestSpecifiedFolder = work;
     settings.TargetExistsOpt = kExistsOverwrite;
+    settings.SimultaneousConversions = 1;  // the shots come from inside the routine
 
     window.Driver().SetRoutineLookup([&window](int code) -> ConvertRoutine {
         const OutputFormatInfo* format = FindAvailableOutputFormat(code);
