@@ -151,7 +151,6 @@ int Run(int argc, char** argv) {
     settings.DestOutputFolderOpt = kFolderCustom;
     settings.DestSpecifiedFolder = work;
     settings.TargetExistsOpt = kExistsOverwrite;
-    settings.SimultaneousConversions = 1;  // the shots come from inside the routine
 
     window.Driver().SetRoutineLookup([&window](int code) -> ConvertRoutine {
         const OutputFormatInfo* format = FindAvailableOutputFormat(code);
@@ -189,7 +188,11 @@ int Run(int argc, char** argv) {
     menu->hide();
 
     QFile::remove(vanishing);
+    // One file after another: the shots are taken from inside the routine, on the window's thread.
+    const int simultaneous = settings.SimultaneousConversions;
+    settings.SimultaneousConversions = 1;
     window.OnConvertAll();
+    settings.SimultaneousConversions = simultaneous;
     Shoot(window, "run-summary.png");
     window.OnAbout();
     // The MP3 page with its lists in use and a tag of the user's own.
