@@ -30,6 +30,7 @@
 #include "app/ShellUtils.h"
 #include "app/Startup.h"
 #include "app/WebEndpoints.h"
+#include "app/WindowParallelRun.h"
 #include "app/WindowShell.h"
 #include "base/PathUtils.h"
 #include "convert/OutputFormats.h"
@@ -670,9 +671,39 @@ void CMainWindow::ConvertRows(const std::vector<int>& rows) {
     CConvertProgressDlg progress(this);
     m_runStatuses.clear();
     m_inRun = true;
-    const bool ran = m_driver.ConvertFiles(entries, rows, progress, *this);
+    // More workers than files would only show idle rows.
+    const int jobs = std::min(ValidSimultaneousConversions(m_settings.SimultaneousConversions),
+                              static_cast<int>(entries.size()));
+    const bool ran = jobs > 1 ? ConvertInParallel(entries, rows, jobs, progress)
+                              : m_driver.ConvertFiles(entries, rows, progress, *this);
     m_inRun = false;
     if (ran) ReportRun(entries, rows);
+    if (m_closeAfterRun) {
+        m_closeAfterRun = false;
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    }
+}
+
+bool CMainWindow::ConvertInParallel(const std::vector<FileEntry*>& entries,
+                                    const std::vector<int>& rows, int jobs,
+                                    CConvertProgressDlg& progress) {
+    if (!m_driver.CheckWmaRuntime() || !m_driver.CheckSoundFont(entries)) return false;
+    const OutputFormatInfo* format = FindOutputFormat(m_settings.OutputFormat);
+    SetBusy(true);
+    progress.SetWorkers(jobs);
+    progress.BeginRun(static_cast<int>(entries.size()));
+    {
+        CWindowParallelRun run(m_driver, entries, rows, jobs, format ? format->name : "",
+                               progress, *this);
+        m_parallelProgress = &progress;
+        run.Run();
+        m_parallelProgress = nullptr;
+    }
+    const bool cancelled = progress.IsCancelled();
+    progress.EndRun();
+    SetBusy(false);
+    if (!cancelled) m_driver.ShowFirstOutput(entries);
+    return true;
 }
 
 void CMainWindow::ReportRun(const std::vector<FileEntry*>& entries, const std::vector<int>& rows) {
@@ -817,7 +848,12 @@ void CMainWindow::OnAbout() {
 
 void CMainWindow::closeEvent(QCloseEvent* event) {
     // A run or an adding loop is still on the stack and uses this window: it has to end first.
+    // A run of several files at once is cancelled, and the window closes once it has ended.
     if (m_busyDepth) {
+        if (m_parallelProgress) {
+            m_parallelProgress->RequestCancel();
+            m_closeAfterRun = true;
+        }
         event->ignore();
         return;
     }

@@ -24,6 +24,7 @@ class QMenu;
 namespace brevimo {
 
 class CAddingProgressDlg;
+class CConvertProgressDlg;
 class CFileListView;
 class CHelpWindow;
 class IWindowShell;
@@ -115,6 +116,10 @@ private:
     // The first selected row's entry, or null; `single` demands exactly one selected row.
     FileEntry* SelectedEntry(bool single) const;
     void ConvertRows(const std::vector<int>& rows);
+    // Several files at once (jobs > 1): the run preconditions, then the engine's ordered
+    // scheduler off this thread. False when a precondition ended the run before it began.
+    bool ConvertInParallel(const std::vector<FileEntry*>& entries, const std::vector<int>& rows,
+                           int jobs, CConvertProgressDlg& progress);
     // The summary line, failed-row marks and (when the window is not active) a notification.
     void ReportRun(const std::vector<FileEntry*>& entries, const std::vector<int>& rows);
     void OnOpenOutputFolder();
@@ -134,6 +139,10 @@ private:
     // The last status each row got in the current run.
     std::vector<std::pair<int, std::string>> m_runStatuses;
     bool m_inRun = false;
+    // The progress window of a run of several files at once: closing the window cancels it,
+    // and the window closes once the workers are done.
+    CConvertProgressDlg* m_parallelProgress = nullptr;
+    bool m_closeAfterRun = false;
     bool m_runInFront = true;
     std::string m_lastOutput;  // first output of the last run, for "Open output folder"
     std::vector<std::string> m_startPaths;

@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QResizeEvent>
 #include <QSignalBlocker>
+#include <QSpinBox>
 #include <algorithm>
 
 #include "app/OptionControls.h"
@@ -187,6 +188,20 @@ COptOutputPage::COptOutputPage(IWindowShell& shell, const GeneralPageValues& val
         Wrapped("Note: use comma (,) to separate multiple extensions. For example: wav,mp3,m4a,aac",
                 "filterNote", filter));
     m_layout->addWidget(filter);
+
+    auto* converting = new QGroupBox("Converting", this);
+    auto* convertingRow = new QHBoxLayout(converting);
+    auto* simultaneousLabel = new QLabel("&Simultaneous conversions:", converting);
+    m_simultaneous = new QSpinBox(converting);
+    m_simultaneous->setObjectName("simultaneousSpin");
+    m_simultaneous->setRange(1, kMaxSimultaneousConversions);
+    m_simultaneous->setValue(ValidSimultaneousConversions(values.simultaneous));
+    simultaneousLabel->setBuddy(m_simultaneous);
+    convertingRow->addWidget(simultaneousLabel);
+    convertingRow->addWidget(m_simultaneous);
+    convertingRow->addWidget(new QLabel("(1 converts one file after another)", converting));
+    convertingRow->addStretch();
+    m_layout->addWidget(converting);
     m_layout->addStretch();
 
     if (!SelectValue(m_folderRule, values.folderRule)) m_folderRule->setCurrentIndex(0);
@@ -247,6 +262,8 @@ bool COptOutputPage::Validate() {
         return false;
     }
     v.existsRule = SelectedValue(m_exists, kExistsRename);
+    m_simultaneous->interpretText();  // a number typed but not yet taken
+    v.simultaneous = m_simultaneous->value();
     return true;
 }
 

@@ -16,6 +16,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QSpinBox;
 class QVBoxLayout;
 
 namespace brevimo {
@@ -79,6 +80,7 @@ private:
     QCheckBox* m_filterOn;
     QLineEdit* m_filter;
     QComboBox* m_exists;
+    QSpinBox* m_simultaneous;
 };
 
 // One entry of a presets list: the value it carries and what it sets; -1 where it sets nothing

@@ -47,7 +47,7 @@ OptionValues CopyIn(const Settings& s) {
     v.general = {
         s.DestSpecifiedFolder,     s.CreateDirs, s.BrowseOutputFolder, s.MonoType,
         s.OutputFiles2MyDocuments, s.FilterExts, s.EnableExtFilter,    s.DestOutputFolderOpt,
-        s.TargetExistsOpt};
+        s.TargetExistsOpt,         ValidSimultaneousConversions(s.SimultaneousConversions)};
 
     v.mp3 = {s.AutoDestMP3EncodingParam,         s.MP3SampleRate,      s.MP3BitRate,
              Mp3RadioFromMode(s.MP3ChannelMode), s.MP3WriteID3Version, {s.MP3ID3TagType, s.MP3Tag},
@@ -113,6 +113,7 @@ void CopyOut(const OptionValues& v, Settings& s) {
     s.EnableExtFilter = g.filterOn;
     s.DestOutputFolderOpt = g.folderRule;
     s.TargetExistsOpt = g.existsRule;
+    s.SimultaneousConversions = ValidSimultaneousConversions(g.simultaneous);
 
     // The encoder values of an Auto format keep what they were, for the day Auto is switched off.
     s.AutoDestMP3EncodingParam = v.mp3.autoOn ? 1 : 0;

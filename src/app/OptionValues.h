@@ -29,6 +29,7 @@ struct GeneralPageValues {
     int filterOn = 0;
     int folderRule = kFolderSameAsSource;
     int existsRule = kExistsRename;
+    int simultaneous = 1;  // files converted at once
 };
 
 // MP3, WAV and OGG: presets, a sample rate, a second list (bit rate or bits) and channel radios.

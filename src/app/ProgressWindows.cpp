@@ -9,7 +9,7 @@ namespace brevimo {
 
 namespace {
 
-QProgressBar* MakeBar(QWidget* parent, const char* name, const QRect& geometry) {
+QProgressBar* MakeBar(QWidget* parent, const QString& name, const QRect& geometry) {
     auto* bar = new QProgressBar(parent);
     bar->setObjectName(name);
     bar->setGeometry(geometry);
@@ -19,7 +19,7 @@ QProgressBar* MakeBar(QWidget* parent, const char* name, const QRect& geometry) 
     return bar;
 }
 
-QLabel* MakeLine(QWidget* parent, const char* name, const QRect& geometry) {
+QLabel* MakeLine(QWidget* parent, const QString& name, const QRect& geometry) {
     auto* label = new QLabel(parent);
     label->setObjectName(name);
     label->setGeometry(geometry);
@@ -69,12 +69,21 @@ void CAddingProgressDlg::closeEvent(QCloseEvent* event) {
     event->accept();
 }
 
-// Laid out on the 320 x 95 dialog-unit grid of the design at 1.5 pixels a unit.
+namespace {
+
+// Laid out on the 320 x 95 dialog-unit grid of the design at 1.5 pixels a unit; each further
+// worker adds a line and bar at the same pitch.
+constexpr int kRowPitch = 48;
+
+}  // namespace
+
 CConvertProgressDlg::CConvertProgressDlg(QWidget* owner) : CSkinDialog(owner) {
     setObjectName("convertProgress");
     setFixedSize(480, 143);
     m_fileLine = MakeLine(this, "convertFileLine", {11, 11, 459, 15});
     m_fileBar = MakeBar(this, "convertFileBar", {11, 27, 459, 20});
+    m_fileLines = {m_fileLine};
+    m_fileBars = {m_fileBar};
     m_batchLine = MakeLine(this, "convertBatchLine", {11, 59, 459, 15});
     m_batchBar = MakeBar(this, "convertBatchBar", {11, 75, 459, 20});
     m_cancel = new CSkinButton("Cancel", this);
@@ -83,12 +92,43 @@ CConvertProgressDlg::CConvertProgressDlg(QWidget* owner) : CSkinDialog(owner) {
     connect(m_cancel, &QPushButton::clicked, this, [this] { m_cancelled = true; });
 }
 
+void CConvertProgressDlg::SetWorkers(int count) {
+    count = std::max(count, 1);
+    while (Workers() < count) {
+        const int y = 11 + kRowPitch * Workers();
+        const QString suffix = QString::number(Workers() + 1);
+        m_fileLines.push_back(MakeLine(this, "convertFileLine" + suffix, {11, y, 459, 15}));
+        m_fileBars.push_back(MakeBar(this, "convertFileBar" + suffix, {11, y + 16, 459, 20}));
+    }
+    while (Workers() > count) {
+        delete m_fileLines.back();
+        delete m_fileBars.back();
+        m_fileLines.pop_back();
+        m_fileBars.pop_back();
+    }
+    const int grow = kRowPitch * (count - 1);
+    m_batchLine->move(11, 59 + grow);
+    m_batchBar->move(11, 75 + grow);
+    m_cancel->move(202, 108 + grow);
+    setFixedSize(480, 143 + grow);
+}
+
+void CConvertProgressDlg::SetWorkerFile(int worker, const std::string& line, int range,
+                                        int position) {
+    if (worker < 0 || worker >= Workers()) return;
+    const auto w = static_cast<size_t>(worker);
+    m_fileLines[w]->setText(QString::fromStdString(line));
+    QProgressBar* bar = m_fileBars[w];
+    bar->setRange(0, std::max(range, 1));
+    bar->setValue(std::clamp(position, 0, bar->maximum()));
+}
+
 void CConvertProgressDlg::BeginRun(int files) {
     m_cancelled = false;
     m_running = true;
     m_batchBar->setRange(0, std::max(files, 1));
     m_batchBar->setValue(0);
-    m_fileBar->setValue(0);
+    for (QProgressBar* bar : m_fileBars) bar->setValue(0);
     CentreOnOwner();
     show();
     raise();

@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <atomic>
+#include <vector>
 
 #include "convert/ProgressSink.h"
 #include "widgets/SkinDialog.h"
@@ -48,7 +50,15 @@ public:
     void SetFileBarPos(int position) override;
     int FileBarWidth() override;
     void Pump() override;
+    // Read by the conversion threads of a run of several files at once too.
     bool IsCancelled() override { return m_cancelled; }
+    void RequestCancel() { m_cancelled = true; }
+
+    // Several files at once: one file line and bar per worker, above the batch line; the window
+    // grows by a line and bar for each worker past the first. Called before BeginRun.
+    void SetWorkers(int count);
+    int Workers() const { return static_cast<int>(m_fileLines.size()); }
+    void SetWorkerFile(int worker, const std::string& line, int range, int position);
 
 protected:
     void closeEvent(QCloseEvent* event) override;
@@ -56,10 +66,12 @@ protected:
 private:
     QLabel* m_fileLine;
     QProgressBar* m_fileBar;
+    std::vector<QLabel*> m_fileLines;  // one per worker, m_fileLine first
+    std::vector<QProgressBar*> m_fileBars;
     QLabel* m_batchLine;
     QProgressBar* m_batchBar;
     QPushButton* m_cancel;
-    bool m_cancelled = false;
+    std::atomic<bool> m_cancelled{false};
     bool m_running = false;
 };
 

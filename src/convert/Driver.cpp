@@ -489,15 +489,18 @@ bool CConversionDriver::ConvertFiles(const std::vector<FileEntry*>& entries,
     progress.EndRun();
     view.SetBusy(false);
 
-    if (!cancelled && m_settings.BrowseOutputFolder) {
-        for (FileEntry* entry : entries) {
-            if (!entry->outputPath.empty() && FileExists(entry->outputPath)) {
-                m_shell.ShowInFileManager(entry->outputPath);
-                break;
-            }
+    if (!cancelled) ShowFirstOutput(entries);
+    return true;
+}
+
+void CConversionDriver::ShowFirstOutput(const std::vector<FileEntry*>& entries) {
+    if (!m_settings.BrowseOutputFolder) return;
+    for (FileEntry* entry : entries) {
+        if (!entry->outputPath.empty() && FileExists(entry->outputPath)) {
+            m_shell.ShowInFileManager(entry->outputPath);
+            return;
         }
     }
-    return true;
 }
 
 }  // namespace brevimo

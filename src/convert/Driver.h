@@ -98,6 +98,10 @@ public:
     // the run must not start.
     bool CheckWmaRuntime();
 
+    // The end of a run that was not cancelled: the file manager shows the first output, when
+    // the settings ask for it.
+    void ShowFirstOutput(const std::vector<FileEntry*>& entries);
+
     int BatchPosition() const { return m_batchPosition; }
     // Nonzero once the default SoundFont is installed; MIDI input needs it.
     int defaultSoundFont = 0;

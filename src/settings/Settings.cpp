@@ -1,7 +1,9 @@
 #include "settings/Settings.h"
 
+#include <algorithm>
 #include <charconv>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 #include "base/PathUtils.h"
@@ -37,6 +39,7 @@ constexpr Validate kMp3ChannelMode = [](int v) {
 constexpr Validate kZeroToTwo = [](int v) { return v >= 0 && v <= 2 ? v : 2; };
 constexpr Validate kOneOrTwo = [](int v) { return v == 1 || v == 2 ? v : 2; };
 constexpr Validate kCoeff = [](int v) { return v < 10 ? 10 : v > 3000 ? 3000 : v; };
+constexpr Validate kSimultaneous = [](int v) { return ValidSimultaneousConversions(v); };
 // Above 1000 the rate was stored in bit/s.
 constexpr Validate kOggBitRate = [](int v) { return v > 1000 ? v / 1000 : v; };
 
@@ -56,6 +59,7 @@ constexpr Value kValues[] = {
     INT(MonoType),
     INT(EnableExtFilter),
     TEXT(FilterExts),
+    INT(SimultaneousConversions, kSimultaneous),
     INT(OutputFormat, nullptr, kSaveWindow),
 
     INT(AutoDestMP3EncodingParam),
@@ -191,6 +195,17 @@ bool ParseInt(std::string_view text, int& value) {
 }
 
 }  // namespace
+
+int DefaultSimultaneousConversions() {
+    const unsigned cores = std::thread::hardware_concurrency();  // 0 when unknown
+    return static_cast<int>(
+        std::clamp(cores, 1u, static_cast<unsigned>(kMaxSimultaneousConversions)));
+}
+
+int ValidSimultaneousConversions(int value) {
+    return value >= 1 && value <= kMaxSimultaneousConversions ? value
+                                                              : DefaultSimultaneousConversions();
+}
 
 Settings::Settings(const std::string& documentsFolder) {
     if (!documentsFolder.empty()) {

@@ -39,6 +39,13 @@ inline constexpr int kExistsRename = 11;
 inline constexpr int kExistsOverwrite = 22;
 inline constexpr int kExistsSkip = 33;
 
+// SimultaneousConversions: how many files the window converts at once.
+inline constexpr int kMaxSimultaneousConversions = 16;
+// The processor count, within 1..kMaxSimultaneousConversions.
+int DefaultSimultaneousConversions();
+// `value` when it is within 1..kMaxSimultaneousConversions, else the default.
+int ValidSimultaneousConversions(int value);
+
 enum SaveGroup : int {
     kSaveFolder = 4,
     kSaveOptions = 8,
@@ -62,6 +69,7 @@ struct Settings {
     int EnableExtFilter = 0;
     std::string FilterExts;
     int OptStartPageIndex = 0;
+    int SimultaneousConversions = DefaultSimultaneousConversions();  // 1: one file after another
 
     // MP3
     int AutoDestMP3EncodingParam = 1;

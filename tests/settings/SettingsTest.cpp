@@ -37,6 +37,7 @@ const std::vector<StoredValue> kStoredValues = {
     {"MonoType", "0"},
     {"EnableExtFilter", "0"},
     {"FilterExts", ""},
+    {"SimultaneousConversions", std::to_string(DefaultSimultaneousConversions())},
     {"OutputFormat", "1000"},
     {"AutoDestMP3EncodingParam", "1"},
     {"MP3BitRate", "128"},
@@ -177,7 +178,7 @@ TEST(Settings, SaveWritesEachGroupInOrder) {
         EXPECT_EQ(SaveSettings(Settings(kDocs), store, c.groups), 1);
         EXPECT_EQ(store.writes, c.writes);
     }
-    EXPECT_EQ(options.size(), 65u + 4 * 11);
+    EXPECT_EQ(options.size(), 66u + 4 * 11);
 }
 
 TEST(Settings, SaveOfNothingOrToAnUnwritableStore) {
@@ -224,6 +225,11 @@ TEST(Settings, LoadValidatesValues) {
         {"OGGBitRate", 192000, 192}, {"OGGBitRate", 1000, 1000},
         {"OGGBitRate", 1999, 1},     {"WMABitRate", 64000, 64000},
         {"MP3BitRate", 320, 320},    {"OutputFormat", 12345, 12345},
+        {"SimultaneousConversions", 1, 1},
+        {"SimultaneousConversions", 16, 16},
+        {"SimultaneousConversions", 0, DefaultSimultaneousConversions()},
+        {"SimultaneousConversions", 17, DefaultSimultaneousConversions()},
+        {"SimultaneousConversions", -2, DefaultSimultaneousConversions()},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + "=" + std::to_string(c.stored));

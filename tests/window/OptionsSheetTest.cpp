@@ -13,6 +13,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <optional>
 
 #include "WindowTestSupport.h"
 #include "app/OptSheet.h"
@@ -723,6 +724,40 @@ TEST_F(OptionsSheet, OnlyOkWritesTheSettingsFile) {
             << "the page index goes with the window group";
     }
     EXPECT_NE(ReadFile(file).find("OptStartPageIndex=1"), std::string::npos);
+}
+
+// Simultaneous conversions: a stored value out of range (or none) shows the processor count,
+// and OK stores what the spin box holds.
+TEST_F(OptionsSheet, SimultaneousConversionsGoThroughTheGeneralPage) {
+    const std::pair<std::optional<int>, int> cases[] = {
+        {4, 4},
+        {1, 1},
+        {std::nullopt, DefaultSimultaneousConversions()},
+        {0, DefaultSimultaneousConversions()},
+        {17, DefaultSimultaneousConversions()},
+    };
+    EXPECT_GE(DefaultSimultaneousConversions(), 1);
+    EXPECT_LE(DefaultSimultaneousConversions(), 16);
+    for (const auto& [stored, shown] : cases) {
+        SCOPED_TRACE(stored.value_or(-1));
+        MemorySettingsStore file;
+        file.ints["Options/FirstRun"] = 0;
+        if (stored) file.ints["Options/SimultaneousConversions"] = *stored;
+        CMainWindow main(shell, file, makers);
+        int seen = -1;
+        shell.onModal = [&](QDialog& dialog) {
+            auto* spin = Find<QSpinBox>(Find<QWidget>(&dialog, "generalPage"), "simultaneousSpin");
+            seen = spin->value();
+            EXPECT_EQ(spin->minimum(), 1);
+            EXPECT_EQ(spin->maximum(), 16);
+            TypeInto(spin, "3");
+            ClickOn(Find<QPushButton>(&dialog, "okButton"));
+        };
+        main.OnOptions();
+        EXPECT_EQ(seen, shown);
+        EXPECT_EQ(main.GetSettings().SimultaneousConversions, 3);
+        EXPECT_EQ(file.ints["Options/SimultaneousConversions"], 3);
+    }
 }
 
 TEST_F(OptionsSheet, AcceptedFilterReachesAddFolderAndTheStore) {

@@ -58,6 +58,9 @@ namespace brevimo::test {
 
 WindowFixture::WindowFixture() {
     store.ints["Options/FirstRun"] = 0;
+    // One file after another unless a test asks for more: the doubles' routines look into the
+    // window, which only the window's own thread may do.
+    store.ints["Options/SimultaneousConversions"] = 1;
     shell.documents = docs.path();
     shell.program = program.path() + "/";
 }

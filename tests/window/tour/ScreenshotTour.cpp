@@ -188,7 +188,11 @@ int Run(int argc, char** argv) {
     menu->hide();
 
     QFile::remove(vanishing);
+    // One file after another: the shots are taken from inside the routine, on the window's thread.
+    const int simultaneous = settings.SimultaneousConversions;
+    settings.SimultaneousConversions = 1;
     window.OnConvertAll();
+    settings.SimultaneousConversions = simultaneous;
     Shoot(window, "run-summary.png");
     window.OnAbout();
     // The MP3 page with its lists in use and a tag of the user's own.
