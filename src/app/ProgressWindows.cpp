@@ -74,6 +74,8 @@ namespace {
 // Laid out on the 320 x 95 dialog-unit grid of the design at 1.5 pixels a unit; each further
 // worker adds a line and bar at the same pitch.
 constexpr int kRowPitch = 48;
+// At most this often the run serves the window's events (about 60 times a second).
+constexpr qint64 kPumpIntervalMs = 16;
 
 }  // namespace
 
@@ -126,6 +128,7 @@ void CConvertProgressDlg::SetWorkerFile(int worker, const std::string& line, int
 void CConvertProgressDlg::BeginRun(int files) {
     m_cancelled = false;
     m_running = true;
+    m_sincePump.invalidate();
     m_batchBar->setRange(0, std::max(files, 1));
     m_batchBar->setValue(0);
     for (QProgressBar* bar : m_fileBars) bar->setValue(0);
@@ -164,7 +167,12 @@ int CConvertProgressDlg::FileBarWidth() {
 }
 
 void CConvertProgressDlg::Pump() {
+    // Called after every chunk: serving the queue (and repainting) that often cost short files
+    // about 40 % more time than the conversions themselves. At this pace the window still
+    // answers at once, and a Cancel click is seen within a frame.
+    if (m_sincePump.isValid() && m_sincePump.elapsed() < kPumpIntervalMs) return;
     DrainMessageQueue();
+    m_sincePump.start();
 }
 
 void CConvertProgressDlg::closeEvent(QCloseEvent* event) {

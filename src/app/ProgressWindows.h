@@ -3,6 +3,7 @@
 // centred on the main window whose Cancel button raises a flag the running loop reads.
 #pragma once
 
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -73,6 +74,7 @@ private:
     QPushButton* m_cancel;
     std::atomic<bool> m_cancelled{false};
     bool m_running = false;
+    QElapsedTimer m_sincePump;
 };
 
 }  // namespace brevimo
