@@ -74,8 +74,8 @@ namespace {
 // Laid out on the 320 x 95 dialog-unit grid of the design at 1.5 pixels a unit; each further
 // worker adds a line and bar at the same pitch.
 constexpr int kRowPitch = 48;
-// At most this often the run serves the window's events (about 60 times a second).
-constexpr qint64 kPumpIntervalMs = 16;
+// At most this often the run serves the window's events (25 times a second, as the run of several files at once shows its progress).
+constexpr qint64 kPumpIntervalMs = 40;
 
 }  // namespace
 
