@@ -77,6 +77,15 @@ constexpr int kRowPitch = 48;
 // At most this often the run serves the window's events (25 times a second, as the run of several files at once shows its progress).
 constexpr qint64 kPumpIntervalMs = 40;
 
+// QProgressBar::setValue repaints at once whenever the bar's look changes, which during a run
+// means once per pixel of progress; with updates off for the call the new value is only marked
+// for the next paint, which the paced event serving does.
+void SetBarValue(QProgressBar* bar, int value) {
+    bar->setUpdatesEnabled(false);
+    bar->setValue(value);
+    bar->setUpdatesEnabled(true);
+}
+
 }  // namespace
 
 CConvertProgressDlg::CConvertProgressDlg(QWidget* owner) : CSkinDialog(owner) {
@@ -122,7 +131,7 @@ void CConvertProgressDlg::SetWorkerFile(int worker, const std::string& line, int
     m_fileLines[w]->setText(QString::fromStdString(line));
     QProgressBar* bar = m_fileBars[w];
     bar->setRange(0, std::max(range, 1));
-    bar->setValue(std::clamp(position, 0, bar->maximum()));
+    SetBarValue(bar, std::clamp(position, 0, bar->maximum()));
 }
 
 void CConvertProgressDlg::BeginRun(int files) {
@@ -147,7 +156,7 @@ void CConvertProgressDlg::SetBatchLine(const std::string& text) {
 }
 
 void CConvertProgressDlg::StepBatchBar() {
-    m_batchBar->setValue(std::min(m_batchBar->value() + 1, m_batchBar->maximum()));
+    SetBarValue(m_batchBar, std::min(m_batchBar->value() + 1, m_batchBar->maximum()));
 }
 
 void CConvertProgressDlg::SetFileLine(const std::string& text) {
@@ -159,7 +168,7 @@ void CConvertProgressDlg::SetFileBarRange(int maximum) {
 }
 
 void CConvertProgressDlg::SetFileBarPos(int position) {
-    m_fileBar->setValue(std::clamp(position, m_fileBar->minimum(), m_fileBar->maximum()));
+    SetBarValue(m_fileBar, std::clamp(position, m_fileBar->minimum(), m_fileBar->maximum()));
 }
 
 int CConvertProgressDlg::FileBarWidth() {
