@@ -212,6 +212,33 @@ TEST_F(ConvertWindow, RunEndsWithASummaryAndMarksFailedRows) {
                              std::string("1 converted, 0 failed, 0 skipped")));
 }
 
+// A routine reports every pixel of progress and pumps after every chunk; painting each of those
+// steps made a run of short files cost half as much again as the conversions. The window has to
+// keep up with the values while painting only now and then.
+TEST_F(ConvertWindow, ProgressIsPaintedAtAPaceNotPerStep) {
+    CConvertProgressDlg progress(&Window());
+    progress.BeginRun(1);
+    QProgressBar* bar = progress.findChild<QProgressBar*>("convertFileBar");
+    ASSERT_TRUE(bar);
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) ++paints;
+            return false;
+        }
+    } counter;
+    bar->installEventFilter(&counter);
+    const int steps = progress.FileBarWidth();
+    progress.SetFileBarRange(steps);
+    for (int pos = 1; pos <= steps; ++pos) {
+        progress.SetFileBarPos(pos);
+        progress.Pump();
+        ASSERT_EQ(bar->value(), pos);
+    }
+    EXPECT_LT(counter.paints, 12) << "painted " << counter.paints << " times for " << steps << " steps";
+    progress.EndRun();
+}
+
 TEST(RunSummary, CountsAndCancelled) {
     const std::pair<RunCounts, const char*> cases[] = {
         {{67, 1, 0, 0}, "67 converted, 1 failed, 0 skipped"},
