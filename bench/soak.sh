@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Soak: 2,000 short files at -j 2 through the release brevimo-cli. Peak memory must stay within
-# 10 % of a 100-file run, and the process's open descriptors must not grow over the run (counted
-# in /proc/<pid>/fd: the most in its last tenth no more than the most in its first half).
+# 10 % of a 100-file run plus 1 KiB per extra list entry, and the process's open descriptors must
+# not grow over the run (counted in /proc/<pid>/fd: the most in its last tenth at most the most in
+# its first half plus the three one conversion holds).
 # Also times the flushing of each output (fsync of file and folder) on a 200-file batch, WAV and
 # MP3 output, against the same run with fsync made a no-op through LD_PRELOAD: alternating runs,
 # median of 7 each.
@@ -49,9 +50,18 @@ early=$(head -n "$half" "$work/fds" | sort -n | tail -1)
 late=$(tail -n "$tenth" "$work/fds" | sort -n | tail -1)
 echo "peak memory: 100 files ${small}K, $files files ${big}K ($(awk "BEGIN{printf \"%.1f\", 100*$big/$small - 100}") %)"
 echo "open descriptors: at most $early in the first half, $late in the last tenth ($samples samples)"
+# The list itself holds a record per file (about 0.7 KiB here): 1 KiB per extra file is the
+# list's, beyond it the run would be keeping what it should have let go. Since the decode
+# libraries load on first use the base is small (about 15 MB), so 10 % alone is under 2,000
+# records.
+allowed=$(( small * 110 / 100 + (files - 100) ))
+# A sample catches a worker between files or in the middle of one: with two workers the count
+# moves by up to the three descriptors one conversion holds (source, output, folder). A leak of
+# one per file would show by the hundred.
+slack=3
 status=0
-if [ "$big" -gt $(( small * 110 / 100 )) ]; then echo "FAIL: peak memory grows with the batch" >&2; status=1; fi
-if [ "$late" -gt "$early" ]; then echo "FAIL: descriptors grow over the run" >&2; status=1; fi
+if [ "$big" -gt "$allowed" ]; then echo "FAIL: peak memory grows with the batch (allowed ${allowed}K)" >&2; status=1; fi
+if [ "$late" -gt $(( early + slack )) ]; then echo "FAIL: descriptors grow over the run" >&2; status=1; fi
 
 # fsync cost on 200 files
 cat > "$work/nofsync.c" <<'C'
