@@ -5,8 +5,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . bench/common.bash
-[ -x "$cli" ] || { echo "build the release preset first (make bench does)" >&2; exit 1; }
-command -v sox >/dev/null || { echo "sox is not installed" >&2; exit 1; }
+need_built "$cli"
+need_tools sox
 bench_work
 
 mkdir -p "$work/in"

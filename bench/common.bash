@@ -9,6 +9,28 @@
 cli=${BREVIMO_CLI:-./build/release/bin/brevimo-cli}
 rounds=${ROUNDS:-7}
 
+# need_built PATH...: the programs the release preset builds.
+need_built() {
+  local x
+  for x in "$@"; do
+    [ -x "$x" ] || { echo "build the release preset first (make bench does)" >&2; exit 1; }
+  done
+}
+# need_tools TOOL...: the peers and the tools that make the inputs.
+need_tools() {
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || { echo "$tool is not installed" >&2; exit 1; }
+  done
+}
+
+# music_wav SECONDS PATH: music-like 44.1 kHz stereo material (two tones, pink noise and a slow
+# sweep), so that encoders have work to do.
+music_wav() {
+  sox -n -r 44100 -c 2 -b 16 "$2" synth "$1" sine 440 sine 660 \
+    synth "$1" pinknoise mix synth "$1" sine mix 100-8000 vol 0.4
+}
+
 bench_work() {
   work=$(mktemp -d /tmp/brevimo-bench.XXXXXX)
   trap 'rm -rf "$work"' EXIT

@@ -6,15 +6,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . bench/common.bash
-[ -x "$cli" ] || { echo "build the release preset first (make bench does)" >&2; exit 1; }
-for tool in sox lame ffmpeg oggenc flac mpg123; do
-  command -v $tool >/dev/null || { echo "$tool is not installed" >&2; exit 1; }
-done
+need_built "$cli"
+need_tools sox lame ffmpeg oggenc flac mpg123
 bench_work
 
 make_inputs() { # $1 seconds, $2 name
-  sox -n -r 44100 -c 2 -b 16 "$work/$2.wav" synth "$1" sine 440 sine 660 \
-    synth "$1" pinknoise mix synth "$1" sine mix 100-8000 vol 0.4
+  music_wav "$1" "$work/$2.wav"
   lame --quiet -b 128 "$work/$2.wav" "$work/$2.mp3"
   ffmpeg -nostdin -loglevel error -i "$work/$2.wav" -c:a aac -b:a 128k "$work/$2.m4a"
   oggenc -Q -b 128 -o "$work/$2.ogg" "$work/$2.wav"

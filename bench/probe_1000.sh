@@ -7,8 +7,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 . bench/common.bash
 bench=${PROBE_BENCH:-./build/release/bench/probe-bench}
-[ -x "$bench" ] || { echo "build the release preset first (make bench does)" >&2; exit 1; }
-command -v ffmpeg >/dev/null || { echo "ffmpeg is not installed" >&2; exit 1; }
+need_built "$bench"
+need_tools ffmpeg
 bench_work
 
 # A few kinds of small file, each about a second long, copied round to 1,000 names.

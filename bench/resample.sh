@@ -7,12 +7,11 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . bench/common.bash
-[ -x "$cli" ] || { echo "build the release preset first (make bench does)" >&2; exit 1; }
-command -v sox >/dev/null || { echo "sox is not installed" >&2; exit 1; }
+need_built "$cli"
+need_tools sox
 bench_work
 
-sox -n -r 44100 -c 2 -b 16 "$work/10min.wav" synth 600 sine 440 sine 660 \
-  synth 600 pinknoise mix synth 600 sine mix 100-8000 vol 0.4
+music_wav 600 "$work/10min.wav"
 sox -n -r 44100 -c 2 -b 16 "$work/1min.wav" synth 60 sine 440 vol 0.5
 
 wav() { # $1 input, then -s settings

@@ -8,10 +8,10 @@
 # median of 7 each.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+. bench/common.bash
 cli=$PWD/build/release/bin/brevimo-cli
-[ -x "$cli" ] || { echo "build the release preset first (make bench does)" >&2; exit 1; }
-work=$(mktemp -d /tmp/brevimo-soak.XXXXXX)
-trap 'rm -rf "$work"' EXIT
+need_built "$cli"
+bench_work
 
 files=${SOAK_FILES:-2000}
 sox -n -r 22050 -c 2 -b 16 "$work/one.wav" synth 0.25 sine 440 sine 660 vol 0.5
@@ -60,7 +60,9 @@ allowed=$(( small * 110 / 100 + (files - 100) ))
 # one per file would show by the hundred.
 slack=3
 status=0
-if [ "$big" -gt "$allowed" ]; then echo "FAIL: peak memory grows with the batch (allowed ${allowed}K)" >&2; status=1; fi
+if [ "$big" -gt "$allowed" ]; then
+  echo "FAIL: peak memory grows with the batch (allowed ${allowed}K)" >&2; status=1
+fi
 if [ "$late" -gt $(( early + slack )) ]; then echo "FAIL: descriptors grow over the run" >&2; status=1; fi
 
 # fsync cost on 200 files
@@ -75,7 +77,6 @@ seconds() { # command...
   local t0 t1; t0=$(date +%s.%N); "$@" >/dev/null 2>&1; t1=$(date +%s.%N)
   awk "BEGIN{print $t1 - $t0}"
 }
-median() { sort -n | awk '{a[NR]=$1} END{print a[int((NR+1)/2)]}'; }
 for format in wav mp3; do
   : > "$work/with"; : > "$work/without"
   for _ in 1 2 3 4 5 6 7; do

@@ -10,19 +10,12 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . bench/common.bash
-[ -x "$cli" ] || { echo "build the release preset first (make bench does)" >&2; exit 1; }
-for tool in ffmpeg sox; do
-  command -v $tool >/dev/null || { echo "$tool is not installed" >&2; exit 1; }
-done
+need_built "$cli"
+need_tools ffmpeg sox
 bench_work
 
-# Music-like material: two tones, pink noise and a slow sweep, so the encoder has work to do.
-make_input() { # $1 seconds, $2 path
-  sox -n -r 44100 -c 2 -b 16 "$2" synth "$1" sine 440 sine 660 \
-    synth "$1" pinknoise mix synth "$1" sine mix 100-8000 vol 0.4
-}
-make_input 600 "$work/10min.wav"
-make_input 60 "$work/1min.wav"
+music_wav 600 "$work/10min.wav"
+music_wav 60 "$work/1min.wav"
 
 # 128 kbit/s average, no items: the same work as the ffmpeg command. fmt is m4a or aac, tns 0
 # (as stored by default) or 1 (as ffmpeg's default).

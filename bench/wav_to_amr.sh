@@ -10,9 +10,9 @@ cd "$(dirname "$0")/.."
 . bench/common.bash
 floor=${AMR_FLOOR:-./build/release/bench/amr-floor}
 for x in "$cli" "$floor"; do
-  [ -x "$x" ] || { echo "build the release preset first (make bench does)" >&2; exit 1; }
+  need_built "$x"
 done
-command -v sox >/dev/null || { echo "sox is not installed" >&2; exit 1; }
+need_tools sox
 bench_work
 
 # Two voice-band "speakers", one per channel: buzzy tones at speaking pitches through a

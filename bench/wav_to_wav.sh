@@ -9,10 +9,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . bench/common.bash
-[ -x "$cli" ] || { echo "build the release preset first (make bench does)" >&2; exit 1; }
-for tool in sox ffmpeg; do
-  command -v $tool >/dev/null || { echo "$tool is not installed" >&2; exit 1; }
-done
+need_built "$cli"
+need_tools sox ffmpeg
 bench_work
 
 sox -n -r 44100 -c 2 -b 16 "$work/10min.wav" synth 600 sine 440 sine 660 vol 0.5

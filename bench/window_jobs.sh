@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 source bench/common.bash
 bench=./build/release/bench/window-jobs-bench
-[ -x "$bench" ] || { echo "build the release preset first (make bench does)" >&2; exit 1; }
+need_built "$bench"
 bench_work
 files=${FILES:-200}
 length=${LENGTH:-5}
@@ -45,15 +45,10 @@ for _ in $(seq "$rounds"); do
   ratios+="$(awk "BEGIN{print $c2/($c1>0?$c1:0.001)}") "
 done
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
-ratio=$(echo "$ratios" | median)
-noise=$(echo "$ratios" | quartile_spread)
-verdict=pass
-awk "BEGIN{exit !($ratio > $target + $noise)}" && verdict=FAIL
 printf '%-34s %12s %12s\n' "$files x ${length} s WAV -> MP3" "conversion" "process"
 printf '%-34s %11.2fs %11.2fs\n' "1 at once (median of $rounds)" "$(echo "$one" | median)" \
   "$(echo "$one_p" | median)"
 printf '%-34s %11.2fs %11.2fs\n' "2 at once (median of $rounds)" "$(echo "$two" | median)" \
   "$(echo "$two_p" | median)"
 echo "per-round ratios (2 / 1): $ratios"
-printf 'RATIO %s %.3f %s %s %s\n' window_jobs_2_vs_1_wall "$ratio" "$target" "$noise" "$verdict"
-[ "$verdict" = pass ]
+ratio_line window_jobs_2_vs_1_wall "$target" "$ratios"

@@ -74,7 +74,8 @@ namespace {
 // Laid out on the 320 x 95 dialog-unit grid of the design at 1.5 pixels a unit; each further
 // worker adds a line and bar at the same pitch.
 constexpr int kRowPitch = 48;
-// At most this often the run serves the window's events (25 times a second, as the run of several files at once shows its progress).
+// At most this often a run serves the window's events: 25 times a second, the pace at which
+// a run of several files at once shows its progress.
 constexpr qint64 kPumpIntervalMs = 40;
 
 // QProgressBar::setValue repaints at once whenever the bar's look changes, which during a run
@@ -91,10 +92,7 @@ void SetBarValue(QProgressBar* bar, int value) {
 CConvertProgressDlg::CConvertProgressDlg(QWidget* owner) : CSkinDialog(owner) {
     setObjectName("convertProgress");
     setFixedSize(480, 143);
-    m_fileLine = MakeLine(this, "convertFileLine", {11, 11, 459, 15});
-    m_fileBar = MakeBar(this, "convertFileBar", {11, 27, 459, 20});
-    m_fileLines = {m_fileLine};
-    m_fileBars = {m_fileBar};
+    AddWorkerRow();
     m_batchLine = MakeLine(this, "convertBatchLine", {11, 59, 459, 15});
     m_batchBar = MakeBar(this, "convertBatchBar", {11, 75, 459, 20});
     m_cancel = new CSkinButton("Cancel", this);
@@ -103,21 +101,16 @@ CConvertProgressDlg::CConvertProgressDlg(QWidget* owner) : CSkinDialog(owner) {
     connect(m_cancel, &QPushButton::clicked, this, [this] { m_cancelled = true; });
 }
 
+void CConvertProgressDlg::AddWorkerRow() {
+    const int y = 11 + kRowPitch * Workers();
+    const QString suffix = Workers() ? QString::number(Workers() + 1) : QString();
+    m_fileLines.push_back(MakeLine(this, "convertFileLine" + suffix, {11, y, 459, 15}));
+    m_fileBars.push_back(MakeBar(this, "convertFileBar" + suffix, {11, y + 16, 459, 20}));
+}
+
 void CConvertProgressDlg::SetWorkers(int count) {
-    count = std::max(count, 1);
-    while (Workers() < count) {
-        const int y = 11 + kRowPitch * Workers();
-        const QString suffix = QString::number(Workers() + 1);
-        m_fileLines.push_back(MakeLine(this, "convertFileLine" + suffix, {11, y, 459, 15}));
-        m_fileBars.push_back(MakeBar(this, "convertFileBar" + suffix, {11, y + 16, 459, 20}));
-    }
-    while (Workers() > count) {
-        delete m_fileLines.back();
-        delete m_fileBars.back();
-        m_fileLines.pop_back();
-        m_fileBars.pop_back();
-    }
-    const int grow = kRowPitch * (count - 1);
+    while (Workers() < count) AddWorkerRow();
+    const int grow = kRowPitch * (Workers() - 1);
     m_batchLine->move(11, 59 + grow);
     m_batchBar->move(11, 75 + grow);
     m_cancel->move(202, 108 + grow);
@@ -160,19 +153,20 @@ void CConvertProgressDlg::StepBatchBar() {
 }
 
 void CConvertProgressDlg::SetFileLine(const std::string& text) {
-    m_fileLine->setText(QString::fromStdString(text));
+    m_fileLines.front()->setText(QString::fromStdString(text));
 }
 
 void CConvertProgressDlg::SetFileBarRange(int maximum) {
-    m_fileBar->setRange(0, std::max(maximum, 1));
+    m_fileBars.front()->setRange(0, std::max(maximum, 1));
 }
 
 void CConvertProgressDlg::SetFileBarPos(int position) {
-    SetBarValue(m_fileBar, std::clamp(position, m_fileBar->minimum(), m_fileBar->maximum()));
+    QProgressBar* bar = m_fileBars.front();
+    SetBarValue(bar, std::clamp(position, bar->minimum(), bar->maximum()));
 }
 
 int CConvertProgressDlg::FileBarWidth() {
-    return m_fileBar->width();
+    return m_fileBars.front()->width();
 }
 
 void CConvertProgressDlg::Pump() {

@@ -56,7 +56,7 @@ public:
     void RequestCancel() { m_cancelled = true; }
 
     // Several files at once: one file line and bar per worker, above the batch line; the window
-    // grows by a line and bar for each worker past the first. Called before BeginRun.
+    // grows by a line and bar for each worker past the first. Called once, before BeginRun.
     void SetWorkers(int count);
     int Workers() const { return static_cast<int>(m_fileLines.size()); }
     void SetWorkerFile(int worker, const std::string& line, int range, int position);
@@ -65,9 +65,10 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    QLabel* m_fileLine;
-    QProgressBar* m_fileBar;
-    std::vector<QLabel*> m_fileLines;  // one per worker, m_fileLine first
+    // Below the file line and bar of the next worker.
+    void AddWorkerRow();
+
+    std::vector<QLabel*> m_fileLines;  // one per worker; the first is the one-at-a-time run's
     std::vector<QProgressBar*> m_fileBars;
     QLabel* m_batchLine;
     QProgressBar* m_batchBar;
