@@ -1,9 +1,12 @@
 #include "cli/Cli.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -486,20 +489,44 @@ private:
 };
 
 // Names from a file or standard input, one a line or NUL-terminated; empty names are skipped.
-bool ReadNames(const std::string& from, bool nul, std::vector<std::string>& names) {
-    std::string text;
-    if (from == "-") {
-        text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-        if (std::cin.bad()) return false;
-    } else {
-        std::ifstream in(from, std::ios::binary);
-        if (!in) return false;
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-        if (in.bad()) return false;
+// On failure, the reason. Read with plain reads: a folder, a closed standard input or a failing
+// read is a reason, never an exception.
+std::string ReadNames(const std::string& from, bool nul, std::vector<std::string>& names) {
+    const bool standardInput = from == "-";
+    const int fd = standardInput ? STDIN_FILENO : ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::strerror(errno);
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+        const int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
+        if (!standardInput) ::close(fd);
+        return std::strerror(error);
     }
-    for (const std::string& name : SplitText(text, nul ? '\0' : '\n'))
-        if (!name.empty()) names.push_back(name);
-    return true;
+    std::string text;
+    char buffer[65536];
+    std::string reason;
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got > 0) {
+            text.append(buffer, static_cast<size_t>(got));
+        } else if (got == 0) {
+            break;
+        } else if (errno != EINTR) {
+            reason = std::strerror(errno);
+            break;
+        }
+    }
+    if (!standardInput) ::close(fd);
+    if (!reason.empty()) return reason;
+    const std::vector<std::string> lines = SplitText(text, nul ? '\0' : '\n');
+    for (size_t i = 0; i < lines.size(); ++i) {
+        // No file name holds a NUL byte; cutting the line there would open one file and name
+        // the output after another.
+        if (!nul && lines[i].find('\0') != std::string::npos)
+            return "line " + std::to_string(i + 1) +
+                   " holds a NUL byte, which no file name can (NUL-separated names need -0)";
+        if (!lines[i].empty()) names.push_back(lines[i]);
+    }
+    return {};
 }
 
 // Shard K of N: duplicates (by the list's own idea of the same file) dropped, the rest sorted by
@@ -521,6 +548,7 @@ std::vector<std::string> Shard(const std::vector<std::string>& paths, int k, int
 void DryRun(CConversionDriver& driver, const std::vector<FileEntry*>& entries, Report& report) {
     std::unordered_set<std::string> planned;
     auto exists = [&](const std::string& path) { return planned.count(path) || FileExists(path); };
+    driver.SetBatchInputs(entries);
     for (FileEntry* entry : entries) {
         const auto start = Clock::now();
         std::string message;
@@ -561,8 +589,10 @@ int RunCli(int argc, char** argv) {
         return kExitOk;
     }
     for (const std::string& from : options.filesFrom) {
-        if (!ReadNames(from, options.nullNames, options.paths)) {
-            std::fprintf(stderr, "brevimo-cli: cannot read %s\n", from.c_str());
+        if (std::string reason = ReadNames(from, options.nullNames, options.paths);
+            !reason.empty()) {
+            std::fprintf(stderr, "brevimo-cli: cannot read %s: %s\n",
+                         from == "-" ? "standard input" : Escaped(from).c_str(), reason.c_str());
             return kExitUsage;
         }
     }

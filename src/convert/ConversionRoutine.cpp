@@ -192,6 +192,15 @@ public:
                 if (!Deliver(frames, write)) return false;
             }
         }
+        // A source shorter than one sample period of a lower target rate still keeps one
+        // sample, so that no file that had sound comes out without any.
+        if (delivered && m_written == 0 && m_converter) {
+            const size_t bytes = static_cast<size_t>(m_writeWidth / 8);
+            const uint8_t silence = m_writeWidth == 8 ? 128 : 0;
+            std::fill_n(m_outLeft.begin(), bytes, silence);
+            if (!m_outRight.empty()) std::fill_n(m_outRight.begin(), bytes, silence);
+            if (!Deliver(1, write)) return false;
+        }
         if (lastPercent != 100) {
             ShowPercent(progress, fileName, 100);
             progress.SetFileBarPos(barWidth);
@@ -206,6 +215,7 @@ private:
     template <typename Write>
     bool Deliver(int frames, Write&& write) {
         if (frames <= 0) return true;
+        m_written += static_cast<uint64_t>(frames);
         if (m_target.amplify) {
             if (m_writeWidth == 16)
                 Amplify16(reinterpret_cast<int16_t*>(m_writeLeft),
@@ -231,6 +241,7 @@ private:
     int m_writeChannels = 1;
     int m_writeWidth = 16;
     int m_writeRate = 0;
+    uint64_t m_written = 0;
 };
 
 }  // namespace
@@ -254,6 +265,8 @@ int CConversionRoutine::Run(const RoutineContext& ctx) {
             // A source that read as empty while the file holds more than its header did not
             // understand the file (a header that never got its sizes): no silent empty output.
             if (ok && !pump.delivered && HoldsMoreThanHeader(ctx.sourcePath)) ok = false;
+            // Nor an output of a format that cannot hold an empty stream players open.
+            if (ok && !pump.delivered && !HoldsEmptyStream()) ok = false;
             // The writer is finished on every path; only a complete one counts.
             ok = Finish() && ok;
             result = ok ? 1 : 0;

@@ -45,6 +45,10 @@ protected:
     virtual bool WriteChunk(const void* left, const void* right, int frames) = 0;
     // Finishes the output file; false when it could not be completed.
     virtual bool Finish() = 0;
+    // Whether the format holds a stream of no samples that players open (a WAV with an empty
+    // data chunk does; an MP3 without a frame does not). A source that gives no sample fails
+    // for a format that cannot.
+    virtual bool HoldsEmptyStream() const { return true; }
 };
 
 // Amplification of a format: on when its switch is set and the coefficient is not 100 %.

@@ -10,8 +10,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <sstream>
 
 #include "base/PathUtils.h"
 #include "convert/DecoderStartup.h"
@@ -51,17 +54,42 @@ size_t NameLimit(const std::string& folder) {
 
 }  // namespace
 
+namespace {
+
+// Sets our temporaries apart from any file a user names: a fixed random word no other program
+// writes, then the host and pid of the writer.
+constexpr std::string_view kTemporaryMark = ".brevimo-tmp-q7z4k.";
+
+// This machine's name as it goes into a temporary's name: letters, digits and '-' only (so that
+// the '.' after it ends it), at most 32 of them.
+const std::string& HostTag() {
+    static const std::string tag = [] {
+        char host[256] = {};
+        if (::gethostname(host, sizeof host - 1) != 0) host[0] = 0;
+        std::string out;
+        for (const char* c = host; *c && out.size() < 32; ++c) {
+            const bool plain = (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') ||
+                               (*c >= '0' && *c <= '9') || *c == '-';
+            out += plain ? *c : '-';
+        }
+        return out.empty() ? std::string("localhost") : out;
+    }();
+    return tag;
+}
+
+}  // namespace
+
 std::string TemporaryTargetFor(const std::string& target, int attempt) {
     std::string folder, name = target;
     if (auto slash = target.rfind('/'); slash != std::string::npos) {
         folder = target.substr(0, slash + 1);
         name = target.substr(slash + 1);
     }
-    // Hidden, unique to this process, and still ending in the target's extension.
+    // Hidden, unique to this process on this host, and still ending in the target's extension.
     const std::string ext = ExtensionOf(name);
     std::string stem = name.substr(0, name.size() - ext.size());
-    std::string tail = ".brevimo-" + std::to_string(::getpid());
-    if (attempt > 0) tail += "-" + std::to_string(attempt);
+    std::string tail = std::string(kTemporaryMark) + HostTag() + "." + std::to_string(::getpid());
+    if (attempt > 0) tail += "." + std::to_string(attempt);
     tail += ext;
     // Whenever the target's name fits the file system, so must this one: a long stem is cut, and
     // a hash of the whole name keeps apart targets that differ only after the cut (x..._1, x..._2).
@@ -82,6 +110,45 @@ std::string TemporaryTargetFor(const std::string& target, int attempt) {
     return folder + "." + stem + tail;
 }
 
+TemporaryName ParseTemporaryName(const std::string& name) {
+    TemporaryName none;
+    if (name.size() < 2 || name[0] != '.') return none;
+    const auto mark = name.rfind(kTemporaryMark);
+    if (mark == std::string::npos || mark == 0) return none;
+    // Only the extensions this program writes.
+    const std::string ext = ExtensionOf(name);
+    bool ours = false;
+    for (const OutputFormatInfo& row : OutputFormatTable())
+        if (!row.alias && ext == row.extension) ours = true;
+    if (!ours) return none;
+    const std::vector<std::string> fields = SplitText(
+        std::string_view(name).substr(mark + kTemporaryMark.size(),
+                                      name.size() - mark - kTemporaryMark.size() - ext.size()),
+        '.');
+    if (fields.size() != 2 && fields.size() != 3) return none;
+    auto number = [](const std::string& text, long& value) {
+        if (text.empty() || text.size() > 9 || text[0] == '0') return false;
+        for (char c : text)
+            if (c < '0' || c > '9') return false;
+        value = std::strtol(text.c_str(), nullptr, 10);
+        return true;
+    };
+    long pid = 0, attempt = 0;
+    if (fields[0].empty() || !number(fields[1], pid) ||
+        (fields.size() == 3 && !number(fields[2], attempt)))
+        return none;
+    for (char c : fields[0]) {
+        const bool plain =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
+        if (!plain) return none;
+    }
+    return TemporaryName{fields[0], static_cast<pid_t>(pid)};
+}
+
+const std::string& ThisHostTag() {
+    return HostTag();
+}
+
 namespace {
 
 std::string FolderOf(const std::string& path) {
@@ -94,35 +161,14 @@ std::string FdPath(int fd) {
     return "/proc/self/fd/" + std::to_string(fd);
 }
 
-// The pid in a name TemporaryTargetFor made (".<stem>.brevimo-<pid>[-<n>][<ext>]"), or 0.
-pid_t TemporaryOwner(const std::string& name) {
-    if (name.empty() || name[0] != '.') return 0;
-    const auto mark = name.rfind(".brevimo-");
-    if (mark == std::string::npos || mark == 0) return 0;
-    size_t i = mark + 9;
-    auto digits = [&] {
-        const size_t from = i;
-        while (i < name.size() && name[i] >= '0' && name[i] <= '9') ++i;
-        return i > from && i - from <= 9;
-    };
-    if (!digits()) return 0;
-    const long pid = std::strtol(name.c_str() + mark + 9, nullptr, 10);
-    if (i < name.size() && name[i] == '-') {
-        ++i;
-        if (!digits()) return 0;
-    }
-    if (i < name.size() && name[i] != '.') return 0;
-    return pid > 0 ? static_cast<pid_t>(pid) : 0;
-}
-
 // Once per folder and process is enough: later leftovers can only come from processes that are
 // still running or that died after this sweep, and their own next run takes those.
-void SweepOnce(const std::string& folder) {
+void SweepOnce(const std::string& folder, const FileIdentities& keep) {
     static std::mutex mu;
     static std::set<std::string> swept;
     std::lock_guard lock(mu);
     if (!swept.insert(folder).second) return;
-    RemoveStaleTemporaries(folder);
+    RemoveStaleTemporaries(folder, keep);
 }
 
 bool UnnamedTemporaries() {
@@ -139,9 +185,10 @@ public:
     CTemporary& operator=(const CTemporary&) = delete;
     ~CTemporary() { Discard(); }
 
-    bool Open(const std::string& target) {
+    // `keep`: files of the run, which the sweep of leftovers in the folder never takes.
+    bool Open(const std::string& target, const FileIdentities& keep) {
         const std::string folder = FolderOf(target);
-        SweepOnce(folder);
+        SweepOnce(folder, keep);
         if (UnnamedTemporaries()) {
             m_fd = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
             if (m_fd >= 0 && ::access(FdPath(m_fd).c_str(), W_OK) == 0) return true;
@@ -242,27 +289,68 @@ void SyncFolder(const std::string& folder) {
 }
 
 // Proves that an output can be written beside `target`, without touching any file that is there.
-bool CanCreateTemporary(const std::string& target) {
+bool CanCreateTemporary(const std::string& target, const FileIdentities& keep) {
     CTemporary temporary;
-    return temporary.Open(target);
+    return temporary.Open(target, keep);
 }
 
 }  // namespace
 
-int RemoveStaleTemporaries(const std::string& folder) {
+namespace {
+
+// When the process `pid` started, in seconds since the epoch; empty when it cannot be told.
+std::optional<double> ProcessStart(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) return std::nullopt;
+    // The command name in parentheses may hold spaces and ')'; the fields follow the last ')'.
+    const auto close = line.rfind(')');
+    if (close == std::string::npos) return std::nullopt;
+    std::istringstream fields(line.substr(close + 1));
+    std::string field;
+    unsigned long long ticks = 0;
+    for (int i = 3; i <= 22 && fields >> field; ++i)  // field 22 is the start time
+        if (i == 22) ticks = std::strtoull(field.c_str(), nullptr, 10);
+    if (ticks == 0) return std::nullopt;
+    static const long long bootTime = [] {
+        std::ifstream proc("/proc/stat");
+        for (std::string l; std::getline(proc, l);)
+            if (l.rfind("btime ", 0) == 0) return std::strtoll(l.c_str() + 6, nullptr, 10);
+        return 0ll;
+    }();
+    const long perSecond = ::sysconf(_SC_CLK_TCK);
+    if (bootTime <= 0 || perSecond <= 0) return std::nullopt;
+    return static_cast<double>(bootTime) +
+           static_cast<double>(ticks) / static_cast<double>(perSecond);
+}
+
+// The writer a temporary of this host names is gone: no process has its pid, or the one that
+// has it started after the file was last written (the pid was given out again).
+bool WriterGone(pid_t pid, const struct stat& file) {
+    if (::kill(pid, 0) != 0 && errno == ESRCH) return true;
+    const std::optional<double> start = ProcessStart(pid);
+    // Two seconds cover the boot time's whole-second reading.
+    return start && *start > static_cast<double>(file.st_mtime) + 2.0;
+}
+
+}  // namespace
+
+int RemoveStaleTemporaries(const std::string& folder, const FileIdentities& keep) {
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return 0;
     int removed = 0;
     const pid_t self = ::getpid();
     while (const dirent* e = ::readdir(dir)) {
-        const pid_t owner = TemporaryOwner(e->d_name);
-        if (owner == 0 || owner == self) continue;
-        if (::kill(owner, 0) == 0 || errno != ESRCH) continue;
-        // Only a plain file of this user: a link or anything else at such a name is left as is.
+        const TemporaryName temporary = ParseTemporaryName(e->d_name);
+        // Another machine's temporaries (a shared folder) are never judged from here.
+        if (temporary.pid == 0 || temporary.pid == self || temporary.host != HostTag()) continue;
+        // Only a plain file of this user that no file of the run is: a link or anything else at
+        // such a name is left as is.
         struct stat st;
         if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
-            !S_ISREG(st.st_mode) || st.st_uid != ::geteuid())
+            !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || keep.count({st.st_dev, st.st_ino}))
             continue;
+        if (!WriterGone(temporary.pid, st)) continue;
         if (::unlinkat(::dirfd(dir), e->d_name, 0) == 0) ++removed;
     }
     ::closedir(dir);
@@ -319,11 +407,13 @@ bool CConversionDriver::PrepareTarget(FileEntry& entry, std::string& message,
         if (!failed) {
             std::string target = base + targetExt;
             if (exists(target)) {
-                if (m_settings.TargetExistsOpt == kExistsOverwrite) {
-                    if (IsSameFile(target, source)) {
-                        message = kStatusSameAsSource;
-                        return false;
-                    }
+                const bool overwrite = m_settings.TargetExistsOpt == kExistsOverwrite;
+                if (overwrite && IsSameFile(target, source)) {
+                    message = kStatusSameAsSource;
+                    return false;
+                }
+                if (overwrite && !IsBatchInput(target)) {
+                    // replaced once the new output is complete
                 } else if (m_settings.TargetExistsOpt == kExistsSkip) {
                     message = kStatusSkipped;
                     return false;
@@ -337,7 +427,7 @@ bool CConversionDriver::PrepareTarget(FileEntry& entry, std::string& message,
             // Proved through the temporary name: an existing target stays until the new
             // output is complete, and is replaced only when it can be.
             if (CanReplace(target) && FileNameOf(target).size() <= NameLimit(FolderOf(target)) &&
-                (dryRun ? FileCouldBeCreated(target) : CanCreateTemporary(target))) {
+                (dryRun ? FileCouldBeCreated(target) : CanCreateTemporary(target, m_batchInputs))) {
                 entry.outputPath = target;
                 return true;
             }
@@ -361,7 +451,7 @@ std::string CConversionDriver::ConvertPrepared(FileEntry& entry, int batchPositi
     CTemporary temporary;
     int result = 0;
     CPcmRecord record;
-    if (routine && temporary.Open(target)) {
+    if (routine && temporary.Open(target, m_batchInputs)) {
         RoutineContext context{entry.typeCode, entry.path,    temporary.Path(), progress,
                                m_settings,     batchPosition, m_sources, wmaFormats};
         if (verify) context.record = &record;
@@ -377,7 +467,9 @@ std::string CConversionDriver::ConvertPrepared(FileEntry& entry, int batchPositi
         entry.outputPath.clear();
         return kStatusVerifyFailure;
     }
-    const bool overwrite = m_settings.TargetExistsOpt == kExistsOverwrite;
+    // A file of the run is never replaced, even when it came to the target's name after the
+    // target was prepared.
+    const bool overwrite = m_settings.TargetExistsOpt == kExistsOverwrite && !IsBatchInput(target);
     // The exists test of PrepareTarget and this placement are apart in time: another program
     // may have taken the name since. Auto rename then moves on to the next free "_N" name, skip
     // skips; neither replaces what it finds.
@@ -402,6 +494,19 @@ std::string CConversionDriver::ConvertPrepared(FileEntry& entry, int batchPositi
     SyncFolder(folder);
     entry.outputPath = target;
     return FileNameOf(target);
+}
+
+void CConversionDriver::SetBatchInputs(const std::vector<FileEntry*>& entries) {
+    m_batchInputs.clear();
+    for (const FileEntry* entry : entries) {
+        struct stat st;
+        if (::stat(entry->path.c_str(), &st) == 0) m_batchInputs.insert({st.st_dev, st.st_ino});
+    }
+}
+
+bool CConversionDriver::IsBatchInput(const std::string& path) const {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && m_batchInputs.count({st.st_dev, st.st_ino}) > 0;
 }
 
 bool CConversionDriver::CheckSoundFont(const std::vector<FileEntry*>& entries) {
@@ -439,6 +544,7 @@ bool CConversionDriver::ConvertFiles(const std::vector<FileEntry*>& entries,
                                      const std::vector<int>& rows, IProgressSink& progress,
                                      IStatusView& view) {
     if (!CheckWmaRuntime() || !CheckSoundFont(entries)) return false;
+    SetBatchInputs(entries);
     const int n = static_cast<int>(entries.size());
     view.SetBusy(true);
     progress.BeginRun(n);

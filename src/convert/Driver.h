@@ -5,16 +5,20 @@
 // interfaces through which the front ends take part.
 #pragma once
 
+#include <sys/types.h>
+
+#include <compare>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "convert/Shell.h"
 #include "convert/FileEntry.h"
 #include "convert/ProgressSink.h"
 #include "convert/Routine.h"
-#include "writers/WmaFormats.h"
+#include "convert/Shell.h"
 #include "settings/Settings.h"
+#include "writers/WmaFormats.h"
 
 namespace brevimo {
 
@@ -52,9 +56,28 @@ std::string TemporaryTargetFor(const std::string& target, int attempt = 0);
 // named temporaries even where the file system offers unnamed ones.
 inline constexpr const char* kNamedTemporariesVariable = "BREVIMO_NAMED_TEMPORARIES";
 
-// Removes this user's named temporaries left in `folder` by processes that no longer run (a
-// crash or a kill during a conversion). Returns how many went.
-int RemoveStaleTemporaries(const std::string& folder);
+// A file by device and inode: what stays the same file under any of its names.
+struct FileIdentity {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    auto operator<=>(const FileIdentity&) const = default;
+};
+using FileIdentities = std::set<FileIdentity>;
+
+// What a name TemporaryTargetFor made tells: the host and pid of its writer. A name of any
+// other shape (every name a user gives a file) gives pid 0.
+struct TemporaryName {
+    std::string host;
+    pid_t pid = 0;
+};
+TemporaryName ParseTemporaryName(const std::string& name);
+// This machine as TemporaryTargetFor names it.
+const std::string& ThisHostTag();
+
+// Removes this user's named temporaries left in `folder` on this host by processes that no longer
+// run (a crash or a kill during a conversion); never a file of `keep`, never another host's.
+// Returns how many went.
+int RemoveStaleTemporaries(const std::string& folder, const FileIdentities& keep = {});
 
 // The progress window's batch line: "Converting 2 of 5 file(s) to MP3...".
 std::string BatchLine(int position, int files, const std::string& formatName);
@@ -80,6 +103,11 @@ public:
     // precondition ended the run before any file was touched.
     bool ConvertFiles(const std::vector<FileEntry*>& entries, const std::vector<int>& rows,
                       IProgressSink& progress, IStatusView& view);
+
+    // The files of the run: no target replaces one of them (overwrite gives such a target the
+    // next free "_N" name instead), and the sweep of stale temporaries never takes one. Every
+    // batch sets them before its first target is prepared.
+    void SetBatchInputs(const std::vector<FileEntry*>& entries);
 
     // Builds and proves the target of `entry`: on success stores it as the entry's output path;
     // on failure returns false with the status text in `message`.
@@ -118,8 +146,11 @@ private:
     const Settings& m_settings;
     IShell& m_shell;
     const SourceMakers& m_sources;
+    bool IsBatchInput(const std::string& path) const;
+
     RoutineLookup m_lookup;
     int m_batchPosition = 1;
+    FileIdentities m_batchInputs;
     WmaFormatList m_wmaFormats;
 };
 

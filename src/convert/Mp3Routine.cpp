@@ -46,6 +46,9 @@ protected:
         return true;
     }
 
+    // LAME makes of no samples a lone frame that decoders refuse.
+    bool HoldsEmptyStream() const override { return false; }
+
     bool WriteChunk(const void* left, const void* right, int frames) override {
         return m_writer.Write(static_cast<const int16_t*>(left), static_cast<const int16_t*>(right),
                               frames);

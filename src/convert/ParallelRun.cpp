@@ -14,6 +14,7 @@ namespace brevimo {
 bool RunParallel(CConversionDriver& driver, const std::vector<FileEntry*>& entries, int jobs,
                  IParallelRunView& view) {
     const size_t n = entries.size();
+    driver.SetBatchInputs(entries);
     std::mutex mu;
     std::condition_variable cv;
     std::set<std::string> pending;  // targets being written

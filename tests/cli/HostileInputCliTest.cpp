@@ -9,6 +9,8 @@
 // run for manual use; BREVIMO_HOSTILE_SEED another one.
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -17,9 +19,11 @@
 #include <random>
 #include <set>
 
+#include "base/PathUtils.h"
+#include "convert/Driver.h"
+#include "platform/DecodeFixtures.h"
 #include "support/CliRunner.h"
 #include "support/TestSupport.h"
-#include "platform/DecodeFixtures.h"
 
 namespace brevimo {
 namespace {
@@ -127,6 +131,101 @@ TEST(HostileInputCliTest, DamagedFilesGetAStatusAndLeaveNothing) {
             EXPECT_EQ(present, outputs) << "nothing but the outputs of files that converted";
         }
         for (const auto& [path, bytes] : inputs) EXPECT_EQ(ReadFile(path), bytes) << path;
+    }
+}
+
+// Hostile names and lists: sources named like temporaries of this program (dead writers of this
+// host, other hosts, the old shape), hard and symbolic links between sources, names that are
+// options, hold newlines or invalid UTF-8 or fill the file system's limit, all converted beside
+// themselves with overwrite and auto rename, one at a time and two at once, named directly and
+// through --files-from lists; and lists that cannot be used. No run crashes; every source keeps
+// its bytes; nothing but outputs is left.
+TEST(HostileInputCliTest, HostileNamesAndListsLoseNothing) {
+    TempDir dir;
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ASSERT_GT(child, 0);
+    ::waitpid(child, nullptr, 0);
+    const std::string dead = std::to_string(child);
+    const std::string mark = ".brevimo-tmp-q7z4k.";
+    const std::string in = dir / "in";
+    fs::create_directories(in);
+    test::WriteTone(in + "/tone.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 8000, 1, 800);
+    const std::string tone = ReadFile(in + "/tone.wav");
+    const std::vector<std::string> names = {
+        "song.wav",
+        ".song" + mark + ThisHostTag() + "." + dead + ".wav",
+        ".song" + mark + ThisHostTag() + "." + dead + ".mp3",
+        ".song" + mark + "elsewhere." + dead + ".wav",
+        ".take.brevimo-" + dead + ".wav",
+        "-f",
+        "--help.wav",
+        "two\nlines.wav",
+        "bad\xff\xfe utf8.wav",
+        std::string(251, 'L') + ".wav",
+        "song.mp3",
+    };
+    for (const auto& n : names) WriteFile(in + "/" + n, tone);
+    fs::create_hard_link(in + "/song.wav", in + "/hard.wav");
+    fs::create_symlink(in + "/song.mp3", in + "/link.mp3");
+    fs::create_symlink("song.wav", in + "/link.wav");
+    std::map<std::string, std::string> sources;
+    for (auto& e : fs::directory_iterator(in)) sources[e.path()] = ReadFile(e.path());
+
+    std::string lines, nul;
+    for (const auto& [path, bytes] : sources) {
+        if (path.find('\n') == std::string::npos) lines += path + "\n";
+        nul += path + '\0';
+    }
+    lines += in + "\n" + dir / "missing.wav" + "\n" + in + "/song.wav\n";
+    WriteFile(dir / "list.txt", lines);
+    WriteFile(dir / "list0", nul);
+    WriteFile(dir / "nul-line.txt", in + "/song.wav" + std::string(1, '\0') + "/etc/passwd\n");
+
+    test::CliRunner cli(dir.path(), "/usr/bin/timeout");
+    auto run = [&](std::vector<std::string> args, const std::string& stdinFile = {}) {
+        cli.SetStdin(stdinFile);
+        std::vector<std::string> all{
+            "-s",         "KILL", kRunLimitSeconds, test::CliRunner::DefaultProgram(), "--config",
+            cli.Config(), "-q"};
+        all.insert(all.end(), args.begin(), args.end());
+        const test::CliResult r = cli.Wait(cli.Spawn(all));
+        EXPECT_EQ(r.err.find("Sanitizer"), std::string::npos) << r.err;
+        EXPECT_EQ(r.err.find("runtime error"), std::string::npos) << r.err;
+        return r;
+    };
+    for (const char* format : {"wav", "mp3"}) {
+        for (const char* rule : {"22", "11"}) {
+            for (const char* jobs : {"1", "2"}) {
+                SCOPED_TRACE(std::string(format) + " rule " + rule + " -j " + jobs);
+                const std::vector<std::string> common = {
+                    "-f", format, "-j", jobs, "-s", std::string("TargetExistsOpt=") + rule};
+                std::vector<std::string> direct = common;
+                direct.push_back("--");
+                for (const auto& [path, bytes] : sources) direct.push_back(path);
+                std::vector<std::string> listed = common;
+                listed.insert(listed.end(), {"--files-from", dir / "list.txt"});
+                std::vector<std::string> listed0 = common;
+                listed0.insert(listed0.end(), {"-0", "--files-from", "-"});
+                for (const auto& args : {direct, listed, listed0}) {
+                    const test::CliResult r = run(args, args == listed0 ? dir / "list0" : "");
+                    EXPECT_TRUE(r.code == 0 || r.code == 1) << "exit " << r.code << "\n" << r.err;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(run({"-f", "mp3", "--files-from", dir / "nul-line.txt"}).code, 2);
+    EXPECT_EQ(run({"-f", "mp3", "--files-from", in}).code, 2);
+    EXPECT_EQ(run({"-f", "mp3", "--files-from", "-"}, in).code, 2);
+
+    for (const auto& [path, bytes] : sources) EXPECT_EQ(ReadFile(path), bytes) << path;
+    // Nothing but sources and outputs: no temporary is left.
+    for (auto& e : fs::directory_iterator(in)) {
+        const std::string name = e.path().filename();
+        if (sources.count(e.path())) continue;
+        EXPECT_EQ(ParseTemporaryName(name).pid, 0) << name;
+        const std::string ext = ExtensionOf(name);
+        EXPECT_TRUE(ext == ".wav" || ext == ".mp3") << name;
     }
 }
 

@@ -6,15 +6,16 @@
 #include <sndfile.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <memory>
-#include <cstdlib>
-#include <filesystem>
 #include <set>
 #include <thread>
 
@@ -22,6 +23,7 @@
 #include "convert/OutputFormats.h"
 #include "support/CliRunner.h"
 #include "support/TestSupport.h"
+#include "writers/AmrDecode.h"
 #include "writers/Mp3Decode.h"
 
 namespace brevimo {
@@ -167,6 +169,54 @@ TEST_F(SafetyCliTest, NoFrameFromAFileWithDataIsAFailure) {
     }
 }
 
+// No sample and one sample: success only for an output a player opens, and a source that had
+// sound keeps some. WAV, Ogg and AMR hold an empty stream; an MP3 cannot (LAME's lone frame for
+// no input is refused by decoders), so that fails and leaves nothing. One sample at 44.1 kHz is
+// less than a sample period of AMR's 8 kHz: it still gives a frame.
+TEST_F(SafetyCliTest, NoSampleAndOneSampleToMp3WavOggAmr) {
+    const std::string zero = dir / "zero.wav", one = dir / "one.wav";
+    WriteTones(zero, 44100, 2, 0);
+    WriteTones(one, 44100, 2, 1);
+    struct Case {
+        const char* format;
+        bool zeroConverts;
+    };
+    const Case cases[] = {
+        {"mp3", false}, {"wav", true}, {"ogg", true}, {"amr", true}, {"awb", true}};
+    for (const Case& c : cases) {
+        for (const std::string& in : {zero, one}) {
+            const bool isZero = in == zero;
+            SCOPED_TRACE(std::string(c.format) + (isZero ? " from no sample" : " from one sample"));
+            const std::string out = dir / ("out-" + std::string(c.format));
+            fs::remove_all(out);
+            const std::string target = out + "/" + fs::path(in).stem().string() + "." + c.format;
+            const Result r = Run({"-q", "-f", c.format, "-o", out, in});
+            if (isZero && !c.zeroConverts) {
+                EXPECT_EQ(r.code, 1);
+                EXPECT_EQ(r.out, in + "\tConversion Failure\n");
+                EXPECT_FALSE(fs::exists(target));
+                continue;
+            }
+            ASSERT_EQ(r.code, 0) << r.out << r.err;
+            const size_t expectedFrames = isZero ? 0 : 1;
+            const std::string format = c.format;
+            if (format == "mp3") {
+                const test::Mp3Stream mp3 = test::DecodeMp3(target);
+                EXPECT_TRUE(mp3.ok);
+                EXPECT_GE(mp3.frames, 1u);
+            } else if (format == "wav" || format == "ogg") {
+                const test::DecodedWav decoded = test::ReadWav(target);
+                EXPECT_EQ(decoded.channels, 2);
+                EXPECT_EQ(decoded.frames, static_cast<int64_t>(expectedFrames));
+            } else {
+                const test::AmrFrames amr = test::ParseAmr(target);
+                EXPECT_TRUE(amr.ok);
+                EXPECT_EQ(amr.types.size(), expectedFrames);
+            }
+        }
+    }
+}
+
 // A process killed mid-file leaves no stray file once the next run into that folder is done,
 // and that run's output is complete. The named temporaries (file systems without unnamed files)
 // are left by the kill and removed by the next run.
@@ -298,6 +348,68 @@ TEST_F(WriteFailureTest, FullDiskForEveryFormat) {
 
 // A folder that cannot be written: the file fails with its message, nothing is written, and the
 // source stays as it was.
+// The sweep of leftovers takes nothing but this program's own temporaries of dead processes on
+// this host: not user files that look alike, not another host's, not the file being converted.
+TEST_F(SafetyCliTest, SweepOfLeftoversTakesNoUserFile) {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ASSERT_GT(child, 0);
+    ::waitpid(child, nullptr, 0);
+    const std::string dead = std::to_string(child);
+    const std::string mark = ".brevimo-tmp-q7z4k.";
+    const std::string tone = dir / "tone.wav";
+    WriteTones(tone, 8000, 1, 800);
+    const std::string bytes = ReadFile(tone);
+    const std::vector<std::string> users = {".take.brevimo-30001.wav", "keep.wav",
+                                            ".notes.brevimo-30002.txt",
+                                            ".x" + mark + "other-host." + dead + ".mp3",
+                                            ".y" + mark + ThisHostTag() + "." + dead + ".txt"};
+    // An input of the run with the exact shape of a dead writer's temporary.
+    const std::string ownShape = ".in" + mark + ThisHostTag() + "." + dead + ".wav";
+    const std::string leftover = ".z" + mark + ThisHostTag() + "." + dead + ".mp3";
+    for (bool named : {false, true}) {
+        SCOPED_TRACE(named ? "named" : "unnamed");
+        ScopedEnv env(kNamedTemporariesVariable, named);
+        const std::string w = dir / (named ? "named" : "unnamed");
+        fs::create_directories(w);
+        for (const auto& n : users) WriteFile(w + "/" + n, bytes);
+        WriteFile(w + "/" + ownShape, bytes);
+        WriteFile(w + "/" + leftover, "half");
+        Result r =
+            Run({"-q", "-f", "mp3", "-o", w, w + "/.take.brevimo-30001.wav", w + "/" + ownShape});
+        EXPECT_EQ(r.code, 0) << r.out << r.err;
+        for (const auto& n : users) EXPECT_EQ(ReadFile(w + "/" + n), bytes) << n;
+        EXPECT_EQ(ReadFile(w + "/" + ownShape), bytes);
+        EXPECT_FALSE(fs::exists(w + "/" + leftover)) << "this host's dead writer's leftover";
+        EXPECT_TRUE(fs::exists(w + "/.take.brevimo-30001.mp3"));
+        // WAV beside the sources, overwrite: the run's own files stay.
+        r = Run({"-q", "-f", "wav", "-s", "TargetExistsOpt=22", w + "/" + ownShape});
+        EXPECT_EQ(ReadFile(w + "/" + ownShape), bytes);
+    }
+}
+
+// Overwrite replaces old outputs, never a file of the run: song.wav's MP3 does not take
+// song.mp3's place when song.mp3 is converted too.
+TEST_F(SafetyCliTest, OverwriteNeverReplacesAnotherSourceOfTheRun) {
+    for (const char* jobs : {"1", "2"}) {
+        SCOPED_TRACE(std::string("-j ") + jobs);
+        const std::string w = dir / (std::string("j") + jobs);
+        fs::create_directories(w);
+        WriteTones(w + "/song.wav", 8000, 1, 8000);
+        ASSERT_EQ(Run({"-q", "-f", "mp3", "-o", w, w + "/song.wav"}).code, 0);
+        const std::string mp3 = ReadFile(w + "/song.mp3");
+        WriteTones(w + "/other.wav", 8000, 1, 800);
+        WriteFile(w + "/other.mp3", "old output");
+        Result r = Run({"-j", jobs, "-f", "mp3", "-o", w, "-s", "TargetExistsOpt=22",
+                        w + "/song.mp3", w + "/song.wav", w + "/other.wav"});
+        EXPECT_EQ(r.code, 1) << r.out << r.err;  // song.mp3 cannot be its own target
+        EXPECT_EQ(ReadFile(w + "/song.mp3"), mp3);
+        EXPECT_TRUE(fs::exists(w + "/song_1.mp3"));
+        EXPECT_NE(ReadFile(w + "/other.mp3"), "old output");
+        EXPECT_NE(r.out.find(w + "/song.wav\tsong_1.mp3\n"), std::string::npos) << r.out;
+    }
+}
+
 TEST_F(SafetyCliTest, ReadOnlyOutputFolder) {
     const std::string in = dir / "s.wav";
     WriteTones(in, 8000, 1, 800);

@@ -249,6 +249,40 @@ TEST_F(ScriptingCliTest, FilesFromTenThousandNamesAndNulSeparated) {
     EXPECT_EQ(Run({"--files-from", dir / "no-such-list"}).code, 2);
 }
 
+// A list that cannot be read, or holds a name no file can have, ends the command with status 2
+// and the reason, before anything is converted.
+TEST_F(ScriptingCliTest, UnreadableListsAndNulInALineAreUsageErrors) {
+    WriteSound(in + "/tone.wav", 8000, 1, 800);
+    WriteFile(dir / "nul.txt",
+              in + "/tone.wav\n" + in + "/tone.wav" + std::string(1, '\0') + "/etc/passwd\n");
+    struct Case {
+        std::vector<std::string> args;
+        std::string stdinFile;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {{"--files-from", in}, "", "Is a directory"},
+        {{"--files-from", "/proc/self/mem"}, "", "Input/output error"},
+        {{"--files-from", "-"}, in, "Is a directory"},
+        {{"--files-from", "-"}, test::CliRunner::kClosedStdin, "Bad file descriptor"},
+        {{"--files-from", dir / "nul.txt"}, "", "line 2 holds a NUL byte"},
+    };
+    const std::string out = dir / "out";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[1] + " < " + c.stdinFile);
+        cli.SetStdin(c.stdinFile);
+        std::vector<std::string> args = {"-q", "-f", "mp3", "-o", out};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const test::CliResult r = Run(args);
+        EXPECT_EQ(r.code, 2) << r.err;
+        EXPECT_NE(r.err.find("cannot read"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+        EXPECT_EQ(r.out, "");
+        EXPECT_FALSE(fs::exists(out));
+    }
+    cli.SetStdin({});
+}
+
 TEST_F(ScriptingCliTest, DryRunPredictsTheRealRunAndChangesNothing) {
     struct Case {
         const char* name;

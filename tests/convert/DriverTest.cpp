@@ -2,6 +2,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -9,6 +10,7 @@
 
 #include "base/PathUtils.h"
 #include "convert/Driver.h"
+#include "convert/ParallelRun.h"
 #include "convert/TargetNaming.h"
 #include "support/TestSupport.h"
 
@@ -133,8 +135,11 @@ TEST(TargetNaming, BaseByFolderRule) {
 // file system whenever the target's name does; long names cut at the same place stay apart.
 TEST(TargetNaming, TemporaryNameFitsWheneverTheTargetDoes) {
     const std::string pid = std::to_string(::getpid());
-    EXPECT_EQ(TemporaryTargetFor("/out/a.mp3"), "/out/.a.brevimo-" + pid + ".mp3");
-    EXPECT_EQ(TemporaryTargetFor("noext"), ".noext.brevimo-" + pid);
+    const std::string mark = ".brevimo-tmp-q7z4k." + ThisHostTag() + "." + pid;
+    EXPECT_EQ(TemporaryTargetFor("/out/a.mp3"), "/out/.a" + mark + ".mp3");
+    EXPECT_EQ(TemporaryTargetFor("/out/a.mp3", 2), "/out/.a" + mark + ".2.mp3");
+    EXPECT_EQ(ParseTemporaryName(FileNameOf(TemporaryTargetFor("/out/a.b.mp3", 3))).pid,
+              ::getpid());
 
     std::string e;  // 2-byte UTF-8 letters: a cut must not split one
     for (int i = 0; i < 125; ++i) e += "\xC3\xA9";
@@ -155,7 +160,8 @@ TEST(TargetNaming, TemporaryNameFitsWheneverTheTargetDoes) {
         EXPECT_EQ(temp.substr(0, 5), "/tmp/");
         EXPECT_EQ(name[0], '.');
         EXPECT_EQ(ExtensionOf(name), ".mp3");
-        EXPECT_NE(name.find(".brevimo-" + pid + ".mp3"), std::string::npos);
+        EXPECT_NE(name.find(mark + ".mp3"), std::string::npos);
+        EXPECT_EQ(ParseTemporaryName(name).pid, ::getpid());
         EXPECT_TRUE(seen.insert(temp).second) << "two targets, one temporary name";
         // A file of that name can really be made here.
         TempDir here;
@@ -523,38 +529,114 @@ TEST_P(TemporaryModeTest, PlantedLinkAtTheTemporaryNameIsLeftAlone) {
 INSTANTIATE_TEST_SUITE_P(Temporaries, TemporaryModeTest, ::testing::Values(false, true),
                          [](const auto& p) { return p.param ? "Named" : "Unnamed"; });
 
-// Temporaries of processes that died mid-conversion go on the next run into their folder; those
-// of running processes, links, and names that only look alike stay.
-TEST_F(DriverTest, StaleTemporariesOfDeadProcessesAreRemoved) {
+// Temporaries of processes of this host that died mid-conversion (or whose pid went to a later
+// process) go on the next run into their folder. Nothing else does: not a running writer's, not
+// another host's (a shared folder), not a name that only looks alike, not a link, not a file of
+// the run itself, not the names of the old shape that users' files happened to have.
+TEST_F(DriverTest, StaleTemporarySweepTakesOnlyDeadWritersOfThisHost) {
     const pid_t child = ::fork();
     if (child == 0) ::_exit(0);
     ASSERT_GT(child, 0);
     ASSERT_EQ(::waitpid(child, nullptr, 0), child);
-    const std::string dead = std::to_string(child);
-    const std::string alive = std::to_string(::getppid());
-    const std::vector<std::string> stale = {".s.brevimo-" + dead + ".mp3",
-                                            ".t.brevimo-" + dead + "-2.wav",
-                                            ".noext.brevimo-" + dead};
-    const std::vector<std::string> kept = {".u.brevimo-" + alive + ".mp3",
-                                           "w.brevimo-" + dead + ".mp3",
-                                           ".x.brevimo-" + dead + "z.mp3",
-                                           ".y.brevimo-.mp3"};
+    const std::string host = ThisHostTag();
+    auto temp = [&](const std::string& stem, const std::string& h, pid_t pid,
+                    const std::string& rest) {
+        return "." + stem + ".brevimo-tmp-q7z4k." + h + "." + std::to_string(pid) + rest;
+    };
+    const std::string reused = temp("r", host, ::getppid(), ".ogg");
+    const std::vector<std::string> stale = {temp("s", host, child, ".mp3"),
+                                            temp("t.x", host, child, ".3.wav"), reused};
+    const std::vector<std::string> kept = {
+        temp("u", host, ::getppid(), ".mp3"),    // running writer, fresh file
+        temp("o", "other-host", child, ".mp3"),  // another machine's
+        temp("e", host, child, ".txt"),          // not an extension we write
+        temp("e", host, child, ".mp3.part"),
+        temp("f", host, child, ".wav") + "x",
+        temp("g", host, child, ".007.wav"),
+        temp("h", host, child, ".-1.wav"),
+        temp("i", "ho$t", child, ".wav"),
+        "." + ("j.brevimo-tmp-q7z4k." + host + "." + std::to_string(child)),
+        ".take.brevimo-30001.wav",  // the old shape, which users' files could have
+        ".notes.brevimo-30002.txt",
+        ".k.brevimo-" + std::to_string(child) + ".mp3",
+        "w.brevimo-tmp-q7z4k." + host + "." + std::to_string(child) + ".mp3",
+    };
     for (const auto& n : stale) WriteFile(dir / n, "half");
     for (const auto& n : kept) WriteFile(dir / n, "keep");
-    fs::create_symlink(dir / "w.brevimo-" + dead + ".mp3", dir / (".v.brevimo-" + dead + ".mp3"));
+    // Written long before its pid's process started: the pid was given out again.
+    const auto longAgo = fs::file_time_type::clock::now() - std::chrono::hours(24 * 400);
+    fs::last_write_time(dir / reused, longAgo);
+    const std::string link = temp("v", host, child, ".mp3");
+    fs::create_symlink(dir / kept.back(), dir / link);
+    // A file of the run whose name has the shape of a dead writer's temporary.
+    const std::string input = temp("in", host, child, ".wav");
+    FileEntry own = Source(input, "source bytes");
 
     Batch b;
     b.entries.push_back(Source("s.wav"));
+    b.entries.push_back(own);
     b.Finish();
     FakeRoutine routine;
     routine.behaviour = [](const RoutineContext& ctx, int) { return WriteOutput(ctx); };
     test::RecordingProgress progress;
     RecordingView view;
+    settings.OutputFormat = kFormatOgg;
     RunBatch(settings, shell, b, routine, progress, view);
-    EXPECT_EQ(view.Last(0), "s.mp3");
+    EXPECT_EQ(view.Last(0), "s.ogg");
     for (const auto& n : stale) EXPECT_FALSE(FileExists(dir / n)) << n;
     for (const auto& n : kept) EXPECT_EQ(ReadFile(dir / n), "keep") << n;
-    EXPECT_TRUE(fs::is_symlink(dir / (".v.brevimo-" + dead + ".mp3")));
+    EXPECT_TRUE(fs::is_symlink(dir / link));
+    EXPECT_EQ(ReadFile(own.path), "source bytes");
+}
+
+// Finished outcomes in list order, as the scheduler reports them.
+class ListParallelView : public IParallelRunView {
+public:
+    IProgressSink& WorkerSink(int worker) override { return worker ? m_second : m_first; }
+    void Finished(size_t, const std::string& status) override { statuses.push_back(status); }
+    bool IsCancelled() override { return false; }
+    std::vector<std::string> statuses;
+
+private:
+    test::RecordingProgress m_first, m_second;
+};
+
+// Overwrite never replaces a file of the run: with song.mp3 and song.wav both listed, the
+// first is its own target (refused), and the second's output takes the next free name.
+TEST_F(DriverTest, OverwriteNeverReplacesAnotherSourceOfTheRun) {
+    settings.TargetExistsOpt = kExistsOverwrite;
+    for (bool parallel : {false, true}) {
+        SCOPED_TRACE(parallel ? "parallel" : "one at a time");
+        Batch b;
+        b.entries.push_back(Source("song.mp3", "mp3 source"));
+        b.entries.push_back(Source("song.wav", "wav source"));
+        b.entries.push_back(Source("other.wav", "other source"));
+        WriteFile(dir / "other.mp3", "old output");
+        b.Finish();
+        FakeRoutine routine;
+        routine.behaviour = [](const RoutineContext& ctx, int) { return WriteOutput(ctx); };
+        test::RecordingProgress progress;
+        RecordingView view;
+        if (parallel) {
+            CConversionDriver driver(settings, shell);
+            driver.SetRoutineLookup([&](int) { return routine.Get(); });
+            ListParallelView pview;
+            RunParallel(driver, b.pointers, 2, pview);
+            ASSERT_EQ(pview.statuses.size(), 3u);
+            EXPECT_EQ(pview.statuses[0], kStatusSameAsSource);
+            EXPECT_EQ(pview.statuses[1], "song_1.mp3");
+            EXPECT_EQ(pview.statuses[2], "other.mp3");
+        } else {
+            RunBatch(settings, shell, b, routine, progress, view);
+            EXPECT_EQ(view.Last(0), kStatusSameAsSource);
+            EXPECT_EQ(view.Last(1), "song_1.mp3");
+            EXPECT_EQ(view.Last(2), "other.mp3");
+        }
+        EXPECT_EQ(ReadFile(dir / "song.mp3"), "mp3 source");
+        EXPECT_EQ(ReadFile(dir / "song_1.mp3"), "new output");
+        EXPECT_EQ(ReadFile(dir / "other.mp3"), "new output") << "an old output is replaced";
+        fs::remove(dir / "song_1.mp3");
+    }
 }
 
 }  // namespace

@@ -15,8 +15,15 @@
 
 namespace brevimo::test {
 
+// BREVIMO_TEST_CLI runs the CLI tests against another build, e.g. to see a new test fail on the
+// build before a fix.
+std::string CliRunner::DefaultProgram() {
+    const char* other = std::getenv("BREVIMO_TEST_CLI");
+    return other && *other ? other : BREVIMO_CLI_PATH;
+}
+
 CliRunner::CliRunner(std::string workDir, std::string program)
-    : m_work(std::move(workDir)), m_program(program.empty() ? BREVIMO_CLI_PATH : program) {
+    : m_work(std::move(workDir)), m_program(program.empty() ? DefaultProgram() : program) {
     std::filesystem::create_directories(m_work + "/home");
 }
 
@@ -33,7 +40,10 @@ pid_t CliRunner::Spawn(const std::vector<std::string>& args) const {
     pid_t pid = ::fork();
     if (pid == 0) {
         if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(99);
-        if (!m_stdin.empty() && !freopen(m_stdin.c_str(), "r", stdin)) _exit(96);
+        if (m_stdin == kClosedStdin)
+            ::close(STDIN_FILENO);
+        else if (!m_stdin.empty() && !freopen(m_stdin.c_str(), "r", stdin))
+            _exit(96);
         setenv("HOME", home.c_str(), 1);
         setenv("XDG_CONFIG_HOME", config.c_str(), 1);
         setenv("XDG_DOCUMENTS_DIR", documents.c_str(), 1);

@@ -22,7 +22,9 @@ size_t OpenFilesIn(pid_t pid, const std::string& folder);
 
 class CliRunner {
 public:
-    // `program` defaults to the brevimo-cli of this build.
+    static constexpr const char* kClosedStdin = "<closed>";
+
+    // `program` defaults to DefaultProgram().
     explicit CliRunner(std::string workDir, std::string program = {});
 
     // With --config <work>/brevimo.conf in front of `args`.
@@ -34,11 +36,15 @@ public:
     std::string Config() const { return m_work + "/brevimo.conf"; }
     // Children spawned from now on may write files of at most `bytes` (RLIMIT_FSIZE); 0 lifts it.
     void SetFileSizeLimit(unsigned long long bytes) { m_fileSizeLimit = bytes; }
-    // Children spawned from now on read `path` as standard input; empty keeps the test's own.
+    // Children spawned from now on read `path` as standard input; empty keeps the test's own,
+    // kClosedStdin starts them without one.
     void SetStdin(std::string path) { m_stdin = std::move(path); }
     const std::string& Program() const { return m_program; }
     // Where the child's stdout and stderr files are.
     const std::string& WorkDir() const { return m_work; }
+
+    // The brevimo-cli of this build, or the one BREVIMO_TEST_CLI names.
+    static std::string DefaultProgram();
 
 private:
     std::string m_work;
