@@ -709,18 +709,20 @@ bool CMainWindow::ConvertInParallel(const std::vector<FileEntry*>& entries,
 void CMainWindow::ReportRun(const std::vector<FileEntry*>& entries, const std::vector<int>& rows) {
     RunCounts counts;
     m_lastOutput.clear();
-    for (const auto& [row, status] : m_runStatuses) {
-        auto at = std::find(rows.begin(), rows.end(), row);
-        const FileEntry* entry = at == rows.end() ? nullptr : entries[size_t(at - rows.begin())];
+    for (const auto& [row, outcome] : m_runStatuses) {
         bool failed = false;
-        if (status == kStatusCancelled) {
+        if (!outcome) {
+            // started, never finished: a run that ended before it
+        } else if (outcome->kind == OutcomeKind::kCancelled) {
             ++counts.cancelled;
-        } else if (status == kStatusSkipped) {
+        } else if (outcome->kind == OutcomeKind::kSkipped) {
             ++counts.skipped;
-        } else if (entry && !entry->outputPath.empty()) {
+        } else if (outcome->Converted()) {
             ++counts.converted;
-            if (m_lastOutput.empty()) m_lastOutput = entry->outputPath;
-        } else if (status != kStatusConverting) {
+            auto at = std::find(rows.begin(), rows.end(), row);
+            if (m_lastOutput.empty() && at != rows.end())
+                m_lastOutput = entries[size_t(at - rows.begin())]->outputPath;
+        } else {
             ++counts.failed;
             failed = true;
         }
@@ -742,18 +744,28 @@ void CMainWindow::OnOpenOutputFolder() {
 void CMainWindow::SetStatus(int row, const std::string& text) {
     m_view->SetStatus(row, Q(text));
     if (!m_inRun) return;
+    NoteRunRow(row, std::nullopt);
+}
+
+void CMainWindow::SetOutcome(int row, const Outcome& outcome) {
+    m_view->SetStatus(row, Q(outcome.text));
+    if (!m_inRun) return;
+    NoteRunRow(row, outcome);
+}
+
+void CMainWindow::NoteRunRow(int row, std::optional<Outcome> outcome) {
     // Sampled with each status, while the progress window shows: whether the user is still
     // looking at this window or one of its own.
     const QWidget* active = QApplication::activeWindow();
     while (active && active != this) active = active->parentWidget();
     m_runInFront = active == this;
-    if (text == kStatusConverting) m_view->SetRowFailed(row, false);
+    if (!outcome) m_view->SetRowFailed(row, false);
     auto it = std::find_if(m_runStatuses.begin(), m_runStatuses.end(),
                            [row](const auto& s) { return s.first == row; });
     if (it == m_runStatuses.end())
-        m_runStatuses.emplace_back(row, text);
+        m_runStatuses.emplace_back(row, std::move(outcome));
     else
-        it->second = text;
+        it->second = std::move(outcome);
 }
 
 void CMainWindow::EnsureVisible(int row) {

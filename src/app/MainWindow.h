@@ -5,12 +5,13 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/OptionPages.h"
-#include "convert/FileList.h"
 #include "convert/Driver.h"
+#include "convert/FileList.h"
 #include "convert/ProgressSink.h"
 #include "settings/Settings.h"
 
@@ -87,6 +88,9 @@ public:
 
     // IStatusView
     void SetStatus(int row, const std::string& text) override;
+    void SetOutcome(int row, const Outcome& outcome) override;
+    // A row of the run started (no outcome yet) or ended.
+    void NoteRunRow(int row, std::optional<Outcome> outcome);
     void EnsureVisible(int row) override;
     void SetBusy(bool busy) override;
 
@@ -137,7 +141,8 @@ private:
     WmaFormatList m_wmaFormats;
     int m_busyDepth = 0;
     // The last status each row got in the current run.
-    std::vector<std::pair<int, std::string>> m_runStatuses;
+    // Rows of the run that have started, with their outcome once they have one.
+    std::vector<std::pair<int, std::optional<Outcome>>> m_runStatuses;
     bool m_inRun = false;
     // The progress window of a run of several files at once: closing the window cancels it,
     // and the window closes once the workers are done.

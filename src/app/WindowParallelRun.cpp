@@ -79,9 +79,9 @@ void CWindowParallelRun::StartFile(size_t index) {
     m_events.push_back({index, false, {}});
 }
 
-void CWindowParallelRun::Finished(size_t index, const std::string& status) {
+void CWindowParallelRun::Finished(size_t index, const Outcome& outcome) {
     std::lock_guard lock(m_mutex);
-    m_events.push_back({index, true, status});
+    m_events.push_back({index, true, outcome});
 }
 
 bool CWindowParallelRun::IsCancelled() {
@@ -124,7 +124,7 @@ void CWindowParallelRun::Show() {
     for (const Event& e : events) {
         const int row = m_rows[e.index];
         if (e.finished) {
-            m_view.SetStatus(row, e.status);
+            m_view.SetOutcome(row, e.outcome);
             m_progress.StepBatchBar();
         } else {
             m_view.EnsureVisible(row);

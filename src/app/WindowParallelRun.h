@@ -35,7 +35,7 @@ public:
     // IParallelRunView, called from the run's threads.
     IProgressSink& WorkerSink(int worker) override;
     void StartFile(size_t index) override;
-    void Finished(size_t index, const std::string& status) override;
+    void Finished(size_t index, const Outcome& outcome) override;
     bool IsCancelled() override;
 
 private:
@@ -44,7 +44,7 @@ private:
     struct Event {
         size_t index;
         bool finished;
-        std::string status;
+        Outcome outcome;
     };
     struct WorkerState {
         std::string line;

@@ -325,19 +325,6 @@ void PutLine(const Json& object) {
 
 constexpr const char* kStatusLoadFailed = "Failed to load";
 
-// The stable name scripts match instead of the status text.
-std::string KindOf(const std::string& status, bool converted) {
-    if (converted) return "converted";
-    if (status == kStatusLoadFailed) return "load-failed";
-    if (status == kStatusSkipped) return "skipped";
-    if (status == kStatusCancelled) return "cancelled";
-    if (status == kStatusSameAsSource) return "same-as-source";
-    if (status == kStatusVerifyFailure) return "verification-failed";
-    if (status.rfind("Failed to create folder ", 0) == 0) return "folder-failed";
-    if (status.rfind("Failed to create file ", 0) == 0) return "file-failed";
-    return "failed";
-}
-
 int ChannelCount(const FileEntry& e) {
     if (e.typeCode == kInputMp3)
         return e.channelMode == 3 ? 1 : (e.channelMode >= 0 && e.channelMode <= 2 ? 2 : 0);
@@ -369,19 +356,19 @@ public:
     }
 
     void LoadFailed(const std::string& path) {
-        ++m_counts["load-failed"];
+        ++m_counts[OutcomeKindName(OutcomeKind::kLoadFailed)];
         if (!m_json) return Line(path, kStatusLoadFailed);
         Json o = FileObject(path);
         o["status"] = kStatusLoadFailed;
-        o["kind"] = "load-failed";
+        o["kind"] = OutcomeKindName(OutcomeKind::kLoadFailed);
         o["output"] = nullptr;
         PutLine(o);
     }
 
-    // `shownStatus` is what the line shows; the kind follows the entry's outcome.
-    void Outcome(const FileEntry& e, const std::string& status, double seconds) {
-        const bool converted = !e.outputPath.empty();
-        const std::string kind = KindOf(status, converted);
+    void Outcome(const FileEntry& e, const brevimo::Outcome& outcome, double seconds) {
+        const bool converted = outcome.Converted();
+        const std::string& status = outcome.text;
+        const std::string kind = OutcomeKindName(outcome.kind);
         ++m_counts[kind];
         if (!converted) failed = true;
         if (!m_json) return Line(e.path, status);
@@ -438,10 +425,10 @@ class PrintingView : public IStatusView {
 public:
     PrintingView(const std::vector<FileEntry*>& entries, TerminalProgress& terminal, Report& report)
         : m_entries(entries), m_terminal(terminal), m_report(report) {}
-    void SetStatus(int row, const std::string& text) override {
-        if (text == kStatusConverting) return;
+    void SetStatus(int, const std::string&) override {}
+    void SetOutcome(int row, const Outcome& outcome) override {
         m_terminal.ClearLine();
-        m_report.Outcome(*m_entries[static_cast<size_t>(row)], text, SecondsSince(m_last));
+        m_report.Outcome(*m_entries[static_cast<size_t>(row)], outcome, SecondsSince(m_last));
         m_last = Clock::now();
         ++reported;
     }
@@ -469,12 +456,12 @@ public:
         m_started[index] = Clock::now();
         m_terminal.StartFile(static_cast<int>(index) + 1);
     }
-    void Finished(size_t index, const std::string& status) override {
+    void Finished(size_t index, const Outcome& outcome) override {
         m_terminal.ClearLine();
         // A file that never started (a MIDI file without its SoundFont) took no time.
         const double seconds =
             m_started[index] == Clock::time_point() ? 0.0 : SecondsSince(m_started[index]);
-        m_report.Outcome(*m_entries[index], status, seconds);
+        m_report.Outcome(*m_entries[index], outcome, seconds);
         ++reported;
     }
     bool IsCancelled() override { return g_cancel; }
@@ -551,17 +538,17 @@ void DryRun(CConversionDriver& driver, const std::vector<FileEntry*>& entries, R
     driver.SetBatchInputs(entries);
     for (FileEntry* entry : entries) {
         const auto start = Clock::now();
-        std::string message;
+        Outcome outcome;
         if (entry->typeCode == kInputMidi && !driver.defaultSoundFont) {
-            message = kStatusNoSoundFont;
+            outcome = {OutcomeKind::kFailed, kStatusNoSoundFont};
             entry->outputPath.clear();
-        } else if (driver.PrepareTarget(*entry, message, exists)) {
+        } else if (driver.PrepareTarget(*entry, outcome, exists)) {
             planned.insert(entry->outputPath);
-            message = entry->outputPath;
+            outcome = {OutcomeKind::kConverted, entry->outputPath};
         } else {
             entry->outputPath.clear();
         }
-        report.Outcome(*entry, message, SecondsSince(start));
+        report.Outcome(*entry, outcome, SecondsSince(start));
     }
 }
 

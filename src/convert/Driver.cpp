@@ -368,7 +368,7 @@ CConversionDriver::CConversionDriver(const Settings& settings, IShell& shell,
     m_lookup = RoutineFor;
 }
 
-bool CConversionDriver::PrepareTarget(FileEntry& entry, std::string& message,
+bool CConversionDriver::PrepareTarget(FileEntry& entry, Outcome& outcome,
                                       const ExistsTest& existsTest) {
     const ExistsTest exists = existsTest ? existsTest : ExistsTest(FileExists);
     const OutputFormatInfo* format = FindOutputFormat(m_settings.OutputFormat);
@@ -390,13 +390,13 @@ bool CConversionDriver::PrepareTarget(FileEntry& entry, std::string& message,
         };
         if (folderRule == kFolderCustom) {
             if (folder.empty() || !makeFolder(folder)) {
-                message = FolderFailure(folder);
+                outcome = {OutcomeKind::kFolderFailed, FolderFailure(folder)};
                 failed = true;
             } else {
                 base = TargetBase(source, folder, keepTree);
                 const std::string parent = base.substr(0, base.size() - FileNameOf(base).size());
                 if (keepTree && !makeFolder(parent)) {
-                    message = FolderFailure(parent);
+                    outcome = {OutcomeKind::kFolderFailed, FolderFailure(parent)};
                     failed = true;
                 }
             }
@@ -409,13 +409,13 @@ bool CConversionDriver::PrepareTarget(FileEntry& entry, std::string& message,
             if (exists(target)) {
                 const bool overwrite = m_settings.TargetExistsOpt == kExistsOverwrite;
                 if (overwrite && IsSameFile(target, source)) {
-                    message = kStatusSameAsSource;
+                    outcome = {OutcomeKind::kSameAsSource, kStatusSameAsSource};
                     return false;
                 }
                 if (overwrite && !IsBatchInput(target)) {
                     // replaced once the new output is complete
                 } else if (m_settings.TargetExistsOpt == kExistsSkip) {
-                    message = kStatusSkipped;
+                    outcome = {OutcomeKind::kSkipped, kStatusSkipped};
                     return false;
                 } else {
                     for (int k = 1;; ++k) {
@@ -431,7 +431,7 @@ bool CConversionDriver::PrepareTarget(FileEntry& entry, std::string& message,
                 entry.outputPath = target;
                 return true;
             }
-            message = Quoted("Failed to create file \"%s\"", target);
+            outcome = {OutcomeKind::kFileFailed, Quoted("Failed to create file \"%s\"", target)};
         }
 
         if (!m_settings.OutputFiles2MyDocuments || fallbackUsed) return false;
@@ -444,8 +444,8 @@ bool CConversionDriver::PrepareTarget(FileEntry& entry, std::string& message,
     }
 }
 
-std::string CConversionDriver::ConvertPrepared(FileEntry& entry, int batchPosition,
-                                               IProgressSink& progress) const {
+Outcome CConversionDriver::ConvertPrepared(FileEntry& entry, int batchPosition,
+                                           IProgressSink& progress) const {
     std::string target = entry.outputPath;
     ConvertRoutine routine = m_lookup(m_settings.OutputFormat);
     CTemporary temporary;
@@ -460,12 +460,12 @@ std::string CConversionDriver::ConvertPrepared(FileEntry& entry, int batchPositi
     }
     if (!result || temporary.Size() <= 0 || !temporary.Sync()) {
         entry.outputPath.clear();
-        return kStatusFailure;
+        return {OutcomeKind::kFailed, kStatusFailure};
     }
     // Checked before the output is placed, so a bad output never takes the target's name.
     if (verify && !VerifyOutput(temporary.Path(), record, m_settings.OutputFormat, m_sources)) {
         entry.outputPath.clear();
-        return kStatusVerifyFailure;
+        return {OutcomeKind::kVerificationFailed, kStatusVerifyFailure};
     }
     // A file of the run is never replaced, even when it came to the target's name after the
     // target was prepared.
@@ -488,12 +488,13 @@ std::string CConversionDriver::ConvertPrepared(FileEntry& entry, int batchPositi
     }
     if (error != 0) {
         entry.outputPath.clear();
-        return error == EEXIST && m_settings.TargetExistsOpt == kExistsSkip ? kStatusSkipped
-                                                                            : kStatusFailure;
+        if (error == EEXIST && m_settings.TargetExistsOpt == kExistsSkip)
+            return {OutcomeKind::kSkipped, kStatusSkipped};
+        return {OutcomeKind::kFailed, kStatusFailure};
     }
     SyncFolder(folder);
     entry.outputPath = target;
-    return FileNameOf(target);
+    return {OutcomeKind::kConverted, FileNameOf(target)};
 }
 
 void CConversionDriver::SetBatchInputs(const std::vector<FileEntry*>& entries) {
@@ -558,11 +559,10 @@ bool CConversionDriver::ConvertFiles(const std::vector<FileEntry*>& entries,
         m_batchPosition = i + 1;
         FileEntry& entry = *entries[i];
         const int row = rows[i];
-        std::string message;
-        bool converted = false;
+        Outcome outcome;
 
         if (entry.typeCode == kInputMidi && !defaultSoundFont) {
-            message = kStatusNoSoundFont;
+            outcome = {OutcomeKind::kFailed, kStatusNoSoundFont};
         } else {
             view.EnsureVisible(row);
             view.SetStatus(row, kStatusConverting);
@@ -571,24 +571,22 @@ bool CConversionDriver::ConvertFiles(const std::vector<FileEntry*>& entries,
             progress.SetFileLine("Converting " + FileNameOf(entry.path) + "...");
             progress.SetFileBarPos(0);
 
-            if (PrepareTarget(entry, message)) {
-                message = ConvertPrepared(entry, m_batchPosition, progress);
-                converted = !entry.outputPath.empty();
-            }
+            if (PrepareTarget(entry, outcome))
+                outcome = ConvertPrepared(entry, m_batchPosition, progress);
         }
 
-        if (converted) {
-            view.SetStatus(row, message);
+        if (outcome.Converted()) {
+            view.SetOutcome(row, outcome);
             progress.Pump();
             if (progress.IsCancelled()) break;
             continue;
         }
         entry.outputPath.clear();
         if (progress.IsCancelled()) {
-            view.SetStatus(row, kStatusCancelled);
+            view.SetOutcome(row, {OutcomeKind::kCancelled, kStatusCancelled});
             break;
         }
-        view.SetStatus(row, message);
+        view.SetOutcome(row, outcome);
     }
 
     const bool cancelled = progress.IsCancelled();

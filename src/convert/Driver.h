@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "base/Outcome.h"
 #include "convert/FileEntry.h"
 #include "convert/ProgressSink.h"
 #include "convert/Routine.h"
@@ -110,13 +111,13 @@ public:
     void SetBatchInputs(const std::vector<FileEntry*>& entries);
 
     // Builds and proves the target of `entry`: on success stores it as the entry's output path;
-    // on failure returns false with the status text in `message`.
-    bool PrepareTarget(FileEntry& entry, std::string& message, const ExistsTest& exists = {});
+    // on failure returns false with the outcome in `outcome`.
+    bool PrepareTarget(FileEntry& entry, Outcome& outcome, const ExistsTest& exists = {});
 
-    // Converts one prepared entry (entry.outputPath holds its target) and returns its status:
-    // the output's file name, or the failure text. Clears the output path on failure. Safe to
-    // call from several threads at once for different entries.
-    std::string ConvertPrepared(FileEntry& entry, int batchPosition, IProgressSink& progress) const;
+    // Converts one prepared entry (entry.outputPath holds its target) and returns its outcome:
+    // converted with the output's file name, or the failure. Clears the output path on failure.
+    // Safe to call from several threads at once for different entries.
+    Outcome ConvertPrepared(FileEntry& entry, int batchPosition, IProgressSink& progress) const;
 
     // Run precondition for MIDI input: when an entry is MIDI and no default SoundFont is
     // installed, installs the one beside the program or asks the user. False when the run must

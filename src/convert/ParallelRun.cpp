@@ -21,7 +21,7 @@ bool RunParallel(CConversionDriver& driver, const std::vector<FileEntry*>& entri
     std::deque<size_t> queue;
     size_t inFlight = 0;
     bool done = false;
-    std::vector<std::optional<std::string>> results(n);
+    std::vector<std::optional<Outcome>> results(n);
     size_t reported = 0;
     bool allConverted = true;
 
@@ -32,9 +32,10 @@ bool RunParallel(CConversionDriver& driver, const std::vector<FileEntry*>& entri
             ++reported;
         }
     };
-    auto finish = [&](size_t i, std::string status) {  // with mu held
-        if (entries[i]->outputPath.empty() && view.IsCancelled()) status = kStatusCancelled;
-        results[i] = std::move(status);
+    auto finish = [&](size_t i, Outcome outcome) {  // with mu held
+        if (entries[i]->outputPath.empty() && view.IsCancelled())
+            outcome = {OutcomeKind::kCancelled, kStatusCancelled};
+        results[i] = std::move(outcome);
         reportReady();
     };
 
@@ -53,11 +54,12 @@ bool RunParallel(CConversionDriver& driver, const std::vector<FileEntry*>& entri
                 }
                 const std::string target = entries[i]->outputPath;
                 sink.SetFileLine("Converting " + FileNameOf(entries[i]->path) + "...");
-                std::string status = driver.ConvertPrepared(*entries[i], static_cast<int>(i) + 1, sink);
+                Outcome outcome =
+                    driver.ConvertPrepared(*entries[i], static_cast<int>(i) + 1, sink);
                 std::lock_guard lock(mu);
                 pending.erase(target);
                 --inFlight;
-                finish(i, std::move(status));
+                finish(i, std::move(outcome));
                 cv.notify_all();
             }
         });
@@ -76,18 +78,18 @@ bool RunParallel(CConversionDriver& driver, const std::vector<FileEntry*>& entri
         }
         if (view.IsCancelled()) break;
         FileEntry& entry = *entries[i];
-        std::string message;
+        Outcome outcome;
         bool prepared = false;
         if (entry.typeCode == kInputMidi && !driver.defaultSoundFont) {
-            message = kStatusNoSoundFont;
+            outcome = {OutcomeKind::kFailed, kStatusNoSoundFont};
         } else {
             view.StartFile(i);
-            prepared = driver.PrepareTarget(entry, message, exists);
+            prepared = driver.PrepareTarget(entry, outcome, exists);
         }
         std::lock_guard lock(mu);
         if (!prepared) {
             entry.outputPath.clear();
-            finish(i, message);
+            finish(i, std::move(outcome));
             continue;
         }
         pending.insert(entry.outputPath);

@@ -20,9 +20,9 @@ public:
     virtual IProgressSink& WorkerSink(int worker) = 0;
     // Entry `index` is about to be prepared (list order, scheduling thread).
     virtual void StartFile(size_t /*index*/) {}
-    // The outcome of entry `index`: its output's name or the failure text. Called exactly once
-    // per entry that was reached, in list order, never from two threads at once.
-    virtual void Finished(size_t index, const std::string& status) = 0;
+    // The outcome of entry `index`. Called exactly once per entry that was reached, in list
+    // order, never from two threads at once.
+    virtual void Finished(size_t index, const Outcome& outcome) = 0;
     // Read between files and by the workers' routines (through their sinks).
     virtual bool IsCancelled() = 0;
 };

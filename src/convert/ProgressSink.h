@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "base/Outcome.h"
+
 namespace brevimo {
 
 class IProgressSink {
@@ -28,7 +30,10 @@ public:
 class IStatusView {
 public:
     virtual ~IStatusView() = default;
+    // A text while the file runs ("Converting...").
     virtual void SetStatus(int row, const std::string& text) = 0;
+    // How the file ended; a view that needs no more than the text may leave this as it is.
+    virtual void SetOutcome(int row, const Outcome& outcome) { SetStatus(row, outcome.text); }
     virtual void EnsureVisible(int row) = 0;
     // The main window is disabled (and shows the wait cursor) for the whole run.
     virtual void SetBusy(bool busy) = 0;

@@ -249,6 +249,50 @@ TEST_F(ScriptingCliTest, FilesFromTenThousandNamesAndNulSeparated) {
     EXPECT_EQ(Run({"--files-from", dir / "no-such-list"}).code, 2);
 }
 
+// Each way a file can end has its JSON kind, whatever its status text says: the kinds come
+// from where the outcome is decided.
+TEST_F(ScriptingCliTest, JsonKindsOfEveryOutcome) {
+    WriteSound(in + "/a.wav", 8000, 1, 800);
+    WriteFile(in + "/damaged.wav", std::string("RIFF\x24\x00\x00\x00WAVEfmt ", 16));
+    WriteFile(dir / "blocker", "a file where a folder should be");
+    WriteFile(in + "/a.mp3", "an older file");
+    // Opens, but its data chunk is shorter than one frame: a conversion failure.
+    WriteSound(in + "/crumb.wav", 8000, 2, 0);
+    std::string crumb = ReadFile(in + "/crumb.wav") + "\x01\x02";
+    crumb[crumb.find("data") + 4] = 2;
+    crumb[4] = static_cast<char>(crumb.size() - 8);
+    WriteFile(in + "/crumb.wav", crumb);
+    struct Case {
+        std::vector<std::string> args;
+        std::string input, kind;
+    };
+    const Case cases[] = {
+        {{"-f", "wav", "-o", dir / "out"}, in + "/a.wav", "converted"},
+        {{"-f", "mp3", "-o", in, "-s", "TargetExistsOpt=33"}, in + "/a.wav", "skipped"},
+        {{"-f", "wav", "-o", in, "-s", "TargetExistsOpt=22"}, in + "/a.wav", "same-as-source"},
+        {{"-f", "wav", "-o", dir / "blocker/sub", "-s", "OutputFiles2MyDocuments=0"},
+         in + "/a.wav",
+         "folder-failed"},
+        {{"-f", "wav", "-o", "/proc", "-s", "OutputFiles2MyDocuments=0"},
+         in + "/a.wav",
+         "file-failed"},
+        {{"-f", "wav", "-o", dir / "out"}, in + "/damaged.wav", "load-failed"},
+        {{"-f", "mp3", "-o", dir / "out"}, in + "/crumb.wav", "failed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        std::vector<std::string> args = {"-q", "--json"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.push_back(c.input);
+        const test::CliResult r = Run(args);
+        const std::vector<Json> objects = JsonLines(r.out);
+        ASSERT_EQ(objects.size(), 2u) << r.out;
+        EXPECT_EQ(objects[0]["kind"], c.kind) << objects[0].dump();
+        EXPECT_EQ(objects[1]["counts"][c.kind], 1) << objects[1].dump();
+        EXPECT_EQ(r.code, c.kind == "converted" ? 0 : 1);
+    }
+}
+
 // A list that cannot be read, or holds a name no file can have, ends the command with status 2
 // and the reason, before anything is converted.
 TEST_F(ScriptingCliTest, UnreadableListsAndNulInALineAreUsageErrors) {

@@ -69,8 +69,8 @@ protected:
 
     std::string Prepare(FileEntry& e) {
         CConversionDriver driver(settings, shell);
-        std::string message;
-        return driver.PrepareTarget(e, message) ? e.outputPath : "FAIL: " + message;
+        Outcome outcome;
+        return driver.PrepareTarget(e, outcome) ? e.outputPath : "FAIL: " + outcome.text;
     }
 };
 
@@ -208,9 +208,9 @@ TEST_F(DriverTest, NoNameMakesTargetNamingThrow) {
         if (i % 20 == 0 && name.find('/') == std::string::npos && !name.empty()) {
             FileEntry e;
             e.path = dir / ("t3/" + name);
-            std::string message;
+            Outcome outcome;
             CConversionDriver driver(settings, shell);
-            EXPECT_NO_THROW(driver.PrepareTarget(e, message));
+            EXPECT_NO_THROW(driver.PrepareTarget(e, outcome));
         }
     }
     // The colon rule's worst case, through the whole preparation.
@@ -479,13 +479,13 @@ TEST_P(TemporaryModeTest, PlacementNeverReplacesANameTakenMeanwhile) {
                 return 1;
             };
         });
-        std::string message;
-        ASSERT_TRUE(driver.PrepareTarget(a, message, [](const std::string&) { return false; }));
+        Outcome outcome;
+        ASSERT_TRUE(driver.PrepareTarget(a, outcome, [](const std::string&) { return false; }));
         ASSERT_EQ(a.outputPath, dir / "a.mp3");
         WriteFile(dir / "a.mp3", "theirs");
         WriteFile(dir / "a_1.mp3", "theirs too");
         test::RecordingProgress progress;
-        EXPECT_EQ(driver.ConvertPrepared(a, 1, progress), c.status);
+        EXPECT_EQ(driver.ConvertPrepared(a, 1, progress).text, c.status);
         EXPECT_EQ(ReadFile(dir / "a.mp3"), c.taken);
         EXPECT_EQ(ReadFile(dir / "a_1.mp3"), "theirs too");
         std::set<std::string> expected{"a.wav", "a.mp3", "a_1.mp3"};
@@ -593,7 +593,7 @@ TEST_F(DriverTest, StaleTemporarySweepTakesOnlyDeadWritersOfThisHost) {
 class ListParallelView : public IParallelRunView {
 public:
     IProgressSink& WorkerSink(int worker) override { return worker ? m_second : m_first; }
-    void Finished(size_t, const std::string& status) override { statuses.push_back(status); }
+    void Finished(size_t, const Outcome& outcome) override { statuses.push_back(outcome.text); }
     bool IsCancelled() override { return false; }
     std::vector<std::string> statuses;
 

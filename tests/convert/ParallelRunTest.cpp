@@ -46,10 +46,10 @@ public:
         for (int w = 0; w < jobs; ++w) sinks.push_back(std::make_unique<CancelSink>(cancel));
     }
     IProgressSink& WorkerSink(int worker) override { return *sinks[static_cast<size_t>(worker)]; }
-    void Finished(size_t index, const std::string& status) override {
+    void Finished(size_t index, const Outcome& outcome) override {
         std::lock_guard lock(mu);
         order.push_back(index);
-        statuses.push_back(status);
+        statuses.push_back(outcome.text);
     }
     bool IsCancelled() override { return cancel; }
 

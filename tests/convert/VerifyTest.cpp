@@ -119,7 +119,7 @@ TEST(Verify, LostChunkEndsAsVerificationFailureAndKeepsTheOldTarget) {
         WriteFile(entry.outputPath, "the user's old file");
         test::RecordingProgress progress;
         const std::string target = entry.outputPath;
-        const std::string status = driver.ConvertPrepared(entry, 1, progress);
+        const std::string status = driver.ConvertPrepared(entry, 1, progress).text;
         if (c.dropChunk == 0) {
             EXPECT_EQ(status, FileNameOf(target));
             EXPECT_NE(ReadFile(target), "the user's old file");
