@@ -20,6 +20,7 @@ namespace {
 // The file through its descriptor; vorbisfile reads in large blocks of its own.
 size_t FdRead(void* out, size_t size, size_t count, void* source) {
     const int fd = static_cast<int>(reinterpret_cast<intptr_t>(source));
+    if (size == 0) return 0;
     for (;;) {
         const ssize_t r = ::read(fd, out, size * count);
         if (r >= 0) return static_cast<size_t>(r) / size;
