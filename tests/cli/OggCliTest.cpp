@@ -1,7 +1,8 @@
 // Ogg Vorbis output through the real brevimo-cli binary on real input files: the stream read
 // back page by page by our own parser, as audio by FFmpeg's Vorbis decoder, and its comments by
 // TagLib and FFmpeg; serial numbers by batch position, also in parallel runs; a cancel and a
-// full disk leave nothing behind.
+// full disk leave nothing behind. Short files keep their exact length through verification, and
+// as input against oggdec.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sndfile.h>

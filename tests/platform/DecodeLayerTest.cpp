@@ -328,8 +328,8 @@ LayerDecode DecodeThroughLayer(const std::string& path) {
 }
 
 // Ogg Vorbis decodes exactly as the reference decoder does: short files at every rate, more
-// channels, chained streams, a stream whose first granule position trims its start or whose
-// last trims its end, and damaged files. The stated length is what is delivered.
+// channels, chained streams, streams whose first granule position moves or trims their start or
+// whose last trims their end, and damaged files. The stated length is what is delivered.
 TEST_F(DecodeLayerTest, OggVorbisDecodesAsOggdecDoes) {
     ASSERT_TRUE(BASS_Init(0, 44100, 0, nullptr, nullptr));
     struct Case {
@@ -358,7 +358,6 @@ TEST_F(DecodeLayerTest, OggVorbisDecodesAsOggdecDoes) {
     // Chained streams play one after the other, each as it plays alone (oggdec itself loses a
     // first stream whose audio is all on one page, as the 1 s one is). A stream at another rate
     // ends the stream: what follows is not of its format.
-    const std::string first = test::ReadFile(dir / "44100-1000.ogg");
     // The first `played` links are heard.
     auto chain = [&](const std::string& name, const std::vector<std::string>& links,
                      size_t played) {
@@ -432,6 +431,7 @@ TEST_F(DecodeLayerTest, OggVorbisDecodesAsOggdecDoes) {
     }
 
     // Headers cut short: no stream.
+    const std::string first = test::ReadFile(dir / "44100-1000.ogg");
     pages = OggPages(first);
     for (const std::string& cut :
          {pages[0], pages[0] + pages[1].substr(0, 30), first.substr(0, 300)}) {
