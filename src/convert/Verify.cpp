@@ -16,15 +16,15 @@ namespace {
 
 // Measured on our writers and decoders. MP3 carries no gapless header, so its decode keeps the
 // encoder's 576 and the decoder's 529 frames of delay and pads the last frame to 1152; Vorbis
-// starts exactly, but its decode may run on to the end of the last block (at low rates); the
-// AMR framer pads to whole 20 ms frames. Lossy bars hold down to the lowest bit rates (8 kbit/s
+// decodes to exactly what was encoded, its granule positions marking both ends; the AMR framer
+// pads to whole 20 ms frames. Lossy bars hold down to the lowest bit rates (8 kbit/s
 // MP3 resampled to 8 kHz correlates at about 0.85 with the linearly resampled reference).
 // Formats without a row of their own get the last one: wide counts and a low bar, so that a
 // correct file never fails, while a lost chunk or a broken stream still does.
 constexpr std::array<VerifyRule, 6> kRules = {{
     {kFormatWav, VerifyBy::kSamples, 0, 0, 0, 1.0},
     {kFormatMp3, VerifyBy::kWaveform, 1105, 1105 + 1151, 1105 + 64, 0.75},
-    {kFormatOgg, VerifyBy::kWaveform, 0, 2047, 64, 0.75},
+    {kFormatOgg, VerifyBy::kWaveform, 0, 0, 64, 0.75},
     {kFormatAmr, VerifyBy::kEnvelope, 0, 159, 160, 0.80},
     {kFormatAwb, VerifyBy::kEnvelope, 0, 319, 320, 0.80},
     {0, VerifyBy::kWaveform, -2048, 8192, 4096, 0.50},

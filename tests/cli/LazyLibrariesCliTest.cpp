@@ -1,5 +1,6 @@
-// FFmpeg and FluidSynth are loaded on first use: converting MP3, WAV or FLAC never maps them
-// (they cost most of a start-up), while a file that needs FFmpeg still converts through it.
+// FFmpeg and FluidSynth are loaded on first use: converting MP3, WAV, FLAC or Ogg Vorbis never
+// maps them (they cost most of a start-up), while a file that needs FFmpeg still converts
+// through it.
 // The dynamic loader's own trace (LD_DEBUG=files in the child's environment) tells which
 // libraries a run loaded.
 #include <gtest/gtest.h>
@@ -25,19 +26,23 @@ TEST(LazyLibrariesCliTest, CodecLibrariesLoadOnlyForFilesThatNeedThem) {
     test::WriteTone(dir / "tone.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 44100, 2, 44100);
     test::WriteTone(dir / "tone.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 44100, 2, 44100);
     ASSERT_EQ(test::RunProgram({"lame", "--quiet", "-b", "128", wav, dir / "tone.mp3"}), 0);
+    ASSERT_EQ(test::RunProgram(
+                  {"ffmpeg", "-v", "quiet", "-i", wav, "-c:a", "libopus", dir / "tone.opus"}),
+              0);
 
     struct Case {
         const char* input;
         const char* format;
         const char* output;
-        bool needsLibav;  // Ogg Vorbis decodes through libavcodec: shows the trace is seen
+        bool needsLibav;  // Opus decodes through libavcodec: shows the trace is seen
     };
     const Case cases[] = {
         {"tone.wav", "wav", "tone.wav", false},
         {"tone.mp3", "wav", "tone.wav", false},
         {"tone.flac", "wav", "tone.wav", false},
         {"tone.wav", "mp3", "tone.mp3", false},
-        {"tone.ogg", "wav", "tone.wav", true},
+        {"tone.ogg", "wav", "tone.wav", false},
+        {"tone.opus", "wav", "tone.wav", true},
     };
     // Only the children read it: the loader of this process has long finished.
     struct TraceLoads {

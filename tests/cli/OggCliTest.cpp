@@ -1,7 +1,8 @@
 // Ogg Vorbis output through the real brevimo-cli binary on real input files: the stream read
 // back page by page by our own parser, as audio by FFmpeg's Vorbis decoder, and its comments by
 // TagLib and FFmpeg; serial numbers by batch position, also in parallel runs; a cancel and a
-// full disk leave nothing behind.
+// full disk leave nothing behind. Short files keep their exact length through verification, and
+// as input against oggdec.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sndfile.h>
@@ -240,6 +241,56 @@ TEST_F(OggCliTest, SourceTagsAndBitRatesAndHighRates) {
     EXPECT_LE(std::abs(double(h.layout.pages.back().granule) - hiFrames / 2), h.id.longBlock);
     EXPECT_GT(test::AlignedCorrelation(test::Tones(2, hiFrames / 2, 48000), h.audio.samples, 2),
               0.99);
+}
+
+// Short files at the common rates keep their exact length both ways: their Ogg outputs pass
+// verification (and are kept), and oggenc's files convert to as many frames as oggdec gives,
+// sample for sample.
+TEST_F(OggCliTest, ShortFilesVerifyAndDecodeToTheirExactLength) {
+    fs::create_directories(dir / "in");
+    struct Case {
+        std::string name;
+        int frames;
+    };
+    std::vector<Case> cases;
+    std::vector<std::string> wavs, oggs;
+    for (int rate : {22050, 44100, 48000}) {
+        for (int ms : {100, 500, 1000, 1500, 1800}) {
+            const std::string name = std::to_string(rate) + "-" + std::to_string(ms);
+            const int frames = rate * ms / 1000;
+            cases.push_back({name, frames});
+            wavs.push_back(dir / ("in/" + name + ".wav"));
+            oggs.push_back(dir / ("in/" + name + ".ogg"));
+            WriteWav(wavs.back(), rate, 2, frames);
+            ASSERT_EQ(test::RunProgram({"oggenc", "-Q", "-o", oggs.back(), wavs.back()}), 0);
+        }
+    }
+
+    std::vector<std::string> args = {"--verify", "-f", "ogg", "-o", dir / "ogg"};
+    args.insert(args.end(), wavs.begin(), wavs.end());
+    Result r = Run(args);
+    EXPECT_EQ(r.code, 0) << r.err;
+    std::string expected;
+    for (size_t i = 0; i < cases.size(); ++i) expected += wavs[i] + "\t" + cases[i].name + ".ogg\n";
+    EXPECT_EQ(r.out, expected);
+
+    args = {"-q", "-f", "wav", "-o", dir / "wav"};
+    args.insert(args.end(), oggs.begin(), oggs.end());
+    r = Run(args);
+    EXPECT_EQ(r.code, 0) << r.err;
+    for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const std::string written = dir / ("ogg/" + cases[i].name + ".ogg");
+        ASSERT_TRUE(fs::exists(written));
+        EXPECT_EQ(test::ReadOggLayout(written).pages.back().granule, cases[i].frames);
+        const std::string reference = dir / (cases[i].name + ".oggdec.wav");
+        ASSERT_EQ(test::RunProgram({"oggdec", "-Q", "-o", reference, oggs[i]}), 0);
+        const test::DecodedWav oggdec = test::ReadWav(reference);
+        const test::DecodedWav converted = test::ReadWav(dir / ("wav/" + cases[i].name + ".wav"));
+        EXPECT_EQ(oggdec.frames, cases[i].frames);
+        EXPECT_EQ(converted.frames, oggdec.frames);
+        EXPECT_TRUE(converted.samples == oggdec.samples) << "samples differ";
+    }
 }
 
 TEST_F(OggCliTest, CancelAndFullDiskLeaveNoOutput) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -11,8 +12,10 @@
 #include "convert/DecoderStartup.h"
 #include "convert/Driver.h"
 #include "convert/Verify.h"
+#include "sources/AudioSource.h"
 #include "support/TestSupport.h"
 #include "writers/Mp3Writer.h"
+#include "writers/OggWriter.h"
 #include "writers/WavWriter.h"
 
 namespace brevimo {
@@ -129,6 +132,59 @@ TEST(Verify, LostChunkEndsAsVerificationFailureAndKeepsTheOldTarget) {
             EXPECT_EQ(ReadFile(target), "the user's old file");
             EXPECT_FALSE(FileExists(TemporaryTargetFor(target)));
         }
+    }
+}
+
+// Vorbis decodes to exactly what was encoded, however short: the count must match to the
+// frame, one frame more or fewer in the output fails.
+TEST(Verify, OggLengthsAreExact) {
+    ASSERT_EQ(StartDecoders(""), DecoderStart::kReady);
+    struct Stop {
+        ~Stop() { StopDecoders(); }
+    } stop;
+    TempDir dir;
+    struct Case {
+        int rate, channels, frames;
+    };
+    const Case cases[] = {{22050, 2, 2205},          {22050, 2, 22050}, {44100, 2, 4410},
+                          {44100, 2, 44100},         {44100, 1, 66150}, {48000, 2, 86400},
+                          {48000, 2, 4 * 48000 + 17}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz, " << c.channels << " ch, " << c.frames);
+        const std::string path = dir / "out.ogg";
+        COggWriter writer;
+        ASSERT_TRUE(writer.Open(path));
+        ASSERT_TRUE(writer.SetEncoding(c.rate, c.channels, 32000 * c.channels));
+        ASSERT_TRUE(writer.WriteHeaders(1));
+        // As written, one frame short of it, and with one frame more.
+        CPcmRecord exact, shorter, longer;
+        for (CPcmRecord* r : {&exact, &shorter, &longer}) r->Begin(c.rate, c.channels, 16);
+        std::vector<int16_t> left(CAudioSource::kChunkFrames), right(left.size());
+        for (int at = 0; at < c.frames; at += CAudioSource::kChunkFrames) {
+            const int n = std::min(CAudioSource::kChunkFrames, c.frames - at);
+            for (int i = 0; i < n; ++i) {
+                const double t = static_cast<double>(at + i) / c.rate;
+                left[static_cast<size_t>(i)] =
+                    static_cast<int16_t>(9000 * std::sin(2 * M_PI * 440 * t));
+                right[static_cast<size_t>(i)] =
+                    static_cast<int16_t>(9000 * std::sin(2 * M_PI * 550 * t));
+            }
+            const int16_t* r = c.channels == 2 ? right.data() : nullptr;
+            ASSERT_TRUE(writer.Write(left.data(), r, n));
+            exact.Take(left.data(), r, n);
+            shorter.Take(left.data(), r, at + n == c.frames ? n - 1 : n);
+            longer.Take(left.data(), r, n);
+        }
+        longer.Take(left.data(), c.channels == 2 ? right.data() : nullptr, 1);
+        ASSERT_TRUE(writer.Write(nullptr, nullptr, 0));
+        ASSERT_TRUE(writer.Close());
+
+        std::string why;
+        EXPECT_TRUE(VerifyOutput(path, exact, kFormatOgg, DefaultSourceMakers(), &why)) << why;
+        EXPECT_FALSE(VerifyOutput(path, shorter, kFormatOgg, DefaultSourceMakers(), &why));
+        EXPECT_FALSE(VerifyOutput(path, longer, kFormatOgg, DefaultSourceMakers(), &why));
+        EXPECT_EQ(why, "decoded " + std::to_string(c.frames) + " frames where " +
+                           std::to_string(c.frames + 1) + " were written");
     }
 }
 

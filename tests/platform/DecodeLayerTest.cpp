@@ -1,6 +1,7 @@
 // The decode layer's own calls: lifecycle, handles, byte delivery, plug-ins, SoundFonts and
 // tag text, and the parsers of raw bytes it uses to recognise MPEG audio and MIDI.
 #include <gtest/gtest.h>
+#include <ogg/ogg.h>
 #include <sndfile.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/wavfile.h>
@@ -234,6 +235,211 @@ TEST_F(DecodeLayerTest, WavTagsFromTheInfoListAndTheId3Chunk) {
     const HSTREAM both = BASS_StreamCreateFile(0, info.c_str(), 0, 0, BASS_STREAM_DECODE);
     ASSERT_NE(both, 0u);
     EXPECT_STREQ(TAGS_Read(both, kLayout), "From ID3|Band|Record|Rock|2004|Notes|7||(c) Us");
+}
+
+// The pages of an Ogg file, each with its header; what follows the last whole page is dropped.
+std::vector<std::string> OggPages(const std::string& bytes) {
+    std::vector<std::string> pages;
+    size_t at = 0;
+    while (at + 27 <= bytes.size() && bytes.compare(at, 4, "OggS") == 0) {
+        const size_t segments = static_cast<uint8_t>(bytes[at + 26]);
+        size_t size = 27 + segments;
+        if (at + size > bytes.size()) break;
+        for (size_t i = 0; i < segments; ++i) size += static_cast<uint8_t>(bytes[at + 27 + i]);
+        if (at + size > bytes.size()) break;
+        pages.push_back(bytes.substr(at, size));
+        at += size;
+    }
+    return pages;
+}
+
+int64_t Granule(const std::string& page) {
+    uint64_t g = 0;
+    for (int i = 7; i >= 0; --i)
+        g = g << 8 | static_cast<uint8_t>(page[6 + static_cast<size_t>(i)]);
+    return static_cast<int64_t>(g);
+}
+
+// Sets the page's granule position and mends its checksum.
+void SetGranule(std::string& page, int64_t granule) {
+    for (size_t i = 0; i < 8; ++i)
+        page[6 + i] = static_cast<char>(static_cast<uint64_t>(granule) >> (8 * i));
+    ogg_page p{};
+    const size_t header = 27 + static_cast<uint8_t>(page[26]);
+    p.header = reinterpret_cast<unsigned char*>(page.data());
+    p.header_len = static_cast<long>(header);
+    p.body = reinterpret_cast<unsigned char*>(page.data() + header);
+    p.body_len = static_cast<long>(page.size() - header);
+    ogg_page_checksum_set(&p);
+}
+
+std::string Joined(const std::vector<std::string>& pages) {
+    std::string bytes;
+    for (const std::string& p : pages) bytes += p;
+    return bytes;
+}
+
+// The file as oggdec decodes it (the reference decoder: granule positions honoured at both ends
+// of each stream, channels in WAV order).
+test::DecodedWav Oggdec(const std::string& ogg) {
+    const std::string wav = ogg + ".oggdec.wav";
+    if (test::RunProgram({"oggdec", "-Q", "-o", wav, ogg}) != 0) return {};
+    return test::ReadWav(wav);
+}
+
+// A tone oggenc has encoded, each file with a serial number of its own (so that files put
+// one after another make a chained stream); empty when it could not be made.
+std::string Oggenc(const TempDir& dir, const std::string& name, int rate, int channels,
+                   int frames) {
+    static int serial = 100;
+    const std::string wav = dir / (name + ".wav"), ogg = dir / (name + ".ogg");
+    test::WriteTone(wav, SF_FORMAT_WAV | SF_FORMAT_PCM_16, rate, channels, frames);
+    return test::RunProgram({"oggenc", "-Q", "-s", std::to_string(++serial), "-o", ogg, wav}) == 0
+               ? ogg
+               : std::string();
+}
+
+// The whole stream through the layer, in the chunks a source asks for.
+struct LayerDecode {
+    bool opened = false;
+    DWORD rate = 0, channels = 0;
+    QWORD length = 0;
+    std::vector<int16_t> samples;
+};
+
+LayerDecode DecodeThroughLayer(const std::string& path) {
+    LayerDecode d;
+    const HSTREAM h = BASS_StreamCreateFile(0, path.c_str(), 0, 0, BASS_STREAM_DECODE);
+    if (!h) return d;
+    d.opened = true;
+    BASS_CHANNELINFO info{};
+    BASS_ChannelGetInfo(h, &info);
+    d.rate = info.freq;
+    d.channels = info.chans;
+    d.length = BASS_ChannelGetLength(h, BASS_POS_BYTE);
+    std::vector<int16_t> chunk(1152 * 2);
+    for (;;) {
+        const DWORD n = BASS_ChannelGetData(h, chunk.data(), 1152 * 2 * 2);
+        if (n == kEnd) break;
+        d.samples.insert(d.samples.end(), chunk.begin(), chunk.begin() + n / 2);
+    }
+    BASS_StreamFree(h);
+    return d;
+}
+
+// Ogg Vorbis decodes exactly as the reference decoder does: short files at every rate, more
+// channels, chained streams, streams whose first granule position moves or trims their start or
+// whose last trims their end, and damaged files. The stated length is what is delivered.
+TEST_F(DecodeLayerTest, OggVorbisDecodesAsOggdecDoes) {
+    ASSERT_TRUE(BASS_Init(0, 44100, 0, nullptr, nullptr));
+    struct Case {
+        std::string name, path;
+        test::DecodedWav expected;
+        bool lengthStated = true;  // false where a hole makes the delivery shorter
+    };
+    std::vector<Case> cases;
+    auto add = [&](const std::string& name, const std::string& path, bool stated = true) {
+        test::DecodedWav expected = Oggdec(path);
+        ASSERT_GT(expected.frames, 0) << name;
+        cases.push_back({name, path, std::move(expected), stated});
+    };
+    for (int rate : {22050, 44100, 48000}) {
+        for (int ms : {100, 500, 1000, 1500, 1800}) {
+            const std::string name = std::to_string(rate) + "-" + std::to_string(ms);
+            const int frames = static_cast<int>(int64_t{rate} * ms / 1000);
+            add(name, Oggenc(dir, name, rate, 2, frames));
+            ASSERT_EQ(cases.back().expected.frames, frames) << name;
+        }
+    }
+    add("mono", Oggenc(dir, "mono", 44100, 1, 33333));
+    add("3 channels", Oggenc(dir, "three", 48000, 3, 24000));
+    add("6 channels", Oggenc(dir, "six", 48000, 6, 24000));
+
+    // Chained streams play one after the other, each as it plays alone (oggdec itself loses a
+    // first stream whose audio is all on one page, as the 1 s one is). A stream at another rate
+    // ends the stream: what follows is not of its format.
+    // The first `played` links are heard.
+    auto chain = [&](const std::string& name, const std::vector<std::string>& links,
+                     size_t played) {
+        std::string bytes;
+        test::DecodedWav expected;
+        for (size_t i = 0; i < links.size(); ++i) {
+            bytes += test::ReadFile(dir / (links[i] + ".ogg"));
+            if (i >= played) continue;
+            const test::DecodedWav alone = Oggdec(dir / (links[i] + ".ogg"));
+            expected.samplerate = alone.samplerate;
+            expected.channels = alone.channels;
+            expected.frames += alone.frames;
+            expected.samples.insert(expected.samples.end(), alone.samples.begin(),
+                                    alone.samples.end());
+        }
+        WriteFile(dir / (name + ".ogg"), bytes);
+        cases.push_back({name, dir / (name + ".ogg"), std::move(expected)});
+    };
+    chain("chained", {"44100-1000", "44100-1500", "44100-100"}, 3);
+    chain("chained, one page last", {"44100-1500", "44100-1000"}, 2);
+    chain("other rate chained", {"44100-1000", "22050-500", "44100-500"}, 1);
+
+    // A longer file, of several audio pages, with every audio page's granule position moved.
+    // Later: the stream starts at that time, and every frame plays. Earlier: the first page
+    // promises fewer frames than it decodes, and 1000 are not played (the reference decoder
+    // takes them from the end of that page, not its start; the count is what matters here).
+    add("4 s", Oggenc(dir, "long", 44100, 2, 4 * 44100));
+    const std::string longer = test::ReadFile(dir / "long.ogg");
+    const test::DecodedWav whole = cases.back().expected;
+    for (int shift : {5000, -1000}) {
+        std::vector<std::string> pages = OggPages(longer);
+        ASSERT_GE(pages.size(), 5u);
+        for (std::string& page : pages)
+            if (Granule(page) > 0) SetGranule(page, Granule(page) + shift);
+        const std::string name = shift > 0 ? "start offset" : "trimmed start";
+        WriteFile(dir / (name + ".ogg"), Joined(pages));
+        add(name, dir / (name + ".ogg"));
+        EXPECT_EQ(cases.back().expected.frames, whole.frames + std::min(shift, 0));
+        if (shift > 0) {
+            EXPECT_TRUE(cases.back().expected.samples == whole.samples);
+        }
+    }
+    // The last page 300 frames shorter.
+    std::vector<std::string> pages = OggPages(longer);
+    SetGranule(pages.back(), Granule(pages.back()) - 300);
+    WriteFile(dir / "end.ogg", Joined(pages));
+    add("trimmed end", dir / "end.ogg");
+    EXPECT_EQ(cases.back().expected.samples,
+              std::vector<int16_t>(whole.samples.begin(), whole.samples.end() - 600));
+
+    // Cut inside a page: it ends at the last whole page. A damaged page is skipped.
+    WriteFile(dir / "cut.ogg", longer.substr(0, longer.size() * 2 / 3));
+    add("cut", dir / "cut.ogg");
+    pages = OggPages(longer);
+    pages[3][pages[3].size() / 2] ^= 0x55;
+    WriteFile(dir / "damaged.ogg", Joined(pages));
+    add("damaged", dir / "damaged.ogg", false);
+    EXPECT_LT(cases.back().expected.frames, 4 * 44100);
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const LayerDecode d = DecodeThroughLayer(c.path);
+        ASSERT_TRUE(d.opened);
+        EXPECT_EQ(d.rate, static_cast<DWORD>(c.expected.samplerate));
+        EXPECT_EQ(d.channels, static_cast<DWORD>(c.expected.channels));
+        EXPECT_EQ(d.samples.size() / d.channels, static_cast<size_t>(c.expected.frames));
+        EXPECT_TRUE(d.samples == c.expected.samples) << "samples differ";
+        if (c.lengthStated) {
+            EXPECT_EQ(d.length, d.samples.size() * 2);
+        }
+    }
+
+    // Headers cut short: no stream.
+    const std::string first = test::ReadFile(dir / "44100-1000.ogg");
+    pages = OggPages(first);
+    for (const std::string& cut :
+         {pages[0], pages[0] + pages[1].substr(0, 30), first.substr(0, 300)}) {
+        WriteFile(dir / "headers.ogg", cut);
+        EXPECT_EQ(BASS_StreamCreateFile(0, (dir / "headers.ogg").c_str(), 0, 0, BASS_STREAM_DECODE),
+                  0u);
+        EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_FILEFORM) << cut.size();
+    }
 }
 
 TEST(MpegProbe, FrameHeaders) {

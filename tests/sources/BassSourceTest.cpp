@@ -131,7 +131,7 @@ TEST_F(BassSourceTest, EveryFormatOpensAndMatchesAnIndependentDecode) {
                               t.dir / "a.ogg", t.tone},
                              t.dir / "a.ogg");
          },
-         kRate, 2, 16, CBassSource::kStream, 0, true},
+         kRate, 2, 16, CBassSource::kStream, 1, true},  // libvorbis and FFmpeg round apart
         {"wav", [](T& t) { return t.tone; }, kRate, 2, 16, CBassSource::kStream, 0, false},
         {"wav 8-bit",
          [](T& t) {

@@ -1,6 +1,6 @@
 // One audio stream of a file through libavformat and libavcodec, delivered as interleaved
-// signed 16-bit PCM. Used for Ogg Vorbis here and by the plug-ins built over FFmpeg; a claim
-// (demuxer and codec names) keeps each user to its own formats.
+// signed 16-bit PCM. Used by the plug-ins built over FFmpeg; a claim (demuxer and codec names)
+// keeps each user to its own formats.
 #pragma once
 
 #include <cstddef>
