@@ -1,10 +1,12 @@
 // Fuzz harness of the decode layer's byte parsers: the input is the head of a file, looked at
-// the way stream creation does (ID3v2 block, MPEG frame chain, foreign signatures) and as a
-// MIDI file (RMID wrapper, tracks and tempo map), and by each plug-in's signature check.
+// the way stream creation does (ID3v2 block, MPEG frame chain, foreign signatures), for the
+// format its signature names, as a MIDI file (RMID wrapper, tracks and tempo map), and by each
+// plug-in's signature check.
 #include <cmath>
 #include <cstdint>
 #include <span>
 
+#include "platform/bass/FileSignature.h"
 #include "platform/bass/MidiFile.h"
 #include "platform/bass/MpegProbe.h"
 #include "platform/bass/addons/Signatures.h"
@@ -19,6 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // A start is always a whole, valid header inside the data.
         if (*start + 4 > body.size() || !d::ParseMpegHeader(&body[*start])) __builtin_trap();
     }
+    d::SignatureOf(bytes, id3 > 0 && id3 < size ? body : std::span<const uint8_t>(), size);
     if (auto smf = d::StandardMidiBytes(bytes)) {
         if (smf->data() < data || smf->data() + smf->size() > data + size) __builtin_trap();
         if (auto seconds = d::MidiPlayingSeconds(*smf))
