@@ -21,7 +21,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // A start is always a whole, valid header inside the data.
         if (*start + 4 > body.size() || !d::ParseMpegHeader(&body[*start])) __builtin_trap();
     }
-    d::SignatureOf(bytes, id3 > 0 && id3 < size ? body : std::span<const uint8_t>(), size);
     if (auto smf = d::StandardMidiBytes(bytes)) {
         if (smf->data() < data || smf->data() + smf->size() > data + size) __builtin_trap();
         if (auto seconds = d::MidiPlayingSeconds(*smf))
@@ -29,6 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     namespace a = brevimo::addon;
     const a::Head head(data, data + size);
+    d::SignatureOf(head, id3 > 0 && id3 < size ? a::Head(body.begin(), body.end()) : a::Head(),
+                   size);
     for (bool (*claim)(const a::Head&) :
          {a::IsAdts, a::IsAc3, a::IsMp4, a::IsAsf, a::IsAdx, a::IsApe, a::IsMpc7, a::IsMpc8,
           a::IsTta, a::IsNativeFlac, a::IsOggFlac, a::IsWavPack})

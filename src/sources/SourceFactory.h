@@ -29,7 +29,7 @@ const SourceMakers& DefaultSourceMakers();
 
 // The input type code of the file at path: that of the format its first bytes name
 // unmistakably, whatever its extension (a FLAC stream called .mid is FLAC), else that of its
-// extension. A name that says the format the bytes name keeps its own code (.mp2 stays .mp2).
+// extension. A name of the same container keeps its own code (an Opus stream called .ogg).
 int GetInputTypeCode(const std::string& path);
 // The code by the extension alone, for a name that is no file.
 int GetInputTypeCodeOfName(const std::string& path);

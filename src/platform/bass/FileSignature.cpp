@@ -1,8 +1,7 @@
 #include "platform/bass/FileSignature.h"
 
-#include <algorithm>
 #include <cstring>
-#include <vector>
+#include <span>
 
 #include "platform/bass/FileBytes.h"
 #include "platform/bass/MidiFile.h"
@@ -78,7 +77,8 @@ bool IsModuleByTag(Bytes d) {
 
 // The format of data that starts the file (untagged) or follows its ID3v2 block (tagged);
 // remaining is the file's bytes from data's first one on.
-SignedFormat FormatOfData(Bytes d, uint64_t remaining, bool tagged) {
+SignedFormat FormatOfData(const std::vector<uint8_t>& h, uint64_t remaining, bool tagged) {
+    const Bytes d(h);
     using F = SignedFormat;
     const bool riff = At(d, 0, "RIFF");
     if ((riff || At(d, 0, "RIFX") || At(d, 0, "RF64")) && At(d, 8, "WAVE")) return F::kWav;
@@ -95,7 +95,6 @@ SignedFormat FormatOfData(Bytes d, uint64_t remaining, bool tagged) {
     if (At(d, 0, "\x1A\x45\xDF\xA3")) return F::kMatroska;
     if (At(d, 0, "caff\0\x01", 6)) return F::kCaf;
 
-    const addon::Head h(d.begin(), d.begin() + std::min(d.size(), addon::kHeadBytes));
     if (addon::IsNativeFlac(h)) return F::kFlac;
     if (addon::IsWavPack(h)) return F::kWavPack;
     if (addon::IsApe(h)) return F::kApe;
@@ -115,7 +114,7 @@ SignedFormat FormatOfData(Bytes d, uint64_t remaining, bool tagged) {
 
 }  // namespace
 
-SignedFormat SignatureOf(std::span<const uint8_t> head, std::span<const uint8_t> tagged,
+SignedFormat SignatureOf(const std::vector<uint8_t>& head, const std::vector<uint8_t>& tagged,
                          uint64_t fileSize) {
     const uint64_t id3 = Id3v2BlockSize(head);
     if (id3 == 0) return FormatOfData(head, fileSize, false);

@@ -4,9 +4,10 @@
 // 15-sample MODs, raw sample data) answer kNone and are known by their names alone.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
-#include <span>
 #include <string>
+#include <vector>
 
 namespace brevimo::bass {
 
@@ -47,10 +48,10 @@ namespace detail {
 // ID3v2 block that starts it.
 inline constexpr size_t kSignatureHeadBytes = 32 * 1024;
 
-// head: the file's first bytes; tagged: the bytes behind the ID3v2 block that starts the file,
-// empty when there is none; fileSize: the file's size. A tagged file is known by what the tag
-// hides: the tag alone names no format.
-SignedFormat SignatureOf(std::span<const uint8_t> head, std::span<const uint8_t> tagged,
+// head: the file's first kSignatureHeadBytes (or all of a shorter file); tagged: the bytes behind
+// the ID3v2 block that starts the file, empty when there is none; fileSize: the file's size. A
+// tagged file is known by what the tag hides: the tag alone names no format.
+SignedFormat SignatureOf(const std::vector<uint8_t>& head, const std::vector<uint8_t>& tagged,
                          uint64_t fileSize);
 
 }  // namespace detail
