@@ -1,10 +1,12 @@
 // Fuzz harness of the decode layer's byte parsers: the input is the head of a file, looked at
-// the way stream creation does (ID3v2 block, MPEG frame chain, foreign signatures) and as a
-// MIDI file (RMID wrapper, tracks and tempo map), and by each plug-in's signature check.
+// the way stream creation does (ID3v2 block, MPEG frame chain, foreign signatures), for the
+// format its signature names, as a MIDI file (RMID wrapper, tracks and tempo map), and by each
+// plug-in's signature check.
 #include <cmath>
 #include <cstdint>
 #include <span>
 
+#include "platform/bass/FileSignature.h"
 #include "platform/bass/MidiFile.h"
 #include "platform/bass/MpegProbe.h"
 #include "platform/bass/addons/Signatures.h"
@@ -26,6 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     namespace a = brevimo::addon;
     const a::Head head(data, data + size);
+    d::SignatureOf(head, id3 > 0 && id3 < size ? a::Head(body.begin(), body.end()) : a::Head(),
+                   size);
     for (bool (*claim)(const a::Head&) :
          {a::IsAdts, a::IsAc3, a::IsMp4, a::IsAsf, a::IsAdx, a::IsApe, a::IsMpc7, a::IsMpc8,
           a::IsTta, a::IsNativeFlac, a::IsOggFlac, a::IsWavPack})

@@ -95,13 +95,16 @@ int CBassSource::Open(const std::string& path, int renderRate) {
 
     std::string ext;
     if (auto dot = path.rfind('.'); dot != std::string::npos) ext = ToLowerAscii(path.substr(dot));
-    if (ext == ".mp3") m_kind = kMp3Stream;
-    if (ext == ".midi" || ext == ".mid" || ext == ".rmi" || ext == ".kar") m_kind = kMidiStream;
+    // The kind follows what the file holds, not only its name: a MIDI file called .wav is MIDI,
+    // a FLAC stream called .mid or .mp3 is neither.
+    const int code = GetInputTypeCode(path);
+    if (code == kInputMp3 && ext != ".mp2" && ext != ".mp1") m_kind = kMp3Stream;
+    if (code == kInputMidi) m_kind = kMidiStream;
 
     const b::DWORD rate = renderRate > 0 ? static_cast<b::DWORD>(renderRate) : 0;
     if (m_kind == kMidiStream) {
         m_channel = b::BASS_MIDI_StreamCreateFile(0, path.c_str(), 0, 0, kDecodeOnly, rate);
-    } else if (GetInputTypeCode(path) == kInputModule) {
+    } else if (code == kInputModule) {
         // A module's sample data may look like any stream; its name says module, so the module
         // loader has the first word and the stream formats only what it refuses.
         m_channel = b::BASS_MusicLoad(0, path.c_str(), 0, 0, kMusicFlags, rate);

@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/PathUtils.h"
+#include "platform/bass/FileSignature.h"
 #include "sources/AiffReader.h"
 #include "sources/AuReader.h"
 #include "sources/BassSource.h"
@@ -51,6 +52,43 @@ const std::array<InputKind, 21> kInputKinds = {{
     {kInputOther, {}, {Kind::FFmpeg}},
 }};
 
+// The code of a file whose first bytes name its format. A name that already says that format (or
+// another name of the same container) keeps its own code.
+struct SignedKind {
+    bass::SignedFormat format;
+    int code;
+    std::initializer_list<int> alsoNamed;
+};
+
+using SF = bass::SignedFormat;
+const SignedKind kSignedKinds[] = {
+    {SF::kMpeg, kInputMp3, {}},
+    {SF::kWav, kInputWav, {}},
+    {SF::kAiff, kInputAiff, {}},
+    {SF::kMidi, kInputMidi, {}},
+    {SF::kModule, kInputModule, {}},
+    {SF::kFlac, kInputFlac, {}},
+    {SF::kOggVorbis, kInputOgg, {}},
+    {SF::kOggSpeex, kInputSpeex, {kInputOgg}},
+    {SF::kOggFlac, kInputFlac, {kInputOgg}},
+    // Ogg of codecs the decode layer lacks (Opus ...) is FFmpeg's.
+    {SF::kOggOther, kInputOther, {kInputOgg}},
+    {SF::kAc3, kInputAc3, {}},
+    {SF::kAdts, kInputAac, {}},
+    {SF::kMp4, kInputMp4, {}},
+    {SF::kAsf, kInputWma, {}},
+    {SF::kAmr, kInputAmr, {}},
+    {SF::kWavPack, kInputWavPack, {}},
+    {SF::kApe, kInputApe, {}},
+    {SF::kMpc, kInputMpc, {}},
+    {SF::kTta, kInputTta, {}},
+    {SF::kAdx, kInputAdx, {}},
+    {SF::kAu, kInputAu, {}},
+    {SF::kMatroska, kInputOther, {}},
+    {SF::kCaf, kInputOther, {}},
+    {SF::kAvi, kInputOther, {}},
+};
+
 const InputKind& KindOf(int code) {
     for (const auto& k : kInputKinds)
         if (k.code == code) return k;
@@ -75,13 +113,25 @@ const SourceMaker& MakerOf(Kind kind, bool forConversion, const SourceMakers& m)
 
 }  // namespace
 
-int GetInputTypeCode(const std::string& path) {
+int GetInputTypeCodeOfName(const std::string& path) {
     std::string ext = ToLowerAscii(ExtensionOf(path));
     if (ext.empty()) return kInputOther;
     for (const auto& k : kInputKinds)
         if (std::find(k.extensions.begin(), k.extensions.end(), ext) != k.extensions.end())
             return k.code;
     return kInputOther;
+}
+
+int GetInputTypeCode(const std::string& path) {
+    const int named = GetInputTypeCodeOfName(path);
+    const bass::SignedFormat format = bass::FileSignature(path);
+    for (const SignedKind& s : kSignedKinds) {
+        if (s.format != format) continue;
+        const bool sameFormat = s.code == named || std::find(s.alsoNamed.begin(), s.alsoNamed.end(),
+                                                             named) != s.alsoNamed.end();
+        return sameFormat ? named : s.code;
+    }
+    return named;
 }
 
 std::unique_ptr<CAudioSource> OpenAudioSource(const std::string& path, int typeCode, int renderRate,

@@ -27,7 +27,12 @@ struct SourceMakers {
 // The classes this build has.
 const SourceMakers& DefaultSourceMakers();
 
+// The input type code of the file at path: that of the format its first bytes name
+// unmistakably, whatever its extension (a FLAC stream called .mid is FLAC), else that of its
+// extension. A name of the same container keeps its own code (an Opus stream called .ogg).
 int GetInputTypeCode(const std::string& path);
+// The code by the extension alone, for a name that is no file.
+int GetInputTypeCodeOfName(const std::string& path);
 
 // Returns an open source owned by the caller, or null when every candidate refused the file.
 std::unique_ptr<CAudioSource> OpenAudioSource(const std::string& path, int typeCode, int renderRate,

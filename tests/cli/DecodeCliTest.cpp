@@ -10,6 +10,7 @@
 #include <map>
 
 #include "platform/DecodeFixtures.h"
+#include "sources/FFmpegFixtures.h"
 #include "support/CliRunner.h"
 #include "support/TestSupport.h"
 
@@ -80,6 +81,7 @@ protected:
         Ffmpeg(tone, {"-ar", "16000", "-ac", "1", "-c:a", "libspeex"}, in + "a.spx");
         Ffmpeg(tone, {"-c:a", "tta"}, in + "a.tta");
         WriteFile(in + "a.mod", test::TestModFile("module"));
+        WriteFile(in + "st.mod", test::TestSoundtrackerFile("old"));
         WriteFile(in + "a.xm", test::TestXmFile("xm"));
         WriteFile(in + "a.mid", test::TestMidiFile());
         const std::string stereo = "\t44100 Hz\tStereo";
@@ -101,6 +103,7 @@ protected:
             {"a.spx", "00:02\t*\t16000 Hz\tMono", 2.0},
             {"a.tta", "00:02\t*" + stereo, 2.0},
             {"a.mod", "00:01\t1411 kbps" + stereo, test::kTestModuleSeconds},
+            {"st.mod", "00:01\t1411 kbps" + stereo, test::kTestModuleSeconds},
             {"a.xm", "00:01\t1411 kbps" + stereo, test::kTestModuleSeconds},
             {"a.mid", "00:01\t1411 kbps" + stereo, test::kTestMidiSeconds},
         };
@@ -175,7 +178,7 @@ TEST_F(DecodeCliTest, ListsAndConvertsEveryFormat) {
         ASSERT_NE(wav, nullptr);
         sf_close(wav);
         const double seconds = static_cast<double>(info.frames) / info.samplerate;
-        if (f.name == "a.mod" || f.name == "a.xm" || f.name == "a.mid") {
+        if (f.name == "a.mod" || f.name == "st.mod" || f.name == "a.xm" || f.name == "a.mid") {
             // Synthesised music stops at its length, give or take the last chunk.
             EXPECT_GE(seconds, f.seconds - 0.01);
             EXPECT_LE(info.frames, std::llround(f.seconds * info.samplerate) + 1152);
@@ -190,7 +193,12 @@ TEST_F(DecodeCliTest, MidiNeedsTheSoundFont) {
     WriteFile(dir / "in/a.mid", test::TestMidiFile());
     WriteFile(dir / "in/c.rmi", test::WrapInRmid(test::TestMidiFile()));
     test::WriteTone(dir / "in/b.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 22050, 1, 2205);
-    const std::vector<std::string> inputs = {dir / "in/a.mid", dir / "in/b.wav", dir / "in/c.rmi"};
+    // What a file holds decides, not its name: FLAC called .mid needs no SoundFont, MIDI called
+    // .wav does.
+    Encode({"flac", "-s", "-o", dir / "in/d.mid", dir / "in/b.wav"});
+    WriteFile(dir / "in/e.wav", test::TestMidiFile());
+    const std::vector<std::string> inputs = {dir / "in/a.mid", dir / "in/b.wav", dir / "in/c.rmi",
+                                             dir / "in/d.mid", dir / "in/e.wav"};
     const std::string bare = BareProgram();
     const std::string failure = "Failure. Requires file \"ct4mgm.sf2\".";
 
@@ -207,19 +215,95 @@ TEST_F(DecodeCliTest, MidiNeedsTheSoundFont) {
         r = Run(args, bare);
         EXPECT_EQ(r.code, 1);
         EXPECT_EQ(r.out, inputs[0] + "\t" + failure + "\n" + inputs[1] + "\tb.wav\n" + inputs[2] +
-                             "\t" + failure + "\n");
+                             "\t" + failure + "\n" + inputs[3] + "\td.wav\n" + inputs[4] + "\t" +
+                             failure + "\n");
         EXPECT_FALSE(fs::exists(dir / "out/a.wav"));
     }
 
     // Beside the program, the SoundFont is found at the next start.
     fs::copy_file(test::ProgramBinFolder() + "ct4mgm.sf2", dir / "bare/ct4mgm.sf2");
-    r = Run({"-q", "-f", "wav", "-o", dir / "out", dir / "in/a.mid", dir / "in/c.rmi"}, bare);
+    r = Run({"-q", "-f", "wav", "-o", dir / "out", dir / "in/a.mid", dir / "in/c.rmi",
+             dir / "in/e.wav"},
+            bare);
     EXPECT_EQ(r.code, 0) << r.out;
     const int64_t frames = std::llround(test::kTestMidiSeconds * 44100);
-    for (const char* out : {"out/a.wav", "out/c.wav"}) {
+    for (const char* out : {"out/a.wav", "out/c.wav", "out/e.wav"}) {
         const int64_t got = FramesOf(dir / out);
         EXPECT_GE(got, frames) << out;
         EXPECT_LE(got, frames + 1152) << out;
+    }
+}
+
+// Files named as a format they do not hold, each listed and converted whole by the decoder of
+// what it holds. Named as MIDI or a module, they used to stop early at a length counted in
+// another unit.
+TEST_F(DecodeCliTest, MisnamedFilesConvertWhole) {
+    const std::string made = dir / "made/";
+    fs::create_directories(made);
+    const std::string tone = made + "tone.wav";
+    test::WriteTone(tone, SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, 66150);
+    Encode({"flac", "-s", "-o", made + "flac", tone});
+    Encode({"oggenc", "-Q", "-o", made + "vorbis", tone});
+    Encode({"lame", "--quiet", tone, made + "mp3"});
+    Ffmpeg(tone, {"-c:a", "ac3", "-f", "ac3"}, made + "ac3");
+    Ffmpeg(tone, {"-c:a", "libopus", "-f", "ogg"}, made + "opus");
+    std::vector<int16_t> voice(12000);
+    for (size_t i = 0; i < voice.size(); ++i)
+        voice[i] = test::ToneSample(0, static_cast<int64_t>(i), 8000);
+    ASSERT_TRUE(test::WriteAmrNb(made + "amr", voice));
+    WriteFile(made + "midi", test::TestMidiFile());
+    WriteFile(made + "xm", test::TestXmFile("xm"));
+
+    struct Held {
+        const char* file;
+        double seconds;
+        bool synthesised;
+    };
+    const Held held[] = {
+        {"flac", 1.5, false},
+        {"vorbis", 1.5, false},
+        {"mp3", 1.5, false},
+        {"ac3", 1.5, false},
+        {"opus", 1.5, false},
+        {"amr", 1.5, false},
+        {"midi", test::kTestMidiSeconds, true},
+        {"xm", test::kTestModuleSeconds, true},
+    };
+    std::map<std::string, const Held*> inputs;
+    fs::create_directories(dir / "in");
+    for (const Held& h : held) {
+        for (const char* ext : {".mid", ".mod", ".wav", ".mp3"}) {
+            if (std::string(h.file) == "mp3" && std::string(ext) == ".mp3") continue;
+            const std::string path = dir / ("in/" + std::string(h.file) + "_as_" + (ext + 1) + ext);
+            fs::copy_file(made + h.file, path);
+            inputs[path] = &h;
+        }
+    }
+
+    std::vector<std::string> args = {"-l"};
+    for (const auto& entry : inputs) args.push_back(entry.first);
+    Result r = Run(args);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(ListedFacts(r.out, true).size(), inputs.size()) << r.out << r.err;
+
+    args = {"-q", "-j", "2", "-f", "wav", "-o", dir / "out", "-s", "AutoDestWAVEncodingParam=1"};
+    for (const auto& entry : inputs) args.push_back(entry.first);
+    r = Run(args);
+    EXPECT_EQ(r.code, 0) << r.out << r.err;
+    for (const auto& [path, h] : inputs) {
+        SCOPED_TRACE(path);
+        SF_INFO info{};
+        const std::string out = dir / ("out/" + fs::path(path).stem().string() + ".wav");
+        SNDFILE* wav = sf_open(out.c_str(), SFM_READ, &info);
+        ASSERT_NE(wav, nullptr);
+        sf_close(wav);
+        const double seconds = static_cast<double>(info.frames) / info.samplerate;
+        if (h->synthesised) {
+            EXPECT_GE(seconds, h->seconds - 0.01);
+            EXPECT_LE(info.frames, std::llround(h->seconds * info.samplerate) + 1152);
+        } else {
+            EXPECT_NEAR(seconds, h->seconds, 0.05);
+        }
     }
 }
 

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
@@ -44,9 +45,21 @@ size_t EnvNumber(const char* name, size_t fallback, size_t all) {
     return static_cast<size_t>(std::strtoul(v, nullptr, 10));
 }
 
+// Two seconds of one note at 96 ticks a quarter and 120 beats per minute.
+const std::string kNote("\x00\x90\x3C\x40\x83\x00\x80\x3C\x00", 9);
+const std::string kEndOfTrack("\xFF\x2F\x00", 3);
+// The largest delta time there is: 0x0FFFFFFF ticks, 16 days at that pace.
+const std::string kDamagedDelta("\xFF\xFF\xFF\x7F", 4);
+
+// The note, then the end of the track a damaged delta later.
+std::string DamagedMidi() {
+    return test::SmfFile(96, {kNote + kDamagedDelta + kEndOfTrack});
+}
+
 std::vector<std::string> Fixtures(const std::string& made) {
     std::vector<std::string> files;
-    for (auto& f : fs::recursive_directory_iterator(std::string(BREVIMO_SOURCE_DIR) + "/fuzz/corpus"))
+    for (auto& f :
+         fs::recursive_directory_iterator(std::string(BREVIMO_SOURCE_DIR) + "/fuzz/corpus"))
         if (f.is_regular_file()) files.push_back(f.path());
     // Kinds the corpus lacks, made by the same helpers as the decoder tests.
     test::WriteTone(made + "/tone.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 22050, 2, 11025);
@@ -54,7 +67,9 @@ std::vector<std::string> Fixtures(const std::string& made) {
     test::WriteTone(made + "/tone.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 22050, 2, 11025);
     WriteFile(made + "/tune.mid", test::TestMidiFile());
     WriteFile(made + "/song.mod", test::TestModFile("hostile"));
-    for (const char* n : {"tone.flac", "tone.ogg", "tone.wav", "tune.mid", "song.mod"})
+    WriteFile(made + "/damaged.mid", DamagedMidi());
+    for (const char* n :
+         {"tone.flac", "tone.ogg", "tone.wav", "tune.mid", "song.mod", "damaged.mid"})
         files.push_back(made + "/" + n);
     std::sort(files.begin(), files.end());
     return files;
@@ -67,8 +82,8 @@ TEST(HostileInputCliTest, DamagedFilesGetAStatusAndLeaveNothing) {
     fs::create_directories(dir / "made");
     std::vector<std::string> fixtures = Fixtures(dir / "made");
     std::shuffle(fixtures.begin(), fixtures.end(), random);
-    fixtures.resize(std::min(fixtures.size(),
-                             EnvNumber("BREVIMO_HOSTILE_FIXTURES", 6, fixtures.size())));
+    fixtures.resize(
+        std::min(fixtures.size(), EnvNumber("BREVIMO_HOSTILE_FIXTURES", 6, fixtures.size())));
     const size_t flipped = EnvNumber("BREVIMO_HOSTILE_FLIPPED", 1, 1);
 
     // Each run under a time limit: a hang ends as a kill, which fails the check below.
@@ -97,8 +112,17 @@ TEST(HostileInputCliTest, DamagedFilesGetAStatusAndLeaveNothing) {
         for (const char* format : {"wav", "mp3"}) {
             SCOPED_TRACE(format);
             const std::string out = dir / ("out" + std::to_string(f) + format);
-            std::vector<std::string> args{"-s", "KILL", kRunLimitSeconds, BREVIMO_CLI_PATH,
-                                          "--config", cli.Config(), "-q", "-f", format, "-o", out};
+            std::vector<std::string> args{"-s",
+                                          "KILL",
+                                          kRunLimitSeconds,
+                                          BREVIMO_CLI_PATH,
+                                          "--config",
+                                          cli.Config(),
+                                          "-q",
+                                          "-f",
+                                          format,
+                                          "-o",
+                                          out};
             for (const auto& entry : inputs) args.push_back(entry.first);
             const test::CliResult r = cli.Wait(cli.Spawn(args));
             EXPECT_TRUE(r.code == 0 || r.code == 1) << "exit " << r.code << "\n" << r.err;
@@ -108,14 +132,16 @@ TEST(HostileInputCliTest, DamagedFilesGetAStatusAndLeaveNothing) {
             // One status line per input; the outputs named there are all the folder holds.
             std::set<std::string> reported, outputs;
             size_t start = 0;
-            for (size_t end; (end = r.out.find('\n', start)) != std::string::npos; start = end + 1) {
+            for (size_t end; (end = r.out.find('\n', start)) != std::string::npos;
+                 start = end + 1) {
                 const std::string line = r.out.substr(start, end - start);
                 const size_t tab = line.find('\t');
                 ASSERT_NE(tab, std::string::npos) << line;
                 EXPECT_TRUE(inputs.count(line.substr(0, tab))) << line;
                 reported.insert(line.substr(0, tab));
                 const std::string status = line.substr(tab + 1);
-                if (status.size() > 4 && status.substr(status.size() - 4) == std::string(".") + format)
+                if (status.size() > 4 &&
+                    status.substr(status.size() - 4) == std::string(".") + format)
                     outputs.insert(status);
             }
             // A file that cannot even be listed is named in the load report instead (which
@@ -124,7 +150,8 @@ TEST(HostileInputCliTest, DamagedFilesGetAStatusAndLeaveNothing) {
                 EXPECT_TRUE(reported.count(entry.first) ||
                             r.err.find(entry.first) != std::string::npos ||
                             r.err.find("<more files>") != std::string::npos)
-                    << entry.first << " has no status\n" << r.out << r.err;
+                    << entry.first << " has no status\n"
+                    << r.out << r.err;
             std::set<std::string> present;
             if (fs::exists(out))
                 for (auto& e : fs::directory_iterator(out)) present.insert(e.path().filename());
@@ -226,6 +253,82 @@ TEST(HostileInputCliTest, HostileNamesAndListsLoseNothing) {
         EXPECT_EQ(ParseTemporaryName(name).pid, 0) << name;
         const std::string ext = ExtensionOf(name);
         EXPECT_TRUE(ext == ".wav" || ext == ".mp3") << name;
+    }
+}
+
+// MIDI files whose delta times are damaged: each is listed with the length of its music before
+// the damage and converts to just that, or is refused when nothing comes before the damage. None
+// of them renders days of silence.
+TEST(HostileInputCliTest, DamagedMidiDeltasEndWithTheMusic) {
+    struct Case {
+        const char* name;
+        std::string bytes;
+        double seconds;  // negative: refused when listed
+    };
+    std::string longerThanFile = test::SmfFile(96, {kNote + std::string(1, '\0') + kEndOfTrack});
+    longerThanFile[14 + 7] = static_cast<char>(longerThanFile[14 + 7] + 100);
+    const Case cases[] = {
+        {"before-the-end.mid", DamagedMidi(), 2.0},
+        {"before-more-notes.mid",
+         test::SmfFile(96, {kNote + kDamagedDelta +
+                            std::string("\x90\x40\x40\x60\x80\x40\x00\x00", 8) + kEndOfTrack}),
+         2.0},
+        {"in-the-tempo-track.mid",
+         test::SmfFile(
+             96, {std::string("\x00\xFF\x51\x03\x07\xA1\x20", 7) + kDamagedDelta + kEndOfTrack,
+                  kNote + std::string(1, '\0') + kEndOfTrack}),
+         2.0},
+        {"before-the-first-note.mid",
+         test::SmfFile(96, {kDamagedDelta + std::string("\x90\x3C\x40\x60\x80\x3C\x00\x00", 8) +
+                            kEndOfTrack}),
+         -1},
+        {"five-byte-delta.mid",
+         test::SmfFile(
+             96, {kNote + std::string("\xFF\xFF\xFF\xFF\x7F\x90\x40\x40\x00", 9) + kEndOfTrack}),
+         2.0},
+        {"delta-cut-by-the-end.mid", test::SmfFile(96, {kNote + "\xFF\xFF"}), 2.0},
+        {"track-longer-than-the-file.mid", longerThanFile, 2.0},
+    };
+    TempDir dir;
+    fs::create_directories(dir / "in");
+    std::vector<std::string> paths;
+    for (const Case& c : cases) {
+        paths.push_back(dir / ("in/" + std::string(c.name)));
+        WriteFile(paths.back(), c.bytes);
+    }
+    test::CliRunner cli(dir.path(), "/usr/bin/timeout");
+    auto run = [&](std::vector<std::string> args) {
+        args.insert(args.begin(), {"-s", "KILL", "60", BREVIMO_CLI_PATH, "--config", cli.Config()});
+        args.insert(args.end(), paths.begin(), paths.end());
+        return cli.Wait(cli.Spawn(args));
+    };
+
+    // The refused file makes each run end with status 1.
+    const test::CliResult list = run({"-l"});
+    EXPECT_EQ(list.code, 1) << list.err;
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const std::string facts =
+            cases[i].seconds < 0 ? "Failed to load" : "00:02\t1411 kbps\t44100 Hz\tStereo";
+        EXPECT_NE(list.out.find(paths[i] + "\t" + facts + "\n"), std::string::npos)
+            << cases[i].name << "\n"
+            << list.out;
+    }
+
+    const test::CliResult convert = run({"-q", "-f", "wav", "-o", dir / "out"});
+    EXPECT_EQ(convert.code, 1) << convert.out << convert.err;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = dir / ("out/" + fs::path(c.name).stem().string() + ".wav");
+        if (c.seconds < 0) {
+            EXPECT_FALSE(fs::exists(out));
+            continue;
+        }
+        SF_INFO info{};
+        SNDFILE* wav = sf_open(out.c_str(), SFM_READ, &info);
+        ASSERT_NE(wav, nullptr);
+        sf_close(wav);
+        EXPECT_GE(info.frames, std::llround(c.seconds * 44100));
+        EXPECT_LE(info.frames, std::llround(c.seconds * 44100) + 1152);
     }
 }
 

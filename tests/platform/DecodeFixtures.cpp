@@ -134,6 +134,16 @@ std::string TestMidiFile() {
     return Chunk("MThd", header) + Chunk("MTrk", tempo) + Chunk("MTrk", notes);
 }
 
+std::string SmfFile(uint16_t division, const std::vector<std::string>& tracks) {
+    std::string header;
+    Put16Be(header, 1);
+    Put16Be(header, static_cast<uint32_t>(tracks.size()));
+    Put16Be(header, division);
+    std::string file = Chunk("MThd", header);
+    for (const std::string& t : tracks) file += Chunk("MTrk", t);
+    return file;
+}
+
 std::string WrapInRmid(const std::string& smf) {
     std::string body = "RMID";
     body += "data";
@@ -145,11 +155,15 @@ std::string WrapInRmid(const std::string& smf) {
     return riff + body;
 }
 
-std::string TestModFile(const std::string& title) {
+namespace {
+
+// The tracker module of TestModFile, with 31 samples and its tag, or in the older layout of 15
+// samples and no tag.
+std::string ModFile(const std::string& title, int samples) {
     std::string m;
     PutText(m, title, 20);
     const std::string wave = SineWave8(64);
-    for (int s = 0; s < 31; ++s) {
+    for (int s = 0; s < samples; ++s) {
         PutText(m, s == 0 ? "sine" : "", 22);
         Put16Be(m, s == 0 ? static_cast<uint32_t>(wave.size() / 2) : 0);
         m += '\0';                                // finetune
@@ -157,11 +171,11 @@ std::string TestModFile(const std::string& title) {
         Put16Be(m, 0);                            // loop start, in words
         Put16Be(m, s == 0 ? static_cast<uint32_t>(wave.size() / 2) : 1);
     }
-    m += '\x01';  // song length
-    m += '\x7F';
+    m += '\x01';                           // song length
+    m += samples == 31 ? '\x7F' : '\x78';  // the old layout's tempo byte, at its default
     std::string order(128, '\0');
     m += order;
-    m += "M.K.";
+    if (samples == 31) m += "M.K.";
     std::string pattern(64 * 4 * 4, '\0');
     auto cell = [&](int row, int channel, int period, int sample, int effect, int param) {
         char* c = &pattern[static_cast<size_t>((row * 4 + channel) * 4)];
@@ -179,6 +193,16 @@ std::string TestModFile(const std::string& title) {
     m += pattern;
     m += wave;
     return m;
+}
+
+}  // namespace
+
+std::string TestModFile(const std::string& title) {
+    return ModFile(title, 31);
+}
+
+std::string TestSoundtrackerFile(const std::string& title) {
+    return ModFile(title, 15);
 }
 
 std::string TestXmFile(const std::string& title) {

@@ -31,6 +31,9 @@ std::vector<int16_t> DecodeWithFfmpeg(const std::string& path);
 // per minute for two quarters each, so it plays 1.5 seconds.
 inline constexpr double kTestMidiSeconds = 1.5;
 std::string TestMidiFile();
+// A format 1 MIDI file of the given tracks' event bytes (end-of-track events included, or not),
+// `division` ticks a quarter note, its header counting the tracks.
+std::string SmfFile(uint16_t division, const std::vector<std::string>& tracks);
 // The same music inside a RIFF RMID file.
 std::string WrapInRmid(const std::string& smf);
 
@@ -38,6 +41,8 @@ std::string WrapInRmid(const std::string& smf);
 // speed 6, tempo 125: it plays 1.92 seconds.
 inline constexpr double kTestModuleSeconds = 1.92;
 std::string TestModFile(const std::string& title);
+// The same music in the old 15-sample layout, which carries no signature at all.
+std::string TestSoundtrackerFile(const std::string& title);
 // A two-channel FastTracker 2 module of the same length.
 std::string TestXmFile(const std::string& title);
 

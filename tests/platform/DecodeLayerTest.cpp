@@ -523,25 +523,17 @@ TEST(MpegProbe, Id3v2BlockSizes) {
     EXPECT_EQ(size({'I', 'D', '3', 3, 0, 0, 0, 0}), 0u);  // cut short
 }
 
-std::string Track(const std::string& events) {
-    std::string t = "MTrk";
-    const auto n = static_cast<uint32_t>(events.size());
-    t += {static_cast<char>(n >> 24), static_cast<char>(n >> 16), static_cast<char>(n >> 8),
-          static_cast<char>(n)};
-    return t + events;
-}
-
-std::string Smf(uint16_t division, const std::vector<std::string>& tracks) {
-    std::string s("MThd\0\0\0\x06\0\x01", 10);
-    s += {static_cast<char>(tracks.size() >> 8), static_cast<char>(tracks.size())};
-    s += {static_cast<char>(division >> 8), static_cast<char>(division)};
-    for (const auto& t : tracks) s += Track(t);
-    return s;
-}
+using test::SmfFile;
 
 // The file's only track claims 100 bytes more than there are.
 std::string LongerThanItIs(std::string smf) {
     smf[14 + 7] = static_cast<char>(smf[14 + 7] + 100);
+    return smf;
+}
+
+// The header counts one track fewer than the file holds.
+std::string OneTrackCounted(std::string smf) {
+    smf[11] = 1;
     return smf;
 }
 
@@ -555,25 +547,57 @@ TEST(MidiFile, PlayingTimeByTheTempoMap) {
         double seconds;  // negative: refused
     };
     const Case cases[] = {
-        {"no tempo: 120 bpm", Smf(96, {std::string("\x81\x40", 2) + eot}), 1.0},
+        {"no tempo: 120 bpm", SmfFile(96, {std::string("\x81\x40", 2) + eot}), 1.0},
         {"tempo change in another track",
-         Smf(96, {std::string("\x60", 1) + tempo60 + std::string("\x60", 1) + eot,
-                  std::string("\x00\x90\x3C\x40\x81\x40\x3C\x00\x00", 9) + eot}),
+         SmfFile(96, {std::string("\x60", 1) + tempo60 + std::string("\x60", 1) + eot,
+                      std::string("\x00\x90\x3C\x40\x81\x40\x3C\x00\x00", 9) + eot}),
          0.5 + 1.0},
         {"the longest track counts",
-         Smf(96, {std::string("\x00", 1) + eot, std::string("\x83\x00", 2) + eot}), 2.0},
+         SmfFile(96, {std::string("\x00", 1) + eot, std::string("\x83\x00", 2) + eot}), 2.0},
         {"running status and sysex",
-         Smf(96, {std::string("\x00\x90\x3C\x40\x60\x3C\x00\x00\xF0\x02\x01\xF7\x60\xC0\x05"
-                              "\x00",
-                              16) +
-                  eot}),
+         SmfFile(96, {std::string("\x00\x90\x3C\x40\x60\x3C\x00\x00\xF0\x02\x01\xF7\x60\xC0\x05"
+                                  "\x00",
+                                  16) +
+                      eot}),
          1.0},
-        {"SMPTE: 25 fps, 40 ticks a frame", Smf(0xE728, {std::string("\x87\x68", 2) + eot}), 1.0},
-        {"a track cut in the middle of an event", Smf(96, {std::string("\x60\x90\x3C", 3)}), 0.0},
+        {"SMPTE: 25 fps, 40 ticks a frame", SmfFile(0xE728, {std::string("\x87\x68", 2) + eot}),
+         1.0},
+        {"a track cut in the middle of an event", SmfFile(96, {std::string("\x60\x90\x3C", 3)}),
+         0.0},
         {"track length beyond the file",
-         LongerThanItIs(Smf(96, {std::string(1, '\0') + tempo120 + "\x60\x90\x3C\x40"})), 0.5},
-        {"division 0", Smf(0, {eot}), -1},
-        {"no tracks", Smf(96, {}), -1},
+         LongerThanItIs(SmfFile(96, {std::string(1, '\0') + tempo120 + "\x60\x90\x3C\x40"})), 0.5},
+        {"tracks beyond the header's count are not played",
+         OneTrackCounted(
+             SmfFile(96, {std::string("\x60", 1) + eot, std::string("\x83\x00", 2) + eot})),
+         0.5},
+        // At 96 ticks a quarter and 120 bpm, 192 ticks make a second.
+        {"a silence short of ten minutes is music",
+         SmfFile(96, {std::string("\x00\x90\x3C\x40\x87\x82\x40\x80\x3C\x00\x00", 11) + eot}),
+         599.0},
+        {"a longer one ends the music",
+         SmfFile(96, {std::string("\x00\x90\x3C\x40\x60\x80\x3C\x00\x87\x85\x40", 11) + eot}), 0.5},
+        {"the silence is timed by the tempo",
+         SmfFile(96, {std::string(1, '\0') + tempo60 +
+                      std::string("\x00\x90\x3C\x40\x60\x80\x3C\x00\x83\xC2\x60", 11) + eot}),
+         1.0},
+        {"a damaged delta before the end of the track",
+         SmfFile(96, {std::string("\x00\x90\x3C\x40\x60\x80\x3C\x00\xFF\xFF\xFF\x7F", 12) + eot}),
+         0.5},
+        {"a damaged delta before more notes",
+         SmfFile(96, {std::string("\x00\x90\x3C\x40\x60\x80\x3C\x00\xFF\xFF\xFF\x7F\x90\x40"
+                                  "\x40\x60\x80\x40\x00\x00",
+                                  20) +
+                      eot}),
+         0.5},
+        {"a damaged delta in the tempo track",
+         SmfFile(96, {std::string(1, '\0') + tempo120 + std::string("\xFF\xFF\xFF\x7F", 4) + eot,
+                      std::string("\x00\x90\x3C\x40\x83\x00\x80\x3C\x00\x00", 10) + eot}),
+         2.0},
+        {"every event past a damaged delta",
+         SmfFile(96, {std::string("\xFF\xFF\xFF\x7F\x90\x3C\x40\x60\x80\x3C\x00\x00", 12) + eot}),
+         -1},
+        {"division 0", SmfFile(0, {eot}), -1},
+        {"no tracks", SmfFile(96, {}), -1},
         {"not MIDI", "RIFF....WAVEfmt ", -1},
     };
     for (const Case& c : cases) {

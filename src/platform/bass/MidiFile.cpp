@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
+#include <queue>
+#include <utility>
 #include <vector>
 
 namespace brevimo::bass::detail {
@@ -14,11 +17,6 @@ uint32_t Be32(const uint8_t* p) {
 uint32_t Le32(const uint8_t* p) {
     return (uint32_t{p[3]} << 24) | (uint32_t{p[2]} << 16) | (uint32_t{p[1]} << 8) | p[0];
 }
-
-struct TempoChange {
-    uint64_t tick;
-    uint32_t microsPerQuarter;
-};
 
 class Reader {
 public:
@@ -57,51 +55,67 @@ private:
     size_t m_pos = 0;
 };
 
-// Walks one track; returns the tick of its last whole event and collects its tempo changes.
-uint64_t WalkTrack(std::span<const uint8_t> track, std::vector<TempoChange>& tempos) {
-    Reader r(track);
-    uint64_t tick = 0, last = 0;
-    uint8_t running = 0;
-    while (!r.AtEnd()) {
+// One track's whole events in order, one at a time. It ends at its end-of-track event, at the
+// end of its bytes, or before the first event it cannot read whole.
+class TrackWalker {
+public:
+    explicit TrackWalker(std::span<const uint8_t> track) : m_r(track) {}
+
+    // Moves to the next event; false when there is none.
+    bool Next() {
+        m_tempo = 0;
+        if (m_ended || !Step()) m_ended = true;
+        return !m_ended;
+    }
+    uint64_t Tick() const { return m_tick; }
+    // Microseconds per quarter note set by the current event; 0 when it sets none.
+    uint32_t Tempo() const { return m_tempo; }
+
+private:
+    bool Step() {
+        if (m_sawEnd) return false;
         uint32_t delta;
-        if (!r.VarLen(delta)) break;
-        tick += delta;
+        if (!m_r.VarLen(delta)) return false;
         uint8_t status;
-        if (!r.Peek(status)) break;
+        if (!m_r.Peek(status)) return false;
         if (status & 0x80) {
-            r.Byte(status);
-        } else if (running) {
-            status = running;
+            m_r.Byte(status);
+        } else if (m_running) {
+            status = m_running;
         } else {
-            break;
+            return false;
         }
         if (status == 0xFF) {
             uint8_t type;
             uint32_t len;
-            if (!r.Byte(type) || !r.VarLen(len)) break;
-            const uint8_t* data = r.Here();
-            if (!r.Skip(len)) break;
-            running = 0;
+            if (!m_r.Byte(type) || !m_r.VarLen(len)) return false;
+            const uint8_t* data = m_r.Here();
+            if (!m_r.Skip(len)) return false;
+            m_running = 0;
             if (type == 0x51 && len >= 3)
-                tempos.push_back(
-                    {tick, (uint32_t{data[0]} << 16) | (uint32_t{data[1]} << 8) | data[2]});
-            last = tick;
-            if (type == 0x2F) break;  // end of track
+                m_tempo = (uint32_t{data[0]} << 16) | (uint32_t{data[1]} << 8) | data[2];
+            m_sawEnd = type == 0x2F;
         } else if (status == 0xF0 || status == 0xF7) {
             uint32_t len;
-            if (!r.VarLen(len) || !r.Skip(len)) break;
-            running = 0;
-            last = tick;
+            if (!m_r.VarLen(len) || !m_r.Skip(len)) return false;
+            m_running = 0;
         } else if (status >= 0xF0) {
-            break;  // not allowed in a file
+            return false;  // not allowed in a file
         } else {
-            running = status;
-            if (!r.Skip((status & 0xE0) == 0xC0 ? 1 : 2)) break;
-            last = tick;
+            m_running = status;
+            if (!m_r.Skip((status & 0xE0) == 0xC0 ? 1 : 2)) return false;
         }
+        m_tick += delta;
+        return true;
     }
-    return last;
-}
+
+    Reader m_r;
+    uint64_t m_tick = 0;
+    uint32_t m_tempo = 0;
+    uint8_t m_running = 0;
+    bool m_sawEnd = false;
+    bool m_ended = false;
+};
 
 }  // namespace
 
@@ -131,45 +145,56 @@ std::optional<double> MidiPlayingSeconds(std::span<const uint8_t> smf) {
     if (smf.size() < 14 || std::memcmp(smf.data(), "MThd", 4) != 0) return std::nullopt;
     const uint32_t headerLen = Be32(smf.data() + 4);
     if (headerLen < 6) return std::nullopt;
+    const unsigned trackCount = (smf[10] << 8) | smf[11];
     const uint16_t division = static_cast<uint16_t>((smf[12] << 8) | smf[13]);
     if (division == 0) return std::nullopt;
 
-    std::vector<TempoChange> tempos;
-    uint64_t endTick = 0;
-    int tracks = 0;
+    // The tracks the header counts, as the synthesiser plays them: further chunks are not music.
+    std::vector<TrackWalker> tracks;
     size_t pos = headerLen > smf.size() - 8 ? smf.size() : 8 + headerLen;
-    while (smf.size() - pos >= 8) {
+    while (smf.size() - pos >= 8 && tracks.size() < trackCount) {
         const uint32_t len = Be32(smf.data() + pos + 4);
         const size_t body = pos + 8;
         const size_t avail = std::min<size_t>(len, smf.size() - body);
-        if (std::memcmp(smf.data() + pos, "MTrk", 4) == 0) {
-            ++tracks;
-            endTick = std::max(endTick, WalkTrack(smf.subspan(body, avail), tempos));
-        }
+        if (std::memcmp(smf.data() + pos, "MTrk", 4) == 0)
+            tracks.emplace_back(smf.subspan(body, avail));
         pos = body + avail;
     }
-    if (tracks == 0) return std::nullopt;
+    if (tracks.empty()) return std::nullopt;
 
-    if (division & 0x8000) {
-        // SMPTE time: frames per second and ticks per frame, no tempo.
+    double secondsPerTick;
+    const bool smpte = division & 0x8000;
+    if (smpte) {
+        // Frames per second and ticks per frame; no tempo.
         const int fps = -static_cast<int8_t>(division >> 8);
         const int perFrame = division & 0xFF;
         if (fps <= 0 || perFrame == 0) return std::nullopt;
-        const double rate = (fps == 29 ? 29.97 : fps) * perFrame;
-        return static_cast<double>(endTick) / rate;
+        secondsPerTick = 1.0 / ((fps == 29 ? 29.97 : fps) * perFrame);
+    } else {
+        secondsPerTick = 500000 / (1e6 * division);  // 120 beats per minute until told otherwise
     }
-    std::stable_sort(tempos.begin(), tempos.end(),
-                     [](const TempoChange& a, const TempoChange& b) { return a.tick < b.tick; });
-    double seconds = 0;
+
+    // Every track's events merged in time order, each timed by the tempo in force.
+    using Next = std::pair<uint64_t, size_t>;  // tick, track
+    std::priority_queue<Next, std::vector<Next>, std::greater<>> queue;
+    for (size_t i = 0; i < tracks.size(); ++i)
+        if (tracks[i].Next()) queue.emplace(tracks[i].Tick(), i);
     uint64_t tick = 0;
-    uint32_t tempo = 500000;  // 120 beats per minute until the file says otherwise
-    for (const TempoChange& t : tempos) {
-        if (t.tick >= endTick) break;
-        seconds += static_cast<double>(t.tick - tick) * tempo / (1e6 * division);
-        tick = t.tick;
-        tempo = t.microsPerQuarter;
+    double seconds = 0;  // at tick, which is that of the last event taken
+    while (!queue.empty()) {
+        const auto [at, i] = queue.top();
+        queue.pop();
+        const double when = seconds + static_cast<double>(at - tick) * secondsPerTick;
+        if (when - seconds > kMidiLongestSilence) {
+            // A damaged delta time: what follows would play hours or days later.
+            if (seconds == 0) return std::nullopt;
+            return seconds;
+        }
+        tick = at;
+        seconds = when;
+        if (!smpte && tracks[i].Tempo()) secondsPerTick = tracks[i].Tempo() / (1e6 * division);
+        if (tracks[i].Next()) queue.emplace(tracks[i].Tick(), i);
     }
-    seconds += static_cast<double>(endTick - tick) * tempo / (1e6 * division);
     return seconds;
 }
 
