@@ -1,7 +1,7 @@
 # The engine's layering, checked on every build:
 # - every engine library is free of Qt on its link line (checked when the project is generated);
 # - cmake/CheckLayers.cmake reads every include line of src/ before anything compiles, and fails
-#   the build on an include of Qt in the engine or of a folder that ranks above the includer.
+#   the build on an include that breaks the layering (the rules are at its top).
 set_property(GLOBAL PROPERTY BREVIMO_ENGINE_TARGETS "")
 
 function(brevimo_engine_target target)
@@ -23,7 +23,8 @@ endfunction()
 
 function(brevimo_check_layers)
   file(GLOB_RECURSE files CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/*.h
-    ${PROJECT_SOURCE_DIR}/src/*.cpp ${PROJECT_SOURCE_DIR}/src/*.h.in)
+    ${PROJECT_SOURCE_DIR}/src/*.cpp ${PROJECT_SOURCE_DIR}/src/*.h.in ${PROJECT_SOURCE_DIR}/src/*.c
+    ${PROJECT_SOURCE_DIR}/src/*.S)
   set(stamp ${PROJECT_BINARY_DIR}/layers.checked)
   add_custom_command(OUTPUT ${stamp}
     COMMAND ${CMAKE_COMMAND} -DSRC=${PROJECT_SOURCE_DIR}/src -DSTAMP=${stamp}

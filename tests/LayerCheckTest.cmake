@@ -1,30 +1,80 @@
 # cmake -DSRC=... -DWORK=... -DCHECK=... -P LayerCheckTest.cmake
-# The real tree passes; each planted fault alone makes the check fail.
+# The real tree passes; in a copy of it, the check reports each planted fault by file and line.
+file(REMOVE_RECURSE ${WORK}/src)
 file(MAKE_DIRECTORY ${WORK})
 execute_process(COMMAND ${CMAKE_COMMAND} -DSRC=${SRC} -DSTAMP=${WORK}/stamp -P ${CHECK}
-  RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
+  RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
 if(NOT rc EQUAL 0)
-  message(FATAL_ERROR "the source tree itself fails the layer check")
+  message(FATAL_ERROR "the source tree itself fails the layer check:\n${err}")
 endif()
+file(COPY ${SRC}/ DESTINATION ${WORK}/src)
 set(plants
+  # upward in the engine's order, and the exception kept to platform/store -> settings
   "sources/AudioSource.h|#include \"convert/Driver.h\""
   "base/PathUtils.h|#include \"settings/Settings.h\""
   "platform/bass/Bass.h|#include \"sources/AudioSource.h\""
-  "tags/TagRecord.h|#include <QString>"
+  "platform/bass/Bass.h|#include \"settings/Settings.h\""
+  # the Qt-side layers serve the front ends only; the platform sub-folders are independent
+  "sources/AudioSource.h|#include \"platform/store/QtSettingsStore.h\""
+  "convert/Driver.h|#include \"platform/shell/DesktopPaths.h\""
+  "platform/bass/Bass.h|#include \"platform/store/QtSettingsStore.h\""
+  "platform/gsm/GsmDecoder.h|#include \"platform/wmrt/WmaRuntime.h\""
+  # the front ends
   "convert/Driver.h|#include \"cli/Cli.h\""
   "cli/Cli.h|#include \"app/MainWindow.h\""
-  "app/AboutDlg.h|#include \"cli/Cli.h\"")
+  "app/AboutDlg.h|#include \"cli/Cli.h\""
+  "widgets/Skin.h|#include \"convert/Driver.h\""
+  "widgets/Skin.h|#include \"base/PathUtils.h\""
+  "tools/MakeSamples.cpp|#include \"app/MainWindow.h\""
+  "app/AboutDlg.h|#include \"tools/MakeSamples.cpp\""
+  "extra/Thing.h|#include \"base/PathUtils.h\""
+  # the same file reached by another spelling
+  "sources/AudioSource.h|#include \"../convert/Driver.h\""
+  "sources/AudioSource.h|#include \"sources/../convert/Driver.h\""
+  "sources/AudioSource.h|#  include <convert/Driver.h>"
+  "sources/AudioSource.h|#include \"./../convert//Driver.h\""
+  "sources/AudioSource.h|#include \"${WORK}/src/convert/Driver.h\""
+  "sources/AudioSource.h|#include \"${SRC}/convert/Driver.h\""
+  "base/PathUtils.h|#include \"Imports.h\""
+  # C and assembly sources
+  "platform/imports/Imports.c|#include \"sources/AudioSource.h\""
+  "platform/imports/ImportEnter.S|#include \"convert/Driver.h\""
+  # Qt in the engine, however spelt
+  "tags/TagRecord.h|#include <QString>"
+  "tags/TagRecord.h|#include <qstring.h>"
+  "tags/TagRecord.h|#include <QtCore/qobject.h>"
+  "tags/TagRecord.h|#include \"QString\"")
+# Every plant goes in at once: each is judged on its own line, so each must be reported with
+# its file and line.
+set(expected "")
 foreach(plant IN LISTS plants)
   string(REPLACE "|" ";" parts "${plant}")
   list(GET parts 0 file)
   list(GET parts 1 line)
-  file(REMOVE_RECURSE ${WORK}/src)
-  file(COPY ${SRC}/ DESTINATION ${WORK}/src)
-  file(APPEND ${WORK}/src/${file} "\n${line}\n")
-  execute_process(COMMAND ${CMAKE_COMMAND} -DSRC=${WORK}/src -DSTAMP=${WORK}/stamp -P ${CHECK}
-    RESULT_VARIABLE rc OUTPUT_QUIET ERROR_QUIET)
-  if(rc EQUAL 0)
-    message(FATAL_ERROR "the layer check let through ${line} in ${file}")
+  set(path ${WORK}/src/${file})
+  set(before "")
+  if(EXISTS ${path})
+    file(READ ${path} before)
+  endif()
+  string(REGEX MATCHALL "\n" breaks "${before}")
+  list(LENGTH breaks n)
+  math(EXPR n "${n} + 2")
+  file(APPEND ${path} "\n${line}\n")
+  list(APPEND expected "${WORK}/src/${file}:${n}: ${line}: ")
+endforeach()
+execute_process(COMMAND ${CMAKE_COMMAND} -DSRC=${WORK}/src -DSTAMP=${WORK}/stamp -P ${CHECK}
+  RESULT_VARIABLE rc OUTPUT_QUIET ERROR_VARIABLE err)
+if(rc EQUAL 0)
+  message(FATAL_ERROR "the layer check let every plant through")
+endif()
+set(missed "")
+foreach(plant IN LISTS expected)
+  string(FIND "\n${err}" "\n${plant}" at)
+  if(at LESS 0)
+    string(APPEND missed "\n  ${plant}")
   endif()
 endforeach()
+if(missed)
+  message(FATAL_ERROR "the layer check did not report:${missed}\nit said:\n${err}")
+endif()
 file(REMOVE_RECURSE ${WORK}/src)
