@@ -199,8 +199,8 @@ bool VerifyOutput(const std::string& path, const CPcmRecord& record, int formatC
     const VerifyRule& rule = VerifyRuleFor(formatCode);
     // The output may be an unnamed file (/proc/self/fd/N): its kind comes from the format.
     const OutputFormatInfo* format = FindOutputFormat(formatCode);
-    const int typeCode =
-        GetInputTypeCode(format ? std::string("output") + format->extension : path);
+    const int typeCode = format ? GetInputTypeCodeOfName(std::string("output") + format->extension)
+                                : GetInputTypeCode(path);
     std::unique_ptr<CAudioSource> source = OpenAudioSource(path, typeCode, 0, true, sources);
     if (record.sampleRate <= 0) return Fail(why, "nothing was recorded of what was written");
     if (!source) return Fail(why, "the output cannot be opened");
