@@ -217,9 +217,19 @@ struct CWmaFileWriter::Impl {
         const AVSampleFormat inFormat =
             pcm.bitsPerSample == 8 ? AV_SAMPLE_FMT_U8 : AV_SAMPLE_FMT_S16;
         if (swr_alloc_set_opts2(&swr, &enc->ch_layout, enc->sample_fmt, enc->sample_rate, &inLayout,
-                                inFormat, pcm.sampleRate, 0, nullptr) < 0 ||
-            swr_init(swr) < 0)
+                                inFormat, pcm.sampleRate, 0, nullptr) < 0)
             return false;
+        // The default matrix would treat mono as a centre channel (3 dB down in each of two, and
+        // a stereo mix 3 dB up, clipping): mono goes to both channels as it is, and stereo
+        // becomes (L+R)/2, the levels of every other output format.
+        const int outChannels = enc->ch_layout.nb_channels;
+        if (outChannels != pcm.channels) {
+            const double toBoth[2] = {1.0, 1.0};
+            const double mix[2] = {0.5, 0.5};
+            if (swr_set_matrix(swr, outChannels == 2 ? toBoth : mix, pcm.channels) < 0)
+                return false;
+        }
+        if (swr_init(swr) < 0) return false;
         fifo = av_audio_fifo_alloc(enc->sample_fmt, enc->ch_layout.nb_channels,
                                    std::max(enc->frame_size, 1) * 4);
         frame = av_frame_alloc();

@@ -1,6 +1,7 @@
 // The WMA runtime: which codec formats it offers and a file writer that encodes PCM stamped with
 // presentation times (100-ns units) and stores header attributes. The runtime converts the PCM's
-// rate and channels to the format's itself. The codec library behind it stays inside this layer.
+// rate and channels to the format's itself (mono into both channels, stereo to (L+R)/2). The
+// codec library behind it stays inside this layer.
 #pragma once
 
 #include <cstdint>
