@@ -1,14 +1,16 @@
 // WMA output through the real brevimo-cli binary: both run paths, channel levels equal to WAV
-// output's, and a file that cannot be completed (no room on the disk, or Ctrl+C) leaves nothing
-// behind.
+// output's, the shortest inputs, and a file that cannot be completed (no room on the disk, or
+// Ctrl+C) leaves nothing behind.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sndfile.h>
+#include <taglib/asffile.h>
 
 #include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <thread>
+#include <utility>
 
 #include "sources/FFmpegFixtures.h"
 #include "support/CliRunner.h"
@@ -157,6 +159,42 @@ TEST_F(WmaCliTest, ChannelLevelsEqualWavOutput) {
         EXPECT_LT(got.peak, 0.95);
         EXPECT_EQ(got.clipped, 0);
     }
+}
+
+TEST_F(WmaCliTest, ShortestInputs) {
+    // No sample: a valid file with its stream and no packet, which players open and play as
+    // nothing. One sample: it is heard, first thing.
+    for (const auto& [name, frames] : {std::pair<const char*, int>{"zero", 0}, {"one", 1}}) {
+        const std::vector<int16_t> pcm = {16000, -16000};
+        SF_INFO info{};
+        info.samplerate = 44100;
+        info.channels = 2;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        SNDFILE* f = sf_open((dir / (std::string(name) + ".wav")).c_str(), SFM_WRITE, &info);
+        ASSERT_NE(f, nullptr);
+        sf_writef_short(f, pcm.data(), frames);
+        sf_close(f);
+    }
+    test::CliResult r =
+        cli.Run({"-q", "-f", "wma", "-o", dir / "out", dir / "zero.wav", dir / "one.wav"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.out, (dir / "zero.wav") + "\tzero.wma\n" + (dir / "one.wav") + "\tone.wma\n");
+
+    const test::WmaFile empty = test::ReadWma(dir / "out/zero.wma");
+    EXPECT_EQ(empty.codec, "wmav2");
+    EXPECT_EQ(empty.rate, 44100);
+    EXPECT_EQ(empty.channels, 2);
+    EXPECT_FALSE(empty.packets);
+    EXPECT_TRUE(test::RunFfmpeg("-i " + (dir / "out/zero.wma") + " -f null -"));
+    EXPECT_TRUE(TagLib::ASF::File((dir / "out/zero.wma").c_str()).isValid());
+
+    const test::WmaFile one = test::ReadWma(dir / "out/one.wma");
+    ASSERT_TRUE(one.ok);
+    ASSERT_GE(one.samples.size(), 2u);
+    // The sample, much as it was, and louder than anything the codec spreads around it.
+    EXPECT_NEAR(one.samples[0], 16000 / 32768.0, 0.2);
+    EXPECT_NEAR(one.samples[1], -16000 / 32768.0, 0.2);
+    for (size_t i = 2; i < one.samples.size(); ++i) ASSERT_LT(std::fabs(one.samples[i]), 0.2) << i;
 }
 
 TEST_F(WmaCliTest, AFullDiskLeavesNothing) {

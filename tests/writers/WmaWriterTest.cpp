@@ -127,7 +127,10 @@ TEST(WmaWriter, ConvertsToTheChosenFormat) {
         EXPECT_TRUE(f.tags.empty());
         EXPECT_TRUE(test::AsfAttributes(path).empty());
         const auto reference = test::ToneReference(c.channels, c.rate * 3, c.rate, c.pick);
-        EXPECT_GT(test::AlignedCorrelation(reference, f.samples, c.channels), 0.97);
+        int lag = -1;
+        EXPECT_GT(test::AlignedCorrelation(reference, f.samples, c.channels, 6000, &lag), 0.97);
+        // The decoder's silent first frame is not the source's: nothing of it is lost.
+        EXPECT_EQ(lag, 0);
         // The levels stay: a mono source is not 3 dB down in each channel, a stereo mix not
         // 3 dB up.
         EXPECT_NEAR(LevelDb(f.samples), LevelDb(reference), 0.1);
