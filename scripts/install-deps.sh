@@ -6,8 +6,8 @@ set -euo pipefail
 packages=(
   # toolchain
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev ccache
-  # tests and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev time hyperfine
+  # tests and benchmarks; an AAC decoder apart from FFmpeg's that reads MP4 outputs a second way
+  libgtest-dev libgmock-dev libbenchmark-dev time hyperfine libfaad-dev
   # windows and the settings file; a virtual display for screenshots
   qt6-base-dev qt6-qpa-plugins fonts-dejavu-core xvfb xauth x11-apps imagemagick
   # codec libraries

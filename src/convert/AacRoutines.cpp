@@ -1,6 +1,7 @@
 // AAC output in ADTS framing and in MP4 files. The encoder takes the source's rate, width and
 // channels as they are (a stereo source stays stereo whatever MonoType says); only the gain
-// applies. MP4 files get their items from the M4A tag options, from the input, or none.
+// applies. A rate that AAC has no code for is resampled to the nearest one it has, in 16 bits.
+// MP4 files get their items from the M4A tag options, from the input, or none.
 #include "convert/ConversionRoutine.h"
 #include "tags/TagRecord.h"
 #include "writers/AacWriter.h"
@@ -10,12 +11,19 @@ namespace brevimo {
 
 namespace {
 
-// The source's own format, with the gain of the format's amplification settings.
-void SourceTarget(CAudioSource& source, int amplify, int coefficient, TargetFormat& target) {
+// The source's own format, or its channels at the nearest AAC rate; with the gain of the
+// format's amplification settings.
+void AacTarget(CAudioSource& source, int amplify, int coefficient, TargetFormat& target) {
     target.sampleRate = source.GetSampleRate();
     target.channels = source.GetOutputChannels();
     target.bitsPerSample = source.GetBitsPerSample();
     target.conditioning = Conditioning::kNone;
+    const int rate = AacEncoderRate(target.sampleRate);
+    if (rate != target.sampleRate) {
+        target.sampleRate = rate;
+        target.bitsPerSample = 16;
+        target.conditioning = Conditioning::kWhole;
+    }
     SetAmplification(target, amplify, coefficient);
 }
 
@@ -25,17 +33,16 @@ protected:
     int RenderRate(const Settings&) const override { return 44100; }
 
     // Open, the settings unless they are chosen automatically, Start.
-    bool OpenAndStart(const std::string& path, CAudioSource& source, bool automatic,
+    bool OpenAndStart(const std::string& path, const TargetFormat& target, bool automatic,
                       const AacEncoding& encoding) {
-        const int channels = source.GetOutputChannels();
-        if (!m_writer.Open(path, source.GetSampleRate(), channels, source.GetBitsPerSample()))
+        if (!m_writer.Open(path, target.sampleRate, target.channels, target.bitsPerSample))
             return false;
-        if (!automatic) ApplyAacEncoding(encoding, channels, *m_writer.Configuration());
+        if (!automatic) ApplyAacEncoding(encoding, target.channels, *m_writer.Configuration());
         if (!m_writer.Start()) {
             m_writer.Close();
             return false;
         }
-        m_width = source.GetBitsPerSample();
+        m_width = target.bitsPerSample;
         return true;
     }
 
@@ -57,11 +64,9 @@ class CAacRoutine : public CAacFamilyRoutine<CAacWriter> {
 protected:
     bool SetUp(const RoutineContext& ctx, CAudioSource& source, TargetFormat& target) override {
         const Settings& s = ctx.settings;
-        if (!OpenAndStart(ctx.targetPath, source, s.AutoDestAACEncodingParam != 0,
-                          AacEncodingOf(s)))
-            return false;
-        SourceTarget(source, s.AmplifyAAC, s.AmplifyAACCoef, target);
-        return true;
+        AacTarget(source, s.AmplifyAAC, s.AmplifyAACCoef, target);
+        return OpenAndStart(ctx.targetPath, target, s.AutoDestAACEncodingParam != 0,
+                            AacEncodingOf(s));
     }
 };
 
@@ -69,11 +74,11 @@ class CMp4Routine : public CAacFamilyRoutine<CMp4Writer> {
 protected:
     bool SetUp(const RoutineContext& ctx, CAudioSource& source, TargetFormat& target) override {
         const Settings& s = ctx.settings;
-        if (!OpenAndStart(ctx.targetPath, source, s.AutoDestM4AEncodingParam != 0,
+        AacTarget(source, s.AmplifyM4A, s.AmplifyM4ACoef, target);
+        if (!OpenAndStart(ctx.targetPath, target, s.AutoDestM4AEncodingParam != 0,
                           M4aEncodingOf(s)))
             return false;
         TagStep(ctx, source);
-        SourceTarget(source, s.AmplifyM4A, s.AmplifyM4ACoef, target);
         return true;
     }
 

@@ -1,6 +1,7 @@
-// WMA output: the writer takes the source's rate and width, and its channels or one selected
-// channel; the WMA runtime converts to the chosen format itself. The format comes from the run's
-// WMA format list; tags from the WMA tag options, from the input, or not at all.
+// WMA output: the writer takes the source's rate and width in the format's channels, made by the
+// channel plan (mixed, one channel selected, or the mono channel in both) so that the levels are
+// WAV output's; the WMA runtime converts only the rate. The format comes from the run's WMA
+// format list; tags from the WMA tag options, from the input, or not at all.
 #include "convert/ConversionRoutine.h"
 #include "platform/wmrt/WmaRuntime.h"
 #include "tags/TagRecord.h"
@@ -23,34 +24,30 @@ protected:
         const int srcChannels = source.GetOutputChannels();
         m_width = source.GetBitsPerSample();
 
-        int rate, channels, bitrate, writerChannels;
+        int rate, channels, bitrate;
         if (s.AutoDestWMAEncodingParam) {
             rate = srcRate;
             channels = srcChannels;
             const int perChannel = rate < 22050 ? 16000 : rate < 44100 ? 32000 : 64000;
             bitrate = channels * perChannel;
-            writerChannels = srcChannels;
         } else {
             rate = s.WMASampleRate;
             channels = s.WMAChannels;
             bitrate = s.WMABitRate;
-            // Otherwise the runtime mixes (or spreads) the source's channels itself.
-            const bool select = srcChannels > channels && s.MonoType > 0;
-            writerChannels = select ? 1 : srcChannels;
         }
-
-        m_writer.SetOutputPath(ctx.targetPath);
-        m_writer.SetInputFormat(srcRate, m_width, writerChannels);
         const WmaFormat* format = FindWmaFormat(*ctx.wmaFormats, rate, bitrate, channels);
         if (!format) return false;
+
+        m_writer.SetOutputPath(ctx.targetPath);
+        m_writer.SetInputFormat(srcRate, m_width, format->channels);
         m_writer.SetFormat(*format);
         TagStep(ctx, source);
         if (!m_writer.Start()) return false;
 
         target.sampleRate = srcRate;
-        target.channels = writerChannels;
+        target.channels = format->channels;
         target.bitsPerSample = m_width;
-        target.conditioning = Conditioning::kSelectOnly;
+        target.conditioning = Conditioning::kWhole;
         SetAmplification(target, s.AmplifyWMA, s.AmplifyWMACoeff);
         return true;
     }

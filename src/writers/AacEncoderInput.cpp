@@ -1,5 +1,7 @@
 #include "writers/AacEncoderInput.h"
 
+#include <cstdlib>
+
 namespace brevimo {
 
 AacEncoding AacEncodingOf(const Settings& s) {
@@ -23,6 +25,19 @@ AacEncoding M4aEncodingOf(const Settings& s) {
     e.midside = s.M4AEnableMidside;
     e.blockType = s.M4ABlockType;
     return e;
+}
+
+int AacEncoderRate(int rate) {
+    if (rate > 0 && faac::AdtsRateIndex(static_cast<unsigned long>(rate)) >= 0) return rate;
+    if (rate < 8000) return 8000;
+    if (rate > 96000) return 48000;
+    static constexpr int kRates[] = {8000,  11025, 12000, 16000, 22050, 24000,
+                                     32000, 44100, 48000, 64000, 88200, 96000};
+    int best = kRates[0];
+    // Ascending, so an equal distance keeps the higher rate and with it the band.
+    for (int r : kRates)
+        if (std::abs(r - rate) <= std::abs(best - rate)) best = r;
+    return best;
 }
 
 void ApplyAacEncoding(const AacEncoding& e, int channels, faac::faacEncConfiguration& config) {

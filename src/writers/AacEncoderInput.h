@@ -25,6 +25,12 @@ struct AacEncoding {
 AacEncoding AacEncodingOf(const Settings& s);
 AacEncoding M4aEncodingOf(const Settings& s);
 
+// The rate the AAC encoder is given for a source of `rate` Hz: the rate itself when AAC has a
+// code for it; otherwise the nearest that has one, but 8000 for any rate below (nothing of the
+// source's band is lost, and decoders such as libfaad refuse 7350) and 48000 for any above 96000
+// (what players play; more would only carry inaudible bands).
+int AacEncoderRate(int rate);
+
 // Changes the record as the settings ask: the average bit rate is split evenly over the
 // channels; a quality outside 10..500 leaves the record's quality alone.
 void ApplyAacEncoding(const AacEncoding& e, int channels, faac::faacEncConfiguration& config);

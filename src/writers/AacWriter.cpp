@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <vector>
+
 namespace brevimo {
 
 bool CAacWriter::Open(const std::string& path, int sampleRate, int channels, int bitsPerSample) {
@@ -16,6 +19,7 @@ bool CAacWriter::Open(const std::string& path, int sampleRate, int channels, int
         return false;
     }
     m_failed = false;
+    m_framesIn = 0;
     return true;
 }
 
@@ -33,11 +37,13 @@ bool CAacWriter::EncodeBuffered() {
 
 bool CAacWriter::Write(const int16_t* left, const int16_t* right, int count) {
     if (!m_file || !m_input.IsStarted() || m_failed) return false;
+    m_framesIn += static_cast<uint64_t>(std::max(count, 0));
     return m_input.Fill(left, right, count, [this] { return EncodeBuffered(); });
 }
 
 bool CAacWriter::Write8(const uint8_t* left, const uint8_t* right, int count) {
     if (!m_file || !m_input.IsStarted() || m_failed) return false;
+    m_framesIn += static_cast<uint64_t>(std::max(count, 0));
     return m_input.Fill(left, right, count, [this] { return EncodeBuffered(); });
 }
 
@@ -46,7 +52,14 @@ bool CAacWriter::Close() {
         m_input.Close();
         return true;
     }
+    if (m_input.IsStarted() && !m_failed && m_framesIn == 0) m_failed = true;
     if (m_input.IsStarted() && !m_failed) {
+        constexpr uint64_t kShortest = 2 * 1024;
+        if (m_framesIn < kShortest) {
+            const std::vector<int16_t> silence(kShortest - m_framesIn, 0);
+            m_input.Fill(silence.data(), silence.data(), static_cast<int>(silence.size()),
+                         [this] { return EncodeBuffered(); });
+        }
         // The rest of the samples first: with the encoder's one-frame delay this may give
         // nothing yet, so only the drain steps after it end on an empty result.
         if (m_input.BufferedSamples() > 0) EncodeBuffered();

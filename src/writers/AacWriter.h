@@ -30,8 +30,10 @@ public:
     bool Write(const int16_t* left, const int16_t* right, int count);
     // 8-bit unsigned samples, 128 as silence.
     bool Write8(const uint8_t* left, const uint8_t* right, int count);
-    // Drains the encoder and closes the file; false when anything of it could not be written.
-    // Safe twice.
+    // Drains the encoder and closes the file; false when anything of it could not be written,
+    // and when no sample was given (an empty stream is no file a player opens). Input shorter
+    // than two frames is completed with silence to two, since players recognise an ADTS stream
+    // by three frames in a row (the encoder's priming is the third). Safe twice.
     bool Close();
 
     unsigned long InputSamples() const { return m_input.InputSamples(); }
@@ -43,6 +45,7 @@ private:
     std::FILE* m_file = nullptr;
     CAacEncoderInput m_input;
     bool m_failed = false;
+    uint64_t m_framesIn = 0;  // sample frames given to Write and Write8
 };
 
 }  // namespace brevimo

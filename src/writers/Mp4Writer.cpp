@@ -30,12 +30,13 @@ bool CMp4Writer::Start() {
     if (!m_file || !m_input.Start()) return false;
     const uint8_t* asc = nullptr;
     uint32_t ascSize = 0;
-    if (!MP4SetTimeScaleExx(m_file, 90000)) return false;
+    if (!MP4SetTimeScaleExx(m_file, static_cast<uint32_t>(m_sampleRate))) return false;
     m_track = MP4AddAudioTrackExx(m_file, static_cast<uint32_t>(m_sampleRate), MP4_INVALID_DURATION,
                                   MP4_MPEG4_AUDIO_TYPE);
     if (m_track == MP4_INVALID_TRACK_ID || !MP4SetAudioProfileLevelExx(m_file, 15) ||
         !m_input.DecoderSpecificInfo(&asc, &ascSize) ||
-        !MP4SetTrackESConfigurationExx(m_file, m_track, asc, ascSize))
+        !MP4SetTrackESConfigurationExx(m_file, m_track, asc, ascSize) ||
+        !MP4SetTrackEditStartExx(m_file, m_track, m_delaySamples))
         return false;
     m_totalSamples = m_encodedSamples = 0;
     m_started = true;
@@ -70,9 +71,8 @@ int CMp4Writer::EncodeBuffered() {
     } else if (n > 0) {
         const uint64_t samplesLeft = m_totalSamples + m_delaySamples - m_encodedSamples;
         const uint64_t duration = samplesLeft > m_frameSize ? m_frameSize : samplesLeft;
-        const uint64_t offset = m_encodedSamples == 0 ? m_delaySamples : 0;
         if (!MP4WriteSampleExx(m_file, m_track, m_input.Output(), static_cast<uint32_t>(n),
-                               duration, offset, true))
+                               duration, 0, true))
             m_failed = true;
         m_encodedSamples += duration;
     }
@@ -100,6 +100,8 @@ bool CMp4Writer::Close() {
         if (m_input.BufferedSamples() > 0) EncodeBuffered();
         while (EncodeBuffered() > 0) {
         }
+        // No input at all leaves only the priming, which the edit skips: nothing to play.
+        if (m_totalSamples == 0) m_failed = true;
     }
     if (!MP4CloseExx(m_file)) m_failed = true;
     m_file = nullptr;

@@ -3,8 +3,9 @@
 //
 // Sample timing: the encoder runs delaySamples (one frame) behind its input. Every sample lasts
 // one frame until the input's end plus that delay is reached; the sample that reaches it gets
-// the remainder, and any after it nothing. The first sample carries delaySamples as its
-// rendering offset, every later one 0.
+// the remainder, and any after it nothing. The delay is the track's edit start, so a player
+// presents exactly the input. The movie's time scale is the sample rate, so that the edit's
+// duration is the input's length to the sample at any rate.
 #pragma once
 
 #include <cstdint>
@@ -38,7 +39,7 @@ public:
     bool Write(const int16_t* left, const int16_t* right, int count);
     bool Write8(const uint8_t* left, const uint8_t* right, int count);
     // Drains the encoder, finishes and closes the file; false when anything of it could not be
-    // written. Safe twice.
+    // written, and when no sample was (a file without audio is none a player opens). Safe twice.
     bool Close();
 
 private:

@@ -1,7 +1,9 @@
 // AAC and MP4-family output through the real brevimo-cli binary: the source's format carried
-// over, settings reaching the encoder, items from the tag options and from M4A inputs, and
-// failures (refused rate, write errors, interruption) that leave nothing behind. Audio is read
-// back by the ffmpeg tool, items by TagLib and FFmpeg's demuxer.
+// over, rates AAC has no code for resampled, MP4 files that play exactly the source, settings
+// reaching the encoder, items from the tag options and from M4A inputs, the shortest inputs,
+// and failures (write errors, interruption) that leave nothing behind. Audio is read back by the
+// ffmpeg tool and, for MP4 files, a second time through libfaad; items by TagLib and FFmpeg's
+// demuxer.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sndfile.h>
@@ -14,10 +16,12 @@ extern "C" {
 
 #include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <thread>
 
+#include "sources/FFmpegFixtures.h"
 #include "support/CliRunner.h"
 #include "support/TestSupport.h"
 #include "writers/AacCheck.h"
@@ -57,6 +61,36 @@ protected:
             sf_close(f);
         }
         return data;
+    }
+
+    // Sweeps, 100 Hz up to 2000 Hz left and 1500 Hz down to 300 Hz right over the first
+    // second (their sum for one channel), at `rate`: the same sound at any rate.
+    static std::vector<int16_t> Sweeps(int channels, int frames, int rate) {
+        std::vector<int16_t> out(size_t(frames) * size_t(channels));
+        for (int i = 0; i < frames; ++i) {
+            const double t = double(i) / rate;
+            const double l = 0.3 * std::sin(2 * M_PI * (100 * t + 950 * t * t));
+            const double r = 0.3 * std::sin(2 * M_PI * (1500 * t - 600 * t * t));
+            for (int c = 0; c < channels; ++c)
+                out[size_t(i) * size_t(channels) + size_t(c)] =
+                    static_cast<int16_t>(std::lround((channels == 1 ? l + r
+                                                      : c           ? r
+                                                                    : l) *
+                                                     32767));
+        }
+        return out;
+    }
+
+    void WritePcm(const std::string& path, int rate, int channels,
+                  const std::vector<int16_t>& data) {
+        SF_INFO info{};
+        info.samplerate = rate;
+        info.channels = channels;
+        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+        SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+        ASSERT_NE(f, nullptr);
+        sf_writef_short(f, data.data(), sf_count_t(data.size()) / channels);
+        sf_close(f);
     }
 
     size_t FilesIn(const std::string& folder) {
@@ -123,6 +157,125 @@ TEST_F(AacCliTest, SourceFormatGoesOverUnchanged) {
         EXPECT_GE(decoded.size() / c.channels, pcm.size() / c.channels);
         EXPECT_LE(decoded.size() / c.channels, pcm.size() / c.channels + 2048);
         EXPECT_GT(test::AlignedCorrelation(pcm, decoded, c.channels), 0.98);
+    }
+}
+
+TEST_F(AacCliTest, RatesWithoutAnAacCodeAreResampledToTheNearest) {
+    const struct {
+        int rate, channels, expect;
+        int adtsIndex;  // of the expected rate
+    } cases[] = {
+        {176400, 2, 48000, 3}, {192000, 2, 48000, 3}, {22000, 1, 22050, 7}, {37800, 2, 32000, 5},
+        {44056, 2, 44100, 4},  {6000, 1, 8000, 11},   {7350, 2, 7350, 12},  {96000, 1, 96000, 0},
+    };
+    std::vector<std::string> inputs;
+    for (const auto& c : cases) {
+        inputs.push_back(dir / ("in" + std::to_string(c.rate) + ".wav"));
+        WritePcm(inputs.back(), c.rate, c.channels, Sweeps(c.channels, c.rate, c.rate));
+    }
+    for (const std::string format : {"aac", "m4a", "mp4", "m4b"}) {
+        std::vector<std::string> args = {"-q", "-f", format, "-o", dir / format};
+        args.insert(args.end(), inputs.begin(), inputs.end());
+        Result r = Run(args);
+        ASSERT_EQ(r.code, 0) << r.err;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << format << " from " << c.rate << " Hz");
+            const std::string name = "/in" + std::to_string(c.rate) + ".";
+            const std::string out = dir / (format + name + format);
+            if (format == "mp4" || format == "m4b") {
+                EXPECT_EQ(ReadFile(out), ReadFile(dir / ("m4a" + name + "m4a")));
+                continue;
+            }
+            if (format == "aac") {
+                const auto frames = test::AdtsFrames(ReadFile(out));
+                ASSERT_FALSE(frames.empty());
+                EXPECT_EQ(frames[0].rateIndex, c.adtsIndex);
+                EXPECT_EQ(frames[0].channels, c.channels);
+            } else {
+                const test::Mp4Presentation p = test::PresentMp4(out);
+                EXPECT_EQ(p.rate, c.expect);
+                EXPECT_EQ(p.channels, c.channels);
+                // One second in, one second out, to the sample (libfaad knows no 7350 Hz).
+                EXPECT_EQ(p.ok, c.expect != 7350);
+                if (p.ok) {
+                    EXPECT_EQ(p.samples.size(), size_t(c.expect) * size_t(c.channels));
+                }
+            }
+            // The sweeps at their pitch: the same sound, at the new rate.
+            const auto decoded = test::DecodeAac(out);
+            const auto reference = Sweeps(c.channels, c.expect, c.expect);
+            EXPECT_GT(test::AlignedCorrelation(reference, decoded, c.channels), 0.98);
+        }
+    }
+}
+
+TEST_F(AacCliTest, M4aPlaysExactlyTheSourceAndRemuxesCleanly) {
+    const int rate = 44100, frames = rate * 2;
+    const auto pcm = WriteWav(dir / "in.wav", rate, 2, frames);
+    ASSERT_TRUE(test::RunFfmpeg("-i " + (dir / "in.wav") + " -c:a aac " + (dir / "ffmpeg.m4a")));
+    Result r = Run({"-q", "-f", "m4a", "-o", dir / "out", dir / "in.wav"});
+    ASSERT_EQ(r.code, 0) << r.err;
+    // FFmpeg's own encoding of the input is read the same way, which shows the reading right.
+    for (const std::string& file : {dir / "ffmpeg.m4a", dir / "out/in.m4a"}) {
+        SCOPED_TRACE(file);
+        int lag = -1;
+        // libfaad after the edit list: the input, to the sample.
+        const test::Mp4Presentation p = test::PresentMp4(file);
+        ASSERT_TRUE(p.ok);
+        EXPECT_EQ(p.samples.size(), pcm.size());
+        EXPECT_GT(test::AlignedCorrelation(pcm, p.samples, 2, &lag), 0.98);
+        EXPECT_EQ(lag, 0);
+        // FFmpeg skips the encoder delay too, and decodes the last frame to its end.
+        const auto decoded = test::DecodeAac(file);
+        EXPECT_GE(decoded.size(), pcm.size());
+        EXPECT_LT(decoded.size(), pcm.size() + 2 * 1024);
+        EXPECT_GT(test::AlignedCorrelation(pcm, decoded, 2, &lag), 0.98);
+        EXPECT_EQ(lag, 0);
+    }
+    // Copied into another file and decoded, the stream's times raise no complaint.
+    const std::string log = dir / "ffmpeg.log";
+    for (const std::string& to : {"-c copy " + (dir / "copy.m4a"), "-f s16le " + (dir / "x.raw")}) {
+        SCOPED_TRACE(to);
+        ASSERT_EQ(std::system(("ffmpeg -nostdin -hide_banner -loglevel warning -y -i " +
+                               (dir / "out/in.m4a") + " " + to + " 2> " + log)
+                                  .c_str()),
+                  0);
+        EXPECT_EQ(ReadFile(log), "");
+    }
+}
+
+TEST_F(AacCliTest, ShortestInputs) {
+    // No sample: ADTS has no empty stream and an MP4 file without a track plays nothing, so
+    // the file fails. One sample: it plays, first after the encoder's priming in ADTS (which
+    // cannot say to skip it), at once in MP4 files (whose edit list does).
+    WriteWav(dir / "zero.wav", 44100, 2, 0);
+    WritePcm(dir / "one.wav", 44100, 2, {16000, -16000});
+    for (const char* format : {"aac", "m4a", "mp4", "m4b"}) {
+        SCOPED_TRACE(format);
+        fs::remove_all(dir / "out");
+        Result r = Run({"-q", "-f", format, "-o", dir / "out", dir / "zero.wav", dir / "one.wav"});
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.out, (dir / "zero.wav") + "\tConversion Failure\n" + (dir / "one.wav") +
+                             "\tone." + format + "\n");
+        EXPECT_EQ(FilesIn(dir / "out"), 1u);
+        const std::string out = dir / ("out/one." + std::string(format));
+        const auto decoded = test::DecodeAac(out);
+        const size_t at = std::string(format) == "aac" ? 2 * 1024 : 0;
+        ASSERT_GT(decoded.size(), at + 1);
+        // The sample, much as it was, and louder than anything the codec spreads around it.
+        EXPECT_NEAR(decoded[at], 16000, 2400);
+        EXPECT_NEAR(decoded[at + 1], -16000, 2400);
+        for (size_t i = 0; i < decoded.size(); ++i) {
+            if (i == at || i == at + 1) continue;
+            ASSERT_LT(std::abs(decoded[i]), 8000) << i;
+        }
+        if (std::string(format) != "aac") {
+            const test::Mp4Presentation p = test::PresentMp4(out);
+            ASSERT_TRUE(p.ok);
+            ASSERT_EQ(p.samples.size(), 2u);
+            EXPECT_NEAR(p.samples[0], 16000, 2400);
+            EXPECT_NEAR(p.samples[1], -16000, 2400);
+        }
     }
 }
 
@@ -217,7 +370,6 @@ TEST_F(AacCliTest, CustomItemsWithoutCopyrightAndM4aItemsCarriedToMp3) {
 }
 
 TEST_F(AacCliTest, FailuresLeaveNothing) {
-    WriteWav(dir / "odd.wav", 6000, 2, 6000);
     WriteWav(dir / "long.wav", 44100, 2, 44100 * 20);
     // Full sizes first, to put the size limits where the writing fails mid-way and at the end.
     ASSERT_EQ(Run({"-q", "-f", "m4a", "-o", dir / "full", dir / "long.wav"}).code, 0);
@@ -229,8 +381,6 @@ TEST_F(AacCliTest, FailuresLeaveNothing) {
         const char* input;
         unsigned long long limit;
     } cases[] = {
-        {"aac", "odd.wav", 0},  // a rate the encoder refuses
-        {"m4a", "odd.wav", 0},
         {"aac", "long.wav", aacSize / 2},
         {"aac", "long.wav", aacSize - 100},
         {"m4a", "long.wav", m4aSize / 2},

@@ -50,7 +50,7 @@ std::vector<T> DecodeAs(const std::string& path, const std::string& inputArgs, c
     const std::string bytes = ReadFile(raw);
     std::remove(raw.c_str());
     out.resize(bytes.size() / sizeof(T));
-    std::memcpy(out.data(), bytes.data(), out.size() * sizeof(T));
+    if (!out.empty()) std::memcpy(out.data(), bytes.data(), out.size() * sizeof(T));
     return out;
 }
 

@@ -1,5 +1,6 @@
 // Checks of AAC outputs by tools other than the writers: FFmpeg's decoder (through the ffmpeg
-// tool), a box walk of MP4 files done here, an ADTS frame walk, and music-like input.
+// tool), a box walk of MP4 files done here, an MP4 presentation through libfaad, an ADTS frame
+// walk, and music-like input.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +25,22 @@ double AlignedCorrelation(const std::vector<int16_t>& reference,
 std::string Mp4Box(const std::string& file, const std::string& path);
 // (count, value) entries of a stts or ctts payload.
 std::vector<std::pair<uint32_t, uint32_t>> Mp4TableEntries(const std::string& payload);
+
+// An MP4 file's audio as a player that follows the file format presents it, read apart from
+// FFmpeg: the sample table walked here, every sample decoded by libfaad, the track's edit list
+// applied (presentation starts media_time into the media and lasts the segment's duration).
+struct Mp4Presentation {
+    bool ok = false;
+    int rate = 0, channels = 0;
+    uint64_t mediaTime = 0;        // the edit's start, in the track's samples
+    uint64_t segmentSamples = 0;   // the edit's duration, in the track's samples
+    uint64_t mediaSamples = 0;     // the sum of the sample durations
+    std::vector<int16_t> samples;  // interleaved
+};
+// ok is false when the file has no single audio track with one edit, its composition offsets
+// differ from sample to sample, or a sample does not decode (libfaad knows no 7350 Hz); rate
+// and channels are the stream's own even then.
+Mp4Presentation PresentMp4(const std::string& path);
 
 // One ADTS frame's header fields.
 struct AdtsFrame {

@@ -194,54 +194,58 @@ TEST(AacWriter, QualityAndAverageBitRateSteerTheSize) {
     EXPECT_NEAR(encode(1, mono, 100, 64000), 64.0, 64.0 * 0.12);
 }
 
-TEST(Mp4Writer, SampleTimingFollowsTheEncoderDelay) {
+TEST(Mp4Writer, EncoderDelayIsEditedOutSoTheSourceComesBackExactly) {
     TempDir dir;
-    const int rate = 44100;
-    // Input lengths: shorter than a frame, exactly one frame, a multiple, and a ragged end.
-    for (int frames : {700, 1024, 10240, rate + 37}) {
-        SCOPED_TRACE(frames);
-        const auto pcm = test::MusicLike(2, frames, rate);
+    // Input lengths: one sample, shorter than a frame, exactly one frame, a multiple, and a
+    // ragged end; a rate below and one above the movie's old 90 kHz time scale.
+    const struct {
+        int rate, channels, frames;
+    } cases[] = {{44100, 2, 1},     {44100, 2, 700}, {44100, 1, 1024},
+                 {44100, 2, 10240}, {8000, 1, 8037}, {96000, 2, 96000 + 15}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.rate << " Hz, " << c.channels << " ch, " << c.frames);
+        const auto pcm = test::MusicLike(c.channels, c.frames, c.rate);
         const std::string path = dir / "t.m4a";
         CMp4Writer w;
-        ASSERT_TRUE(w.Open(path, rate, 2, 16));
+        ASSERT_TRUE(w.Open(path, c.rate, c.channels, 16));
         ASSERT_TRUE(w.Start());
-        ASSERT_TRUE(Feed(w, pcm, 2));
+        ASSERT_TRUE(Feed(w, pcm, c.channels));
         ASSERT_TRUE(w.Close());
 
+        // The samples last one frame each, the last one what is left of the input; the first
+        // frame is the encoder's priming, so they add up to the input plus one frame.
         const std::string stbl = "moov/trak/mdia/minf/stbl/";
         const auto stts = test::Mp4TableEntries(test::Mp4Box(path, stbl + "stts"));
-        const auto ctts = test::Mp4TableEntries(test::Mp4Box(path, stbl + "ctts"));
         ASSERT_FALSE(stts.empty());
-        uint64_t samples = 0, sum = 0;
-        for (size_t i = 0; i < stts.size(); ++i) {
+        uint64_t samples = 0;
+        for (size_t i = 0; i + 1 < stts.size(); ++i) {
+            EXPECT_EQ(stts[i].second, 1024u) << "only the last is short";
             samples += stts[i].first;
-            sum += uint64_t(stts[i].first) * stts[i].second;
-            if (i + 1 < stts.size()) {
-                EXPECT_EQ(stts[i].second, 1024u) << "only the last is short";
+        }
+        samples += stts.back().first;
+        EXPECT_EQ(samples, (uint64_t(c.frames) + 1024 + 1023) / 1024);
+        // Audio is presented in decoding order: no composition offsets. The priming is an edit
+        // that starts one frame into the media and lasts as long as the input.
+        EXPECT_EQ(test::Mp4Box(path, stbl + "ctts"), "");
+        const test::Mp4Presentation p = test::PresentMp4(path);
+        ASSERT_TRUE(p.ok);
+        EXPECT_EQ(p.rate, c.rate);
+        EXPECT_EQ(p.channels, c.channels);
+        EXPECT_EQ(p.mediaSamples, uint64_t(c.frames) + 1024);
+        EXPECT_EQ(p.mediaTime, 1024u);
+        EXPECT_EQ(p.segmentSamples, uint64_t(c.frames));
+        // That presentation is the input, at lag 0.
+        ASSERT_EQ(p.samples.size(), pcm.size());
+        // FFmpeg honours the start of the edit; it plays the last frame to its end.
+        const auto decoded = test::DecodeAac(path);
+        EXPECT_GE(decoded.size(), pcm.size());
+        EXPECT_LT(decoded.size(), pcm.size() + size_t(1024 * c.channels));
+        if (c.frames > 8000) {
+            for (const auto* got : {&p.samples, &decoded}) {
+                int lag = -1;
+                EXPECT_GT(test::AlignedCorrelation(pcm, *got, c.channels, &lag), 0.98);
+                EXPECT_EQ(lag, 0);
             }
-        }
-        // The durations add up to the input plus the encoder's delay of one frame.
-        EXPECT_EQ(sum, uint64_t(frames) + 1024);
-        EXPECT_EQ(samples, (uint64_t(frames) + 1024 + 1023) / 1024);
-        // The first sample carries the delay as its rendering offset, the others none.
-        ASSERT_GE(ctts.size(), 1u);
-        EXPECT_EQ(ctts[0], std::make_pair(1u, 1024u));
-        if (samples > 1) {
-            ASSERT_EQ(ctts.size(), 2u);
-            EXPECT_EQ(ctts[1], std::make_pair(uint32_t(samples - 1), 0u));
-        }
-        // The track's time scale is the sample rate (mdhd version 0: scale after two times).
-        const std::string mdhd = test::Mp4Box(path, "moov/trak/mdia/mdhd");
-        ASSERT_GE(mdhd.size(), 16u);
-        EXPECT_EQ(uint8_t(mdhd[12]) << 24 | uint8_t(mdhd[13]) << 16 | uint8_t(mdhd[14]) << 8 |
-                      uint8_t(mdhd[15]),
-                  rate);
-
-        if (frames > 10000) {
-            const auto decoded = test::DecodeAac(path);
-            EXPECT_GE(decoded.size() / 2, size_t(frames));
-            EXPECT_LE(decoded.size() / 2, size_t(frames) + 2048);
-            EXPECT_GT(test::AlignedCorrelation(pcm, decoded, 2), 0.98);
         }
     }
 }

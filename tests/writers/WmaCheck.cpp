@@ -37,9 +37,10 @@ WmaFile ReadWma(const std::string& path) {
         av_packet_free(&packet);
         if (file.seconds > 0) file.payloadKbps = double(bytes) * 8 / file.seconds / 1000;
         file.ok = true;
+        file.packets = bytes > 0;
     }
     avformat_close_input(&fmt);
-    if (file.ok) file.samples = DecodeFloat(path);
+    if (file.ok && file.packets) file.samples = DecodeFloat(path);
     file.ok = file.ok && !file.samples.empty();
     return file;
 }
@@ -72,7 +73,7 @@ std::map<std::string, AsfAttribute> AsfAttributes(const std::string& path) {
 }
 
 double AlignedCorrelation(const std::vector<float>& reference, const std::vector<float>& decoded,
-                          int channels, int maxLag) {
+                          int channels, int maxLag, int* lagFound) {
     const int64_t refFrames = int64_t(reference.size()) / channels;
     const int64_t decFrames = int64_t(decoded.size()) / channels;
     // Compare from a little after the start, away from the encoder's ramp-in.
@@ -102,6 +103,7 @@ double AlignedCorrelation(const std::vector<float>& reference, const std::vector
             bestLag = lag;
         }
     }
+    if (lagFound) *lagFound = static_cast<int>(bestLag);
     return correlate(bestLag, std::min(refFrames, decFrames) - start - maxLag);
 }
 

@@ -18,6 +18,7 @@ struct WmaFile {
     int64_t bitrate = 0;     // of the stream, as the header states it
     double payloadKbps = 0;  // the compressed packets' bytes over the duration they cover
     double seconds = 0;
+    bool packets = false;                     // any audio packet at all
     std::map<std::string, std::string> tags;  // FFmpeg's names: title, artist, track ...
     std::vector<float> samples;               // interleaved, as the ffmpeg tool decodes them
 };
@@ -34,9 +35,10 @@ struct AsfAttribute {
 std::map<std::string, AsfAttribute> AsfAttributes(const std::string& path);
 
 // Largest normalised correlation of `decoded` against `reference` (both interleaved with
-// `channels` channels) over decoder lags of up to `maxLag` frames either way.
+// `channels` channels) over decoder lags of up to `maxLag` frames either way; the lag found goes
+// to *lagFound.
 double AlignedCorrelation(const std::vector<float>& reference, const std::vector<float>& decoded,
-                          int channels, int maxLag = 6000);
+                          int channels, int maxLag = 6000, int* lagFound = nullptr);
 
 // The test tones (see Tones) at `rate` as floats, in `channels` channels. With `pick` 0 or 1 every
 // channel carries that tone alone; otherwise two channels carry one tone each and one channel

@@ -81,6 +81,13 @@ TEST(WmaWriter, ChunkTimesAreTruncatedPerChunk) {
     }
 }
 
+// RMS in dB of full scale, from 0.5 s on at most 44100 Hz.
+double LevelDb(const std::vector<float>& samples) {
+    double sum = 0;
+    for (size_t i = 44100; i < samples.size(); ++i) sum += double(samples[i]) * samples[i];
+    return 10 * std::log10(sum / double(samples.size() - 44100));
+}
+
 TEST(WmaWriter, ConvertsToTheChosenFormat) {
     const struct {
         const char* what;
@@ -120,7 +127,13 @@ TEST(WmaWriter, ConvertsToTheChosenFormat) {
         EXPECT_TRUE(f.tags.empty());
         EXPECT_TRUE(test::AsfAttributes(path).empty());
         const auto reference = test::ToneReference(c.channels, c.rate * 3, c.rate, c.pick);
-        EXPECT_GT(test::AlignedCorrelation(reference, f.samples, c.channels), 0.97);
+        int lag = -1;
+        EXPECT_GT(test::AlignedCorrelation(reference, f.samples, c.channels, 6000, &lag), 0.97);
+        // The decoder's silent first frame is not the source's: nothing of it is lost.
+        EXPECT_EQ(lag, 0);
+        // The levels stay: a mono source is not 3 dB down in each channel, a stereo mix not
+        // 3 dB up.
+        EXPECT_NEAR(LevelDb(f.samples), LevelDb(reference), 0.1);
     }
 }
 

@@ -13,8 +13,6 @@ extern "C" {
 #include <cstring>
 #include <memory>
 #include <string>
-#include <utility>
-#include <vector>
 
 namespace brevimo::mp4 {
 
@@ -26,12 +24,8 @@ struct Mp4File {
     bool headerWritten = false;
     bool failed = false;
     int64_t nextDts = 0;
+    int64_t editStart = 0;
     bool firstSample = true;
-    std::string path;
-    // Rendering offsets in runs of (sample count, offset), for the composition offset table
-    // the muxer leaves out of audio tracks.
-    std::vector<std::pair<uint32_t, uint32_t>> offsets;
-    bool anyOffset = false;
     // Reading
     std::unique_ptr<TagLib::MP4::File> reader;
 
@@ -69,7 +63,6 @@ MP4FileHandle MP4CreateExx(const char* path) {
     file->packet = av_packet_alloc();
     if (!file->packet) return nullptr;
     if (avio_open(&file->fmt->pb, path, AVIO_FLAG_WRITE) < 0) return nullptr;
-    file->path = path;
     return file.release();
 }
 
@@ -122,10 +115,18 @@ bool MP4SetTrackESConfigurationExx(MP4FileHandle file, MP4TrackId track, const u
     return true;
 }
 
+bool MP4SetTrackEditStartExx(MP4FileHandle file, MP4TrackId track, MP4Duration samples) {
+    if (!file || !file->stream || track != MP4TrackId(file->stream->index + 1) ||
+        !file->firstSample || samples > INT32_MAX)
+        return false;
+    file->editStart = static_cast<int64_t>(samples);
+    return true;
+}
+
 bool MP4WriteSampleExx(MP4FileHandle file, MP4TrackId track, const uint8_t* bytes, uint32_t size,
                        MP4Duration duration, MP4Duration renderingOffset, bool isSyncSample) {
     if (!file || !file->stream || track != MP4TrackId(file->stream->index + 1) || !bytes ||
-        size == 0 || duration > INT32_MAX || renderingOffset > INT32_MAX)
+        size == 0 || duration > INT32_MAX || renderingOffset != 0)
         return false;
     if (duration == 0) return true;
     if (!file->WriteHeader()) return false;
@@ -133,19 +134,11 @@ bool MP4WriteSampleExx(MP4FileHandle file, MP4TrackId track, const uint8_t* byte
     if (av_new_packet(pkt, static_cast<int>(size)) < 0) return false;
     std::memcpy(pkt->data, bytes, size);
     pkt->stream_index = file->stream->index;
-    // The first sample's offset is the encoder delay. Starting the decoding times that much
-    // before zero makes the muxer's edit list skip exactly those samples, so players that
-    // honour it play the stream gap-free; the offsets themselves go into the table at close.
-    if (file->firstSample) file->nextDts = -static_cast<int64_t>(renderingOffset);
+    // Decoding times that begin the edit's start before zero make the muxer write an edit list
+    // that skips exactly those samples and ends where the last sample does.
+    if (file->firstSample) file->nextDts = -file->editStart;
     file->firstSample = false;
-    pkt->dts = file->nextDts;
-    pkt->pts = file->nextDts + static_cast<int64_t>(renderingOffset);
-    const auto offset = static_cast<uint32_t>(renderingOffset);
-    if (!file->offsets.empty() && file->offsets.back().second == offset)
-        ++file->offsets.back().first;
-    else
-        file->offsets.emplace_back(1u, offset);
-    file->anyOffset = file->anyOffset || offset != 0;
+    pkt->dts = pkt->pts = file->nextDts;
     pkt->duration = static_cast<int64_t>(duration);
     if (isSyncSample) pkt->flags |= AV_PKT_FLAG_KEY;
     const int rc = av_write_frame(file->fmt, pkt);
@@ -243,97 +236,6 @@ void FreeMemExx(void* memory) {
     std::free(memory);
 }
 
-namespace {
-
-uint32_t Be32(const uint8_t* p) {
-    return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
-}
-
-void PutBe32(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v >> 24);
-    p[1] = uint8_t(v >> 16);
-    p[2] = uint8_t(v >> 8);
-    p[3] = uint8_t(v);
-}
-
-// The box of `type` among the children in [begin, end): its offset, or -1.
-long FindBox(const std::vector<uint8_t>& d, size_t begin, size_t end, const char* type) {
-    while (begin + 8 <= end) {
-        const uint32_t size = Be32(&d[begin]);
-        if (size < 8 || size > end - begin) return -1;
-        if (std::memcmp(&d[begin + 4], type, 4) == 0) return static_cast<long>(begin);
-        begin += size;
-    }
-    return -1;
-}
-
-// Adds the composition offset table (ctts) after the track's stts. The muxer writes the movie
-// box last, after the media data, so growing it moves no sample and no chunk offset changes.
-bool AddCompositionOffsets(const std::string& path,
-                           const std::vector<std::pair<uint32_t, uint32_t>>& runs) {
-    std::FILE* f = std::fopen(path.c_str(), "r+b");
-    if (!f) return false;
-    bool ok = false;
-    // Top-level boxes up to the movie box, which must be the last one.
-    uint64_t pos = 0, moovPos = 0, moovSize = 0;
-    uint8_t head[16];
-    for (;;) {
-        if (std::fseek(f, static_cast<long>(pos), SEEK_SET) != 0 || std::fread(head, 1, 8, f) != 8)
-            break;
-        uint64_t size = Be32(head);
-        if (size == 1) {
-            if (std::fread(head + 8, 1, 8, f) != 8) break;
-            size = uint64_t(Be32(head + 8)) << 32 | Be32(head + 12);
-        }
-        if (size < 8) break;
-        if (std::memcmp(head + 4, "moov", 4) == 0) {
-            moovPos = pos;
-            moovSize = size;
-        }
-        pos += size;
-    }
-    std::vector<uint8_t> moov(moovSize);
-    if (moovSize >= 8 && moovPos + moovSize == pos && moovSize < (1u << 30) &&
-        std::fseek(f, static_cast<long>(moovPos), SEEK_SET) == 0 &&
-        std::fread(moov.data(), 1, moov.size(), f) == moov.size()) {
-        // moov > trak > mdia > minf > stbl > stts
-        std::vector<size_t> chain;  // the boxes that grow with the table
-        size_t begin = 0, end = moov.size();
-        bool found = true;
-        for (const char* type : {"moov", "trak", "mdia", "minf", "stbl"}) {
-            const long at = FindBox(moov, begin, end, type);
-            if (at < 0) {
-                found = false;
-                break;
-            }
-            chain.push_back(static_cast<size_t>(at));
-            begin = static_cast<size_t>(at) + 8;
-            end = static_cast<size_t>(at) + Be32(&moov[static_cast<size_t>(at)]);
-        }
-        const long stts = found ? FindBox(moov, begin, end, "stts") : -1;
-        if (stts >= 0) {
-            std::vector<uint8_t> ctts(16 + 8 * runs.size(), 0);
-            PutBe32(&ctts[0], static_cast<uint32_t>(ctts.size()));
-            std::memcpy(&ctts[4], "ctts", 4);
-            PutBe32(&ctts[12], static_cast<uint32_t>(runs.size()));
-            for (size_t i = 0; i < runs.size(); ++i) {
-                PutBe32(&ctts[16 + 8 * i], runs[i].first);
-                PutBe32(&ctts[20 + 8 * i], runs[i].second);
-            }
-            const size_t at = static_cast<size_t>(stts) + Be32(&moov[static_cast<size_t>(stts)]);
-            moov.insert(moov.begin() + static_cast<long>(at), ctts.begin(), ctts.end());
-            for (size_t box : chain)
-                PutBe32(&moov[box], Be32(&moov[box]) + static_cast<uint32_t>(ctts.size()));
-            ok = std::fseek(f, static_cast<long>(moovPos), SEEK_SET) == 0 &&
-                 std::fwrite(moov.data(), 1, moov.size(), f) == moov.size();
-        }
-    }
-    if (std::fclose(f) != 0) ok = false;
-    return ok;
-}
-
-}  // namespace
-
 bool MP4CloseExx(MP4FileHandle file) {
     if (!file) return true;
     bool ok = true;
@@ -344,7 +246,6 @@ bool MP4CloseExx(MP4FileHandle file) {
             if (file->fmt->pb->error < 0) ok = false;
             if (avio_closep(&file->fmt->pb) < 0) ok = false;
         }
-        if (ok && file->anyOffset) ok = AddCompositionOffsets(file->path, file->offsets);
     }
     delete file;
     return ok;

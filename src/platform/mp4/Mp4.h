@@ -1,8 +1,9 @@
 // MP4 files with one MPEG-4 audio track and iTunes-style items, and the reading of those items.
 // Writing goes through libavformat's MP4 muxer in its iTunes flavour: the samples keep exactly
-// the durations and rendering offsets handed over (a rendering offset becomes a composition
-// offset), and the metadata setters become ©nam, ©ART, ©alb, trkn, ©day, ©gen, ©cmt and ©wrt.
-// Reading goes through TagLib's MP4 reader. Texts are UTF-8 both ways.
+// the durations handed over and are presented in decoding order; an edit list skips the
+// encoder's priming and ends with the last sample's duration; the metadata setters become ©nam,
+// ©ART, ©alb, trkn, ©day, ©gen, ©cmt and ©wrt. Reading goes through TagLib's MP4 reader. Texts
+// are UTF-8 both ways.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +31,12 @@ bool MP4SetAudioProfileLevelExx(MP4FileHandle file, uint8_t level);
 // The AudioSpecificConfig of the track's stream.
 bool MP4SetTrackESConfigurationExx(MP4FileHandle file, MP4TrackId track, const uint8_t* config,
                                    uint32_t size);
-// One sample; false when it could not be written (the file is then not worth finishing).
+// The first `samples` of the track's media (its time scale) are the encoder's priming: the
+// track's edit starts after them, so players that follow the edit list present exactly what was
+// given to the encoder. Before the first sample.
+bool MP4SetTrackEditStartExx(MP4FileHandle file, MP4TrackId track, MP4Duration samples);
+// One sample; false when it could not be written (the file is then not worth finishing), and
+// for a rendering offset other than 0: audio is presented in decoding order.
 // A sample of duration 0 is one the stream has no time left for: nothing of it is presented,
 // so it is not stored.
 bool MP4WriteSampleExx(MP4FileHandle file, MP4TrackId track, const uint8_t* bytes, uint32_t size,

@@ -217,9 +217,19 @@ struct CWmaFileWriter::Impl {
         const AVSampleFormat inFormat =
             pcm.bitsPerSample == 8 ? AV_SAMPLE_FMT_U8 : AV_SAMPLE_FMT_S16;
         if (swr_alloc_set_opts2(&swr, &enc->ch_layout, enc->sample_fmt, enc->sample_rate, &inLayout,
-                                inFormat, pcm.sampleRate, 0, nullptr) < 0 ||
-            swr_init(swr) < 0)
+                                inFormat, pcm.sampleRate, 0, nullptr) < 0)
             return false;
+        // The default matrix would treat mono as a centre channel (3 dB down in each of two, and
+        // a stereo mix 3 dB up, clipping): mono goes to both channels as it is, and stereo
+        // becomes (L+R)/2, the levels of every other output format.
+        const int outChannels = enc->ch_layout.nb_channels;
+        if (outChannels != pcm.channels) {
+            const double toBoth[2] = {1.0, 1.0};
+            const double mix[2] = {0.5, 0.5};
+            if (swr_set_matrix(swr, outChannels == 2 ? toBoth : mix, pcm.channels) < 0)
+                return false;
+        }
+        if (swr_init(swr) < 0) return false;
         fifo = av_audio_fifo_alloc(enc->sample_fmt, enc->ch_layout.nb_channels,
                                    std::max(enc->frame_size, 1) * 4);
         frame = av_frame_alloc();
@@ -233,6 +243,7 @@ struct CWmaFileWriter::Impl {
             return false;
         inputFrames = 0;
         lastTime = -1;
+        leadIn = false;
         nextPts = 0;
         open = true;
         return true;
@@ -293,6 +304,19 @@ struct CWmaFileWriter::Impl {
     bool Write(int64_t time, const void* samples, int frames) {
         if (!open || frames < 0 || time < lastTime) return false;
         lastTime = time;
+        // A WMA decoder gives nothing out for the first frame of a stream (it only starts its
+        // overlap), so that frame is silence of our own: the first sample written is the first
+        // one heard, and a stream of a single sample still plays it. A file without samples
+        // gets no frame at all.
+        if (!leadIn) {
+            if (av_frame_make_writable(frame) < 0 ||
+                av_samples_set_silence(frame->data, 0, enc->frame_size, enc->ch_layout.nb_channels,
+                                       enc->sample_fmt) < 0 ||
+                av_audio_fifo_write(fifo, reinterpret_cast<void**>(frame->data), enc->frame_size) !=
+                    enc->frame_size)
+                return false;
+            leadIn = true;
+        }
         // A gap of more than a millisecond before this sample is kept as silence.
         const int64_t due = static_cast<int64_t>(
             std::llround(static_cast<double>(time) * pcm.sampleRate / kTicksPerSecond));
@@ -342,6 +366,7 @@ struct CWmaFileWriter::Impl {
     int64_t inputFrames = 0;
     int64_t lastTime = -1;
     int64_t nextPts = 0;
+    bool leadIn = false;  // the silent first frame is queued
     bool open = false;
 };
 

@@ -1,6 +1,8 @@
 // The WMA runtime: which codec formats it offers and a file writer that encodes PCM stamped with
 // presentation times (100-ns units) and stores header attributes. The runtime converts the PCM's
-// rate and channels to the format's itself. The codec library behind it stays inside this layer.
+// rate and channels to the format's itself (mono into both channels, stereo to (L+R)/2). A stream
+// starts with one silent frame, which decoders give nothing out for, so that the first sample
+// written is the first one heard. The codec library behind it stays inside this layer.
 #pragma once
 
 #include <cstdint>
