@@ -53,6 +53,19 @@ bool SelectValue(QComboBox* box, int value) {
     return true;
 }
 
+void SelectOrAddValue(QComboBox* box, int value, const QString& unit) {
+    if (SelectValue(box, value)) return;
+    // Before the first larger number, or before "Same as original file" (0) at the end.
+    int at = 0;
+    while (at < box->count()) {
+        const int item = box->itemData(at).toInt();
+        if (item == 0 || item > value) break;
+        ++at;
+    }
+    box->insertItem(at, unit.arg(value), value);
+    box->setCurrentIndex(at);
+}
+
 int SelectedValue(const QComboBox* box, int fallback) {
     return box->currentIndex() < 0 ? fallback : box->currentData().toInt();
 }
@@ -79,7 +92,7 @@ CSoundSection::CSoundSection(QWidget* parent) : QGroupBox("Sound", parent) {
     grid->addWidget(m_amplify, 0, 0, 1, 3);
     auto* label = new QLabel("&Coefficient:", this);
     label->setObjectName("coefficientLabel");
-    m_coeff = new CSpinEdit(10, 3000, 10, this);
+    m_coeff = new CSpinEdit(kMinAmplifyCoeff, kMaxAmplifyCoeff, 10, this);
     m_coeff->setObjectName("coefficientEdit");
     label->setBuddy(m_coeff);
     m_unit = new QLabel("%", this);
@@ -115,7 +128,7 @@ bool CSoundSection::Take(IWindowShell& shell, SoundValues& values) {
     values.amplify = m_amplify->isChecked() ? 1 : 0;
     m_coeff->interpretText();
     values.coeff = m_coeff->value();
-    if (values.amplify && (values.coeff < 10 || values.coeff > 3000)) {
+    if (values.amplify && (values.coeff < kMinAmplifyCoeff || values.coeff > kMaxAmplifyCoeff)) {
         shell.ShowMessage(kBadCoefficient, MessageIcon::kExclamation);
         m_coeff->setFocus();
         m_coeff->selectAll();

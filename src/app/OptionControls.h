@@ -40,6 +40,10 @@ private:
 void AddItem(QComboBox* box, const QString& text, int value);
 // Selects the item carrying `value`; false (and the selection unchanged) when none does.
 bool SelectValue(QComboBox* box, int value);
+// Selects the item carrying `value`; a value the list does not offer (the settings' checks let
+// any bit rate within the encoder's span through) gets an item of its own, `unit` giving its
+// text ("%1 kbps"), placed among the numbers in order, so the page shows and keeps it.
+void SelectOrAddValue(QComboBox* box, int value, const QString& unit);
 // The selected item's value, or `fallback` with nothing selected.
 int SelectedValue(const QComboBox* box, int fallback = 0);
 

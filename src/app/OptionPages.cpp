@@ -318,8 +318,8 @@ void CPresetPage::Start() {
     const PresetPageValues& v = m_values;
     if (m_tags) m_tags->Load(v.tags);
     m_sound->Load(v.sound);
-    if (!SelectValue(m_rates, v.sampleRate)) m_rates->setCurrentIndex(0);
-    if (!SelectValue(m_seconds, v.second)) m_seconds->setCurrentIndex(0);
+    SelectOrAddValue(m_rates, v.sampleRate, "%1 Hz");
+    SelectOrAddValue(m_seconds, v.second, m_encodingLayout.secondUnit);
     Check(m_channels, v.channel);
     m_rate = SelectedValue(m_rates);
     m_second = SelectedValue(m_seconds);
@@ -428,6 +428,7 @@ CPresetPage::Layout Mp3Layout() {
          {"Custom", 2440, -1, -1, -1}},
         kMp3Rates,
         "&Bit Rate:",
+        "%1 kbps",
         KbpsItems(std::vector<int>(kMp3Bitrates.begin(), kMp3Bitrates.end())),
         {"&Joint Stereo", "&Stereo", "&Mono", "Same as &original file"},
         {"jointStereoRadio", "stereoRadio", "monoRadio", "sameChannelsRadio"}};
@@ -517,6 +518,7 @@ CPresetPage::Layout WavLayout() {
              {"Custom", 2457, -1, -1, -1}},
             {6000, 8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000, 88200, 96000},
             "&Bits:",
+            "%1 bits",
             {{"8 bits", 8}, {"16 bits", 16}, {kSameAsOriginal, 0}},
             {"&Stereo", "&Mono", "Same as &original file"},
             {"stereoRadio", "monoRadio", "sameChannelsRadio"}};
@@ -533,6 +535,7 @@ CPresetPage::Layout OggLayout() {
              {"Custom", 840, -1, -1, -1}},
             kMp3Rates,
             "&Bit Rate:",
+            "%1 kbps",
             KbpsItems({8,   16,  24,  32,  40,  48,  56,  64,  80,  96,
                        112, 128, 144, 160, 192, 224, 256, 320, 400, 480}),
             {"&Stereo", "&Mono", "Same as &original file"},
@@ -769,7 +772,7 @@ COptAacPage::COptAacPage(IWindowShell& shell, bool mp4, const AacPageValues& val
     vbr->setObjectName("vbrRadio");
     m_mode->addButton(vbr, 1);
     auto* qualityLabel = new QLabel("&Quality:", encoding);
-    m_quality = new CSpinEdit(10, 500, 10, encoding);
+    m_quality = new CSpinEdit(kMinAacQuality, kMaxAacQuality, 10, encoding);
     m_quality->setObjectName("qualityEdit");
     qualityLabel->setBuddy(m_quality);
     m_qualityNote = new QLabel("(Default: 100. From 10 to 500)", encoding);
@@ -839,7 +842,7 @@ COptAacPage::COptAacPage(IWindowShell& shell, bool mp4, const AacPageValues& val
 void COptAacPage::Show(const AacPageValues& v) {
     m_auto->setChecked(v.autoOn != 0);
     Check(m_mode, v.vbr);
-    if (!SelectValue(m_bitRate, v.abrBitRate)) m_bitRate->setCurrentIndex(0);
+    SelectOrAddValue(m_bitRate, v.abrBitRate, "%1 kbps");
     m_quality->setValue(v.quality);
     m_tns->setChecked(v.tns != 0);
     m_midSide->setChecked(v.midSide != 0);
@@ -863,7 +866,7 @@ bool COptAacPage::Validate() {
     if (m_mode->checkedId() >= 0) v.vbr = m_mode->checkedId();
     m_quality->interpretText();
     v.quality = m_quality->value();
-    if (!v.autoOn && v.vbr && (v.quality < 10 || v.quality > 500)) {
+    if (!v.autoOn && v.vbr && (v.quality < kMinAacQuality || v.quality > kMaxAacQuality)) {
         m_shell.ShowMessage(kBadQuality, MessageIcon::kExclamation);
         m_quality->setFocus();
         m_quality->selectAll();

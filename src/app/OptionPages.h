@@ -104,6 +104,7 @@ public:
         std::vector<EncodingPreset> presets;  // Auto first, Custom last
         std::vector<int> rates;               // Hz
         const char* secondLabel;
+        const char* secondUnit;  // the text of a value that `seconds` does not offer
         std::vector<std::pair<QString, int>> seconds;
         std::vector<const char*> channelTexts, channelNames;
     };

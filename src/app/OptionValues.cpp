@@ -42,12 +42,17 @@ int Flag(int value) {
 
 }  // namespace
 
-OptionValues CopyIn(const Settings& s) {
+OptionValues CopyIn(const Settings& settings) {
+    // The sheet shows what a conversion would use: a value that fails its check shows as what
+    // loading the settings file or -s puts in its place.
+    Settings s = settings;
+    ValidateSettings(s);
     OptionValues v;
-    v.general = {
-        s.DestSpecifiedFolder,     s.CreateDirs, s.BrowseOutputFolder, s.MonoType,
-        s.OutputFiles2MyDocuments, s.FilterExts, s.EnableExtFilter,    s.DestOutputFolderOpt,
-        s.TargetExistsOpt,         ValidSimultaneousConversions(s.SimultaneousConversions)};
+    v.general = {s.DestSpecifiedFolder,     s.CreateDirs,
+                 s.BrowseOutputFolder,      s.MonoType,
+                 s.OutputFiles2MyDocuments, s.FilterExts,
+                 s.EnableExtFilter,         s.DestOutputFolderOpt,
+                 s.TargetExistsOpt,         s.SimultaneousConversions};
 
     v.mp3 = {s.AutoDestMP3EncodingParam,         s.MP3SampleRate,      s.MP3BitRate,
              Mp3RadioFromMode(s.MP3ChannelMode), s.MP3WriteID3Version, {s.MP3ID3TagType, s.MP3Tag},
@@ -113,7 +118,7 @@ void CopyOut(const OptionValues& v, Settings& s) {
     s.EnableExtFilter = g.filterOn;
     s.DestOutputFolderOpt = g.folderRule;
     s.TargetExistsOpt = g.existsRule;
-    s.SimultaneousConversions = ValidSimultaneousConversions(g.simultaneous);
+    s.SimultaneousConversions = g.simultaneous;
 
     // The encoder values of an Auto format keep what they were, for the day Auto is switched off.
     s.AutoDestMP3EncodingParam = v.mp3.autoOn ? 1 : 0;
@@ -194,6 +199,10 @@ void CopyOut(const OptionValues& v, Settings& s) {
     s.M4ATag = v.m4a.tags.tag;
     s.AmplifyM4A = v.m4a.sound.amplify;
     s.AmplifyM4ACoef = v.m4a.sound.coeff;
+
+    // The pages refuse what they can point at; what they cannot (a coefficient left out of
+    // range behind an amplify box switched off) is stored as its check makes it.
+    ValidateSettings(s);
 }
 
 }  // namespace brevimo

@@ -22,7 +22,7 @@ namespace brevimo {
 namespace {
 
 constexpr int kTrackMin = 0;
-constexpr int kTrackMax = 255;
+constexpr int kTrackMax = kMaxTrackNumber;
 
 QString Q(const std::string& text) {
     return QString::fromStdString(text);

@@ -619,12 +619,14 @@ int RunCli(int argc, char** argv) {
     }
     for (const std::string& set : options.sets) {
         auto eq = set.find('=');
+        std::string note;
         if (eq == std::string::npos ||
-            !SetSettingByName(settings, set.substr(0, eq), set.substr(eq + 1))) {
+            !SetSettingByName(settings, set.substr(0, eq), set.substr(eq + 1), &note)) {
             std::fprintf(stderr, "brevimo-cli: unknown setting or bad value: %s\n%s", set.c_str(),
                          kTryHelp);
             return kExitUsage;
         }
+        if (!note.empty()) std::fprintf(stderr, "brevimo-cli: settings: %s\n", note.c_str());
     }
     settings.OutputFormat = EffectiveOutputFormat(settings.OutputFormat);
     if (options.format) settings.OutputFormat = *options.format;

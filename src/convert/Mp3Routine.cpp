@@ -71,8 +71,7 @@ private:
         const TagInput input = TagInputFor(ctx, source);
         if (!FillTagRecord(s.MP3ID3TagType, s.MP3Tag, input, r)) return;
 
-        // The frame carries the low 8 bits of the track, as the ID3v1 track byte does.
-        const auto track = static_cast<uint8_t>(r.track & 0xFF);
+        const int track = r.track;
         const int version = s.MP3WriteID3Version;
         if (version == 0 || version == 2) {
             const auto block = BuildId3Tag(1, r.title, r.artist, r.album, r.year, r.comment,

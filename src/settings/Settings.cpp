@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iterator>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -15,7 +16,7 @@ namespace {
 using Validate = int (*)(int);
 
 // One stored value of the Options group: an integer or a text member, its save group and the
-// check applied when it is loaded.
+// check applied when it is loaded or set.
 struct Value {
     std::string_view name;
     int Settings::*number = nullptr;
@@ -24,7 +25,7 @@ struct Value {
     Validate validate = nullptr;
 };
 
-constexpr Value Int(std::string_view name, int Settings::*member, Validate validate = nullptr,
+constexpr Value Int(std::string_view name, int Settings::*member, Validate validate,
                     int group = kSaveOptions) {
     return {name, member, nullptr, group, validate};
 }
@@ -33,15 +34,60 @@ constexpr Value Text(std::string_view name, std::string Settings::*member,
     return {name, nullptr, member, group, nullptr};
 }
 
-constexpr Validate kMp3ChannelMode = [](int v) {
-    return v == 0 || v == 1 || v == 3 || v == 4 ? v : 1;
-};
-constexpr Validate kZeroToTwo = [](int v) { return v >= 0 && v <= 2 ? v : 2; };
-constexpr Validate kOneOrTwo = [](int v) { return v == 1 || v == 2 ? v : 2; };
-constexpr Validate kCoeff = [](int v) { return v < 10 ? 10 : v > 3000 ? 3000 : v; };
+// The kinds of check.
+int AnyFlag(int v) {
+    return v;
+}
+template <int Lo, int Hi, int Fallback>
+int InRange(int v) {
+    static_assert(Lo <= Fallback && Fallback <= Hi);
+    return v >= Lo && v <= Hi ? v : Fallback;
+}
+// 0 ("same as the source file"), or a value within Lo..Hi.
+template <int Lo, int Hi, int Fallback>
+int SourceOrInRange(int v) {
+    return v == 0 ? 0 : InRange<Lo, Hi, Fallback>(v);
+}
+// An amount: a value past a bound is that bound.
+template <int Lo, int Hi>
+int Clamped(int v) {
+    return std::clamp(v, Lo, Hi);
+}
+template <const auto& List, int Fallback>
+int OneOf(int v) {
+    static_assert(std::find(std::begin(List), std::end(List), Fallback) != std::end(List));
+    return std::find(std::begin(List), std::end(List), v) != std::end(List) ? v : Fallback;
+}
+
+constexpr int kFolderRules[] = {kFolderSameAsSource, kFolderCustom};
+constexpr int kExistsRules[] = {kExistsRename, kExistsOverwrite, kExistsSkip};
+constexpr int kFormatCodes[] = {kFormatMp3, kFormatWav, kFormatOgg, kFormatAmr, kFormatAwb,
+                                kFormatAac, kFormatM4a, kFormatMp4, kFormatM4b, kFormatWma};
+// The rates the MP3 encoder writes (also the Ogg page's), and the WAV page's; 0 is the source's.
+constexpr int kMp3Rates[] = {0, 8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000};
+constexpr int kWavRates[] = {0,     6000,  8000,  11025, 12000, 16000, 22050,
+                             24000, 32000, 44100, 48000, 88200, 96000};
+constexpr int kWavBits[] = {0, 8, 16};
+constexpr int kMp3ChannelModes[] = {0, 1, 3, 4};
+constexpr int kOptionPageCount = 8;
+
+constexpr Validate kFlag = AnyFlag;
+constexpr Validate kMp3ChannelMode = OneOf<kMp3ChannelModes, 1>;
+constexpr Validate kZeroToTwo = InRange<0, 2, 2>;
+constexpr Validate kOneOrTwo = InRange<1, 2, 2>;
+constexpr Validate kTagType = InRange<0, 2, 2>;  // 2: no tags
+constexpr Validate kCoeff = Clamped<kMinAmplifyCoeff, kMaxAmplifyCoeff>;
+constexpr Validate kAacQuality = Clamped<kMinAacQuality, kMaxAacQuality>;
+constexpr Validate kAacBitRate = SourceOrInRange<16, 320, 128>;
+constexpr Validate kBlockType = InRange<0, 2, 0>;
+// An index that matches no mode is the fifth, as the Options sheet shows it.
+constexpr Validate kNbMode = InRange<0, 7, 4>;
+constexpr Validate kWbMode = InRange<0, 8, 4>;
 constexpr Validate kSimultaneous = [](int v) { return ValidSimultaneousConversions(v); };
 // Above 1000 the rate was stored in bit/s.
-constexpr Validate kOggBitRate = [](int v) { return v > 1000 ? v / 1000 : v; };
+constexpr Validate kOggBitRate = [](int v) {
+    return SourceOrInRange<8, 480, 128>(v > 1000 ? v / 1000 : v);
+};
 
 #define INT(name, ...) Int(#name, &Settings::name __VA_OPT__(, ) __VA_ARGS__)
 #define TEXT(name, ...) Text(#name, &Settings::name __VA_OPT__(, ) __VA_ARGS__)
@@ -50,82 +96,83 @@ constexpr Validate kOggBitRate = [](int v) { return v > 1000 ? v / 1000 : v; };
 // this same order.
 constexpr Value kValues[] = {
     TEXT(Folder, kSaveFolder),
-    INT(DestOutputFolderOpt),
+    INT(DestOutputFolderOpt, (OneOf<kFolderRules, kFolderSameAsSource>)),
     TEXT(DestSpecifiedFolder),
-    INT(CreateDirs),
-    INT(BrowseOutputFolder),
-    INT(OutputFiles2MyDocuments),
-    INT(TargetExistsOpt),
-    INT(MonoType),
-    INT(EnableExtFilter),
+    INT(CreateDirs, kFlag),
+    INT(BrowseOutputFolder, kFlag),
+    INT(OutputFiles2MyDocuments, kFlag),
+    INT(TargetExistsOpt, (OneOf<kExistsRules, kExistsRename>)),
+    INT(MonoType, (InRange<0, 2, 0>)),
+    INT(EnableExtFilter, kFlag),
     TEXT(FilterExts),
     INT(SimultaneousConversions, kSimultaneous),
-    INT(OutputFormat, nullptr, kSaveWindow),
+    INT(OutputFormat, (OneOf<kFormatCodes, kFormatMp3>), kSaveWindow),
 
-    INT(AutoDestMP3EncodingParam),
-    INT(MP3BitRate),
-    INT(MP3SampleRate),
+    INT(AutoDestMP3EncodingParam, kFlag),
+    INT(MP3BitRate, (SourceOrInRange<8, 320, 128>)),  // kbit/s; the encoder takes the nearest
+    INT(MP3SampleRate, (OneOf<kMp3Rates, 44100>)),
     INT(MP3ChannelMode, kMp3ChannelMode),
 
-    INT(AutoDestWAVEncodingParam),
-    INT(WAVSampleRate),
-    INT(WAVBitsPerSample),
+    INT(AutoDestWAVEncodingParam, kFlag),
+    INT(WAVSampleRate, (OneOf<kWavRates, 44100>)),
+    INT(WAVBitsPerSample, (OneOf<kWavBits, 16>)),
     INT(WAVChannelNum, kZeroToTwo),
 
-    INT(AutoDestWMAEncodingParam),
-    INT(WMABitRate),
-    INT(WMASampleRate),
+    INT(AutoDestWMAEncodingParam, kFlag),
+    // The span of the runtime's formats, of which the nearest is taken.
+    INT(WMABitRate, (InRange<1000, 320000, 128000>)),
+    INT(WMASampleRate, (InRange<8000, 48000, 44100>)),
     INT(WMAChannels, kOneOrTwo),
-    INT(WMAID3TagType, kZeroToTwo),
-    INT(AmplifyWMA),
+    INT(WMAID3TagType, kTagType),
+    INT(AmplifyWMA, kFlag),
     INT(AmplifyWMACoeff, kCoeff),
 
-    INT(AutoDestOGGEncodingParam),
-    INT(OGGBitRate, kOggBitRate),
-    INT(OGGSampleRate),
+    INT(AutoDestOGGEncodingParam, kFlag),
+    INT(OGGBitRate, kOggBitRate),  // kbit/s; the encoder takes the nearest it accepts
+    INT(OGGSampleRate, (OneOf<kMp3Rates, 44100>)),
     INT(OGGChannels, kZeroToTwo),
-    INT(OGGID3TagType),
-    INT(AmplifyOGG),
+    INT(OGGID3TagType, kTagType),
+    INT(AmplifyOGG, kFlag),
     INT(AmplifyOGGCoeff, kCoeff),
 
-    INT(AutoDestAACEncodingParam),
-    INT(AACVBR),
-    INT(AACVBRQuality),
-    INT(AACABRBitRate),
-    INT(AACMpegVersion),
-    INT(AACEnableTNS),
-    INT(AACEnableMidside),
-    INT(AACBlockType),
-    INT(AmplifyAAC),
-    INT(AmplifyAACCoef),
+    INT(AutoDestAACEncodingParam, kFlag),
+    INT(AACVBR, kFlag),
+    INT(AACVBRQuality, kAacQuality),
+    INT(AACABRBitRate, kAacBitRate),
+    INT(AACMpegVersion, (InRange<0, 1, 0>)),
+    INT(AACEnableTNS, kFlag),
+    INT(AACEnableMidside, kFlag),
+    INT(AACBlockType, kBlockType),
+    INT(AmplifyAAC, kFlag),
+    INT(AmplifyAACCoef, kCoeff),
 
-    INT(AutoDestM4AEncodingParam),
-    INT(M4AVBR),
-    INT(M4AVBRQuality),
-    INT(M4AABRBitRate),
-    INT(M4AEnableTNS),
-    INT(M4AEnableMidside),
-    INT(M4ABlockType),
-    INT(M4AID3TagType, kZeroToTwo),
-    INT(AmplifyM4A),
-    INT(AmplifyM4ACoef),
+    INT(AutoDestM4AEncodingParam, kFlag),
+    INT(M4AVBR, kFlag),
+    INT(M4AVBRQuality, kAacQuality),
+    INT(M4AABRBitRate, kAacBitRate),
+    INT(M4AEnableTNS, kFlag),
+    INT(M4AEnableMidside, kFlag),
+    INT(M4ABlockType, kBlockType),
+    INT(M4AID3TagType, kTagType),
+    INT(AmplifyM4A, kFlag),
+    INT(AmplifyM4ACoef, kCoeff),
 
-    INT(AMRType),
-    INT(AMRMode),
-    INT(AMRWBMode),
-    INT(AMRDTX),
-    INT(AWBMode),
-    INT(AWBDTX),
-    INT(AmplifyAMR),
-    INT(AmplifyAMRCoef),
+    INT(AMRType, (InRange<0, 1, 0>)),
+    INT(AMRMode, kNbMode),
+    INT(AMRWBMode, kWbMode),
+    INT(AMRDTX, kFlag),
+    INT(AWBMode, kWbMode),
+    INT(AWBDTX, kFlag),
+    INT(AmplifyAMR, kFlag),
+    INT(AmplifyAMRCoef, kCoeff),
 
-    INT(MP3ID3TagType),
-    INT(MP3WriteID3Version),
-    INT(AmplifyMp3),
+    INT(MP3ID3TagType, kTagType),
+    INT(MP3WriteID3Version, (InRange<0, 2, 1>)),
+    INT(AmplifyMp3, kFlag),
     INT(AmplifyMp3Coeff, kCoeff),
-    INT(AmplifyWav),
+    INT(AmplifyWav, kFlag),
     INT(AmplifyWavCoeff, kCoeff),
-    INT(OptStartPageIndex, nullptr, kSaveWindow),
+    INT(OptStartPageIndex, (InRange<0, kOptionPageCount - 1, 0>), kSaveWindow),
 };
 
 #undef INT
@@ -136,20 +183,29 @@ struct TagValue {
     std::string_view name;
     int TagOptions::*number = nullptr;
     std::string TagOptions::*text = nullptr;
+    Validate validate = nullptr;
 };
 
+// An integer cannot be listed without its check.
+constexpr TagValue TagText(std::string_view name, std::string TagOptions::*member) {
+    return {name, nullptr, member, nullptr};
+}
+constexpr TagValue TagInt(std::string_view name, int TagOptions::*member, Validate validate) {
+    return {name, member, nullptr, validate};
+}
+
 constexpr TagValue kTagValues[] = {
-    {"Title", nullptr, &TagOptions::Title},
-    {"Artist", nullptr, &TagOptions::Artist},
-    {"Album", nullptr, &TagOptions::Album},
-    {"Year", nullptr, &TagOptions::Year},
-    {"Genre", nullptr, &TagOptions::Genre},
-    {"Comment", nullptr, &TagOptions::Comment},
-    {"Composer", nullptr, &TagOptions::Composer},
-    {"Copyright", nullptr, &TagOptions::Copyright},
-    {"TitleAsFileName", &TagOptions::TitleAsFileName},
-    {"TrackNumType", &TagOptions::TrackNumType},
-    {"CustomTrackNum", &TagOptions::CustomTrackNum},
+    TagText("Title", &TagOptions::Title),
+    TagText("Artist", &TagOptions::Artist),
+    TagText("Album", &TagOptions::Album),
+    TagText("Year", &TagOptions::Year),
+    TagText("Genre", &TagOptions::Genre),
+    TagText("Comment", &TagOptions::Comment),
+    TagText("Composer", &TagOptions::Composer),
+    TagText("Copyright", &TagOptions::Copyright),
+    TagInt("TitleAsFileName", &TagOptions::TitleAsFileName, kFlag),
+    TagInt("TrackNumType", &TagOptions::TrackNumType, InRange<0, 2, 0>),
+    TagInt("CustomTrackNum", &TagOptions::CustomTrackNum, InRange<0, kMaxTrackNumber, 0>),
 };
 
 struct TagGroup {
@@ -165,16 +221,31 @@ constexpr TagGroup kTagGroups[] = {
     {"Options/M4ATag", "M4ATag", &Settings::M4ATag},
 };
 
-void LoadTagGroup(ISettingsStore& store, std::string_view group, TagOptions& tag) {
+// `n` through its check; a value the check changes is described in `notes`.
+int Checked(Validate validate, std::string_view name, int n, std::vector<std::string>* notes) {
+    const int checked = validate(n);
+    if (notes && checked != n)
+        notes->push_back(std::string(name) + "=" + std::to_string(n) + " is out of range; using " +
+                         std::to_string(checked));
+    return checked;
+}
+
+std::string TagValueName(const TagGroup& g, const TagValue& v) {
+    return std::string(g.key) + "/" + std::string(v.name);
+}
+
+void LoadTagGroup(ISettingsStore& store, const TagGroup& g, TagOptions& tag,
+                  std::vector<std::string>* notes) {
     for (const TagValue& v : kTagValues) {
         if (v.text) {
             // A text that cannot be read is empty, not left as it was.
             std::string text;
-            if (!store.ReadText(group, v.name, text)) text.clear();
+            if (!store.ReadText(g.group, v.name, text)) text.clear();
             tag.*v.text = std::move(text);
         } else {
             int32_t n;
-            if (store.ReadInt(group, v.name, n)) tag.*v.number = n;
+            if (store.ReadInt(g.group, v.name, n))
+                tag.*v.number = Checked(v.validate, TagValueName(g, v), n, notes);
         }
     }
 }
@@ -225,19 +296,26 @@ bool LoadSettings(Settings& settings, ISettingsStore& store, std::vector<std::st
             if (store.ReadText(kOptionsGroup, v.name, text)) settings.*v.text = std::move(text);
         } else {
             int32_t n;
-            if (store.ReadInt(kOptionsGroup, v.name, n)) {
-                settings.*v.number = v.validate ? v.validate(n) : n;
-                if (notes && settings.*v.number != n)
-                    notes->push_back(std::string(v.name) + "=" + std::to_string(n) +
-                                     " is out of range; using " +
-                                     std::to_string(settings.*v.number));
-            }
+            if (store.ReadInt(kOptionsGroup, v.name, n))
+                settings.*v.number = Checked(v.validate, v.name, n, notes);
         }
     }
     RebuildExtFilter(settings);
-    for (const TagGroup& g : kTagGroups) LoadTagGroup(store, g.group, settings.*g.options);
+    for (const TagGroup& g : kTagGroups) LoadTagGroup(store, g, settings.*g.options, notes);
     store.Close();
     return true;
+}
+
+void ValidateSettings(Settings& settings, std::vector<std::string>* notes) {
+    for (const Value& v : kValues)
+        if (v.number) settings.*v.number = Checked(v.validate, v.name, settings.*v.number, notes);
+    for (const TagGroup& g : kTagGroups) {
+        TagOptions& tag = settings.*g.options;
+        for (const TagValue& v : kTagValues)
+            if (v.number)
+                tag.*v.number = Checked(v.validate, TagValueName(g, v), tag.*v.number, notes);
+    }
+    RebuildExtFilter(settings);
 }
 
 int SaveSettings(const Settings& settings, ISettingsStore& store, int groups) {
@@ -265,7 +343,9 @@ void RebuildExtFilter(Settings& settings) {
     settings.extFilter = SplitText(ToLowerAscii(settings.FilterExts), ',');
 }
 
-bool SetSettingByName(Settings& settings, std::string_view name, std::string_view value) {
+bool SetSettingByName(Settings& settings, std::string_view name, std::string_view value,
+                      std::string* note) {
+    if (note) note->clear();
     int* number = nullptr;
     std::string* text = nullptr;
     Validate validate = nullptr;
@@ -288,6 +368,7 @@ bool SetSettingByName(Settings& settings, std::string_view name, std::string_vie
                     text = &(tag.*v.text);
                 else
                     number = &(tag.*v.number);
+                validate = v.validate;
             }
         }
     }
@@ -297,7 +378,9 @@ bool SetSettingByName(Settings& settings, std::string_view name, std::string_vie
         int n;
         if (!ParseInt(value, n)) return false;
         // The checks of loading: a name means the same wherever it was set.
-        *number = validate ? validate(n) : n;
+        std::vector<std::string> notes;
+        *number = Checked(validate, name, n, &notes);
+        if (note && !notes.empty()) *note = notes.front();
     } else {
         return false;
     }

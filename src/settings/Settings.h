@@ -9,6 +9,15 @@
 
 namespace brevimo {
 
+// Bounds shared by the settings' checks and the Options sheet's own.
+inline constexpr int kMinAmplifyCoeff = 10;  // percent
+inline constexpr int kMaxAmplifyCoeff = 3000;
+inline constexpr int kMinAacQuality = 10;
+inline constexpr int kMaxAacQuality = 500;
+// The largest track number every tagged format holds (MP4 keeps 16 bits; ID3v1 alone holds
+// less and leaves a larger one out).
+inline constexpr int kMaxTrackNumber = 65535;
+
 // Per-format tag options (MP3, OGG, WMA, M4A), each kept in its own group below Options.
 struct TagOptions {
     int TitleAsFileName = 1;
@@ -65,7 +74,7 @@ struct Settings {
     int BrowseOutputFolder = 1;
     int OutputFiles2MyDocuments = 1;
     int TargetExistsOpt = kExistsRename;
-    int MonoType = 0;          // 0 (L+R)/2, 1 left, 2 right
+    int MonoType = 0;  // 0 (L+R)/2, 1 left, 2 right
     int EnableExtFilter = 0;
     std::string FilterExts;
     int OptStartPageIndex = 0;
@@ -164,10 +173,16 @@ public:
 
 inline constexpr std::string_view kOptionsGroup = "Options";
 
+// Every integer value has a check: a range or a list of the values it may hold, and what stands
+// in for any other value (the default, or the nearest bound for an amount such as a gain). Flags
+// take any value, nonzero meaning on.
+
 // Reads every value that the store holds, validating as it goes; always succeeds. A stored value
-// that the checks change is described in `notes` ("MP3ChannelMode=7 is out of range; using 2").
+// that the checks change is described in `notes` ("MP3ChannelMode=7 is out of range; using 1").
 bool LoadSettings(Settings& settings, ISettingsStore& store,
                   std::vector<std::string>* notes = nullptr);
+// Puts every integer value of the record through its check, as loading does.
+void ValidateSettings(Settings& settings, std::vector<std::string>* notes = nullptr);
 // Writes the given save groups (a bit set); 0 for an empty set, else 1 (also when the store
 // cannot be written).
 int SaveSettings(const Settings& settings, ISettingsStore& store, int groups);
@@ -175,8 +190,10 @@ void RebuildExtFilter(Settings& settings);
 
 // Sets one value by its stored name ("MP3BitRate", "MP3Tag/Title"); false for an unknown name
 // or an integer value that does not parse. The value passes the same checks as when loaded
-// (MP3ChannelMode 2 becomes 1, AmplifyMp3Coeff 5000 becomes 3000).
-bool SetSettingByName(Settings& settings, std::string_view name, std::string_view value);
+// (MP3ChannelMode 2 becomes 1, AmplifyMp3Coeff 5000 becomes 3000); a value they change is
+// described in `note`, which is emptied otherwise.
+bool SetSettingByName(Settings& settings, std::string_view name, std::string_view value,
+                      std::string* note = nullptr);
 // Every name SetSettingByName accepts, in table order: the Options values, then each tag
 // group's values as "MP3Tag/Title".
 std::vector<std::string> SettingNames();

@@ -4,6 +4,7 @@
 
 #include "sources/InputTypes.h"
 #include "sources/Mp4Tags.h"
+#include "tags/TextConvert.h"
 
 namespace brevimo {
 
@@ -74,8 +75,16 @@ bool FillTagRecord(int tagSourceType, const TagOptions& options, const TagInput&
     } else if (tagSourceType == kTagsFromSource) {
         tagged = FillFromSource(input, record);
     }
-    if (!tagged) record = TagRecord{};
-    return tagged;
+    if (!tagged) {
+        record = TagRecord{};
+        return false;
+    }
+    // Every writer is handed UTF-8, whatever the options or the source held.
+    for (std::string* text :
+         {&record.title, &record.artist, &record.album, &record.year, &record.genre,
+          &record.comment, &record.composer, &record.copyright, &record.trackText})
+        *text = Utf8OrLatin1(*text);
+    return true;
 }
 
 }  // namespace brevimo

@@ -50,8 +50,9 @@ struct TagInput {
 };
 
 // Fills the record by the tag source type; true when the file gets tags, false when it gets
-// none at all (type 2, or tags from a source that has none). Copying the raw ID3 blocks of MP3
-// input is the MP3 routine's own business and is not done here.
+// none at all (type 2, or tags from a source that has none). The texts are UTF-8: one that the
+// options or the source held in another form is read as Latin-1 (Utf8OrLatin1). Copying the
+// raw ID3 blocks of MP3 input is the MP3 routine's own business and is not done here.
 bool FillTagRecord(int tagSourceType, const TagOptions& options, const TagInput& input,
                    TagRecord& record);
 

@@ -47,6 +47,22 @@ bool IsValidUtf8(std::string_view text) {
     return true;
 }
 
+std::string Utf8OrLatin1(std::string_view text) {
+    if (IsValidUtf8(text)) return std::string(text);
+    std::string utf8;
+    utf8.reserve(text.size() * 2);
+    for (char c : text) {
+        const auto byte = static_cast<uint8_t>(c);
+        if (byte < 0x80) {
+            utf8 += c;
+        } else {
+            utf8 += static_cast<char>(0xC0 | (byte >> 6));
+            utf8 += static_cast<char>(0x80 | (byte & 0x3F));
+        }
+    }
+    return utf8;
+}
+
 int ToUtf8(std::string_view text, std::string& utf8) {
     if (text.empty() || !IsValidUtf8(text)) return -1;
     utf8.assign(text);

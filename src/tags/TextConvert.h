@@ -9,6 +9,10 @@ namespace brevimo {
 
 bool IsValidUtf8(std::string_view text);
 
+// The one rule for a tag text from outside: valid UTF-8 is taken as it is; any other text is
+// read as Latin-1, each byte its own character, and comes back as UTF-8.
+std::string Utf8OrLatin1(std::string_view text);
+
 // 0 with utf8 set to the text; -1 (utf8 untouched) when the text is empty or not valid UTF-8.
 int ToUtf8(std::string_view text, std::string& utf8);
 

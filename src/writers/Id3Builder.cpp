@@ -234,7 +234,7 @@ std::vector<uint8_t> ToBytes(const TagLib::ByteVector& v) {
 
 std::vector<uint8_t> BuildV1(std::string_view title, std::string_view artist,
                              std::string_view album, std::string_view year,
-                             std::string_view comment, std::string_view genre, uint8_t track) {
+                             std::string_view comment, std::string_view genre, int track) {
     TagLib::ID3v1::Tag tag;
     tag.setTitle(ToLatin1Field(title));
     tag.setArtist(ToLatin1Field(artist));
@@ -244,7 +244,8 @@ std::vector<uint8_t> BuildV1(std::string_view title, std::string_view artist,
     const int yearNumber = LeadingNumber(year);
     tag.setYear(yearNumber <= 9999 ? static_cast<unsigned>(yearNumber) : 0);
     tag.setGenreNumber(static_cast<unsigned>(Id3v1GenreIndex(genre)));
-    tag.setTrack(track);
+    // One byte: a track it cannot hold is better left out than written as another number.
+    tag.setTrack(track >= 1 && track <= 255 ? static_cast<unsigned>(track) : 0);
     std::vector<uint8_t> block = ToBytes(tag.render());
     if (block.size() != kId3v1Size) return {};
     return block;
@@ -255,8 +256,8 @@ std::vector<uint8_t> BuildV1(std::string_view title, std::string_view artist,
 std::vector<uint8_t> BuildV2(std::string_view title, std::string_view artist,
                              std::string_view album, std::string_view year,
                              std::string_view comment, std::string_view genre,
-                             std::string_view composer, std::string_view copyright, uint8_t track,
-                             uint8_t trackTotal) {
+                             std::string_view composer, std::string_view copyright, int track,
+                             int trackTotal) {
     FrameList frames;
     AddText(frames, "TIT2", title);
     AddText(frames, "TPE1", artist);
@@ -270,9 +271,9 @@ std::vector<uint8_t> BuildV2(std::string_view title, std::string_view artist,
     comm->setDescription(TagLib::String());
     comm->setText(ToTagString(comment));
     frames.push_back(std::move(comm));
-    if (track != 0) {
-        char text[16];
-        if (trackTotal != 0)
+    if (track > 0) {
+        char text[32];
+        if (trackTotal > 0)
             std::snprintf(text, sizeof text, "%d/%d", track, trackTotal);
         else
             std::snprintf(text, sizeof text, "%d", track);
@@ -313,8 +314,8 @@ int Id3v1GenreCount() {
 std::vector<uint8_t> BuildId3Tag(int version, std::string_view title, std::string_view artist,
                                  std::string_view album, std::string_view year,
                                  std::string_view comment, std::string_view genre,
-                                 std::string_view composer, std::string_view copyright,
-                                 uint8_t track, uint8_t trackTotal) {
+                                 std::string_view composer, std::string_view copyright, int track,
+                                 int trackTotal) {
     if (version == 1) return BuildV1(title, artist, album, year, comment, genre, track);
     if (version == 2)
         return BuildV2(title, artist, album, year, comment, genre, composer, copyright, track,

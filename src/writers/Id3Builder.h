@@ -18,15 +18,16 @@ int Id3v1GenreCount();
 // The name a genre list shows for an index (the one tag editors offer); empty outside the list.
 std::string_view Id3v1GenreName(int index);
 
-// version 1: the ID3v1 block (always 128 bytes); version 2: an ID3v2.3 block with, in this
-// order, TIT2, TPE1, TALB, TYER, TCON (the genre text unchanged), TCOM and TCOP when not empty,
-// COMM, and TRCK when the track is not 0 ("track/total" when the total is not 0). Texts are UTF-8;
-// a text that is not is taken as Latin-1 bytes, as the ID3 formats' own default encoding. Empty for
-// any other version.
+// version 1: the ID3v1 block (always 128 bytes), whose track byte holds a track of 1..255 (a
+// larger one is left out); version 2: an ID3v2.3 block with, in this order, TIT2, TPE1, TALB,
+// TYER, TCON (the genre text unchanged), TCOM and TCOP when not empty, COMM, and TRCK with the
+// whole number when the track is above 0 ("track/total" when the total is above 0). Texts are
+// UTF-8; a text that is not is taken as Latin-1 bytes, as the ID3 formats' own default encoding.
+// Empty for any other version.
 std::vector<uint8_t> BuildId3Tag(int version, std::string_view title, std::string_view artist,
                                  std::string_view album, std::string_view year,
                                  std::string_view comment, std::string_view genre,
-                                 std::string_view composer, std::string_view copyright,
-                                 uint8_t track, uint8_t trackTotal);
+                                 std::string_view composer, std::string_view copyright, int track,
+                                 int trackTotal);
 
 }  // namespace brevimo

@@ -9,9 +9,11 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <cctype>
 #include <filesystem>
 #include <map>
 
+#include "platform/DecodeFixtures.h"
 #include "support/CliRunner.h"
 #include "support/TestSupport.h"
 #include "writers/Mp3Decode.h"
@@ -61,6 +63,27 @@ std::map<std::string, std::string> FfmpegTags(const std::string& path) {
     return tags;
 }
 
+// The texts of every tag a tagged format's file holds, as FFmpeg reads them (an Ogg file keeps
+// its comments on the stream), names in lower case.
+std::map<std::string, std::string> AllTags(const std::string& path) {
+    std::map<std::string, std::string> tags;
+    AVFormatContext* fmt = nullptr;
+    if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) != 0) return tags;
+    if (avformat_find_stream_info(fmt, nullptr) >= 0) {
+        for (AVDictionary* dict :
+             {fmt->metadata, fmt->nb_streams ? fmt->streams[0]->metadata : nullptr}) {
+            const AVDictionaryEntry* e = nullptr;
+            while ((e = av_dict_get(dict, "", e, AV_DICT_IGNORE_SUFFIX))) {
+                std::string key = e->key;
+                for (char& ch : key) ch = static_cast<char>(std::tolower(ch));
+                tags[key] = e->value;
+            }
+        }
+    }
+    avformat_close_input(&fmt);
+    return tags;
+}
+
 TEST_F(Mp3CliTest, MP3IsTheDefaultOutput) {
     const auto input = WriteWav(dir / "a.wav", 44100, 2, 44100 * 3);
     Result r = Run({"-o", dir / "out", dir / "a.wav"});
@@ -103,11 +126,12 @@ TEST_F(Mp3CliTest, StoredSettingsAndCustomTags) {
     EXPECT_EQ(tags["artist"], "Bänd 東京");
     EXPECT_EQ(tags["genre"], "jazz");
     EXPECT_EQ(tags["copyright"], "(c) Us");
-    EXPECT_EQ(tags["track"], "44");
+    EXPECT_EQ(tags["track"], "300") << "ID3v2 holds the whole number";
     const std::string bytes = ReadFile(out);
     EXPECT_EQ(bytes.compare(0, 4, "ID3\x03"), 0);
     ASSERT_GT(bytes.size(), 128u);
     EXPECT_EQ(bytes.compare(bytes.size() - 128, 3, "TAG"), 0);
+    EXPECT_EQ(uint8_t(bytes[bytes.size() - 2]), 0) << "a track past the version 1 byte is left out";
     EXPECT_EQ(uint8_t(bytes.back()), 8) << "Jazz in the version 1 genre list";
 }
 
@@ -123,6 +147,65 @@ TEST_F(Mp3CliTest, ParallelRunsWriteTheSameFiles) {
         const std::string par = ReadFile(dir / "par/" + name);
         EXPECT_FALSE(par.empty());
         EXPECT_EQ(par, ReadFile(dir / "seq/" + name)) << name;
+    }
+}
+
+// Tag texts given with -s that are not UTF-8 are read as Latin-1, the same in every tagged
+// format: none is dropped or shown as a replacement character.
+TEST_F(Mp3CliTest, CustomTagTextsThatAreNotUtf8AreLatin1InEveryFormat) {
+    WriteWav(dir / "a.wav", 44100, 1, 22050);
+    for (const char* format : {"mp3", "ogg", "m4a", "wma"}) {
+        SCOPED_TRACE(format);
+        std::string group = format == std::string("m4a") ? "M4A" : format;
+        for (char& ch : group) ch = static_cast<char>(std::toupper(ch));
+        Result r =
+            Run({"-q", "-f", format, "-o", dir / "out", "-s", group + "ID3TagType=0", "-s",
+                 group + "Tag/Artist=Caf\xE9", "-s", group + "Tag/Album=Bänd \xB5", dir / "a.wav"});
+        ASSERT_EQ(r.code, 0) << r.err;
+        auto tags = AllTags(dir / "out/a." + format);
+        EXPECT_EQ(tags["artist"], "Café");
+        EXPECT_EQ(tags["album"], "BÃ¤nd µ") << "one byte that is not UTF-8 makes all Latin-1";
+    }
+}
+
+// Tags taken over from the input keep their text and their whole number: a FLAC date of -1
+// and track 65535 reach every tagged format as such (ID3v1, one byte, leaves the track out).
+TEST_F(Mp3CliTest, SourceDateAndTrackKeepTheirValue) {
+    WriteWav(dir / "a.wav", 44100, 1, 22050);
+    ASSERT_EQ(test::RunProgram({"flac", "-s", "-T", "TITLE=Far", "-T", "DATE=-1", "-T",
+                                "TRACKNUMBER=65535", "-o", dir / "a.flac", dir / "a.wav"}),
+              0);
+    // The names FFmpeg gives the year: "date" only for a four-digit ID3 year.
+    auto first = [](std::map<std::string, std::string>& tags,
+                    std::initializer_list<const char*> names) {
+        for (const char* name : names)
+            if (tags.count(name)) return tags[name];
+        return std::string("<none>");
+    };
+    for (const char* format : {"mp3", "ogg", "m4a", "wma"}) {
+        SCOPED_TRACE(format);
+        Result r = Run(
+            {"-q", "-f", format, "-o", dir / "out", "-s", "MP3WriteID3Version=2", dir / "a.flac"});
+        ASSERT_EQ(r.code, 0) << r.err;
+        const std::string out = dir / "out/a." + format;
+        auto tags = AllTags(out);
+        EXPECT_EQ(tags["title"], "Far");
+        EXPECT_EQ(first(tags, {"date", "tyer", "wm/year"}), "-1");
+        const std::string bytes = ReadFile(out);
+        if (format == std::string("m4a")) {
+            // FFmpeg reads the 16-bit item as signed; the item itself: a data box (size, type
+            // "data", kind, locale) holding 0, the track and the total, 16 bits each.
+            const size_t trkn = bytes.find("trkn");
+            ASSERT_NE(trkn, std::string::npos);
+            ASSERT_LT(trkn + 24, bytes.size());
+            EXPECT_EQ(uint8_t(bytes[trkn + 22]) << 8 | uint8_t(bytes[trkn + 23]), 65535);
+        } else {
+            EXPECT_EQ(tags["track"], "65535");
+        }
+        if (format == std::string("mp3")) {
+            ASSERT_EQ(bytes.compare(bytes.size() - 128, 3, "TAG"), 0);
+            EXPECT_EQ(uint8_t(bytes[bytes.size() - 2]), 0);
+        }
     }
 }
 

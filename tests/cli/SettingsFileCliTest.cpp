@@ -109,6 +109,68 @@ TEST(SettingsFileCliTest, SetValuesPassTheLoadChecks) {
         ASSERT_EQ(wav.samples[2 * i], in.samples[i] * 30) << i;
 }
 
+// A value that fails its check, from the settings file or from -s, is noted on stderr and the
+// run goes on with what stands in for it: the output is the one the stand-in value gives.
+TEST(SettingsFileCliTest, BadValuesFallBackWithANote) {
+    struct Case {
+        const char* format;
+        int channels;
+        std::vector<std::string> with;  // what makes the value count
+        const char* bad;
+        const char* fallback;
+    };
+    const std::vector<std::string> manualWav = {"AutoDestWAVEncodingParam=0"};
+    const Case cases[] = {
+        {"wav", 1, manualWav, "WAVSampleRate=1", "44100"},
+        {"wav", 1, manualWav, "WAVSampleRate=2000000000", "44100"},
+        {"wav", 1, manualWav, "WAVBitsPerSample=7", "16"},
+        {"wav", 1, manualWav, "WAVBitsPerSample=12", "16"},
+        {"wav", 1, manualWav, "WAVBitsPerSample=24", "16"},
+        {"wav", 1, manualWav, "WAVBitsPerSample=32", "16"},
+        {"mp3", 1, {"AutoDestMP3EncodingParam=0"}, "MP3SampleRate=12345", "44100"},
+        {"aac", 2, {"AutoDestAACEncodingParam=0"}, "AACBlockType=9", "0"},
+        {"m4a", 2, {"AutoDestM4AEncodingParam=0"}, "M4ABlockType=9", "0"},
+        {"aac", 1, {"AmplifyAAC=1"}, "AmplifyAACCoef=1000000", "3000"},  // not a square wave
+        {"m4a", 1, {"AmplifyM4A=1"}, "AmplifyM4ACoef=5", "10"},          // percent, as the others
+        {"amr", 1, {}, "AMRMode=9", "4"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.bad);
+        TempDir dir;
+        test::CliRunner cli(dir.path());
+        WriteQuietWav(dir / "in.wav", c.channels);
+        const std::string bad = c.bad;
+        const std::string name = bad.substr(0, bad.find('='));
+        const std::string note =
+            "brevimo-cli: settings: " + bad + " is out of range; using " + c.fallback + "\n";
+        const std::string out = std::string("in.") + c.format;
+        auto run = [&](const std::string& file, const std::vector<std::string>& sets,
+                       const std::string& folder) {
+            WriteFile(cli.Config(), "[Options]\n" + file);
+            std::vector<std::string> args{"-q", "-f", c.format, "-o", dir / folder};
+            for (const std::string& v : c.with) args.insert(args.end(), {"-s", v});
+            for (const std::string& v : sets) args.insert(args.end(), {"-s", v});
+            args.push_back(dir / "in.wav");
+            return cli.Run(args);
+        };
+
+        const Result fromFile = run(bad + "\n", {}, "file");
+        EXPECT_EQ(fromFile.code, 0) << fromFile.err;
+        EXPECT_EQ(fromFile.err, note);
+        const Result fromSet = run("", {bad}, "set");
+        EXPECT_EQ(fromSet.code, 0) << fromSet.err;
+        EXPECT_EQ(fromSet.err, note);
+        const Result standIn = run("", {name + "=" + c.fallback}, "standin");
+        ASSERT_EQ(standIn.code, 0) << standIn.err;
+        EXPECT_EQ(standIn.err, "");
+
+        const std::string bytes = ReadFile(dir / "standin/" + out);
+        ASSERT_FALSE(bytes.empty());
+        EXPECT_TRUE(ReadFile(dir / "file/" + out) == bytes) << "the settings file's run differs";
+        EXPECT_TRUE(ReadFile(dir / "set/" + out) == bytes) << "the -s run differs";
+    }
+}
+
 // A text typed into the settings file by hand, with commas, semicolons and spaces, reaches the
 // tag as typed; texts that QSettings itself quoted read back as before.
 TEST(SettingsFileCliTest, HandWrittenTextsKeepTheirCharacters) {

@@ -305,9 +305,10 @@ TEST(Mp3Routine, CustomTagsByVersion) {
     }
 }
 
-TEST(Mp3Routine, TrackNumberKeepsItsLowEightBits) {
+// ID3v2 holds the whole track number; the one-byte ID3v1 field leaves out one above 255.
+TEST(Mp3Routine, TrackNumberIsWholeInId3v2) {
     const std::pair<int, std::string> cases[] = {
-        {300, "44"}, {256, "<none>"}, {0, "<none>"}, {7, "7"}};
+        {300, "300"}, {256, "256"}, {65535, "65535"}, {0, "<none>"}, {7, "7"}, {255, "255"}};
     for (const auto& [custom, trck] : cases) {
         ScriptedSource::next = {};
         Mp3Run run;
@@ -319,7 +320,7 @@ TEST(Mp3Routine, TrackNumberKeepsItsLowEightBits) {
         TagLib::MPEG::File f(run.target.c_str());
         EXPECT_EQ(V2Text(f, "TRCK"), trck) << custom;
         ASSERT_TRUE(f.hasID3v1Tag());
-        EXPECT_EQ(f.ID3v1Tag()->track(), unsigned(custom & 0xFF)) << custom;
+        EXPECT_EQ(f.ID3v1Tag()->track(), unsigned(custom <= 255 ? custom : 0)) << custom;
     }
 }
 

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <climits>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -200,49 +202,230 @@ TEST(Settings, LoadReadsInOrderAndKeepsDefaultsForMissingValues) {
     EXPECT_EQ(Dump(settings), ExpectedDefaults());
 }
 
-TEST(Settings, LoadValidatesValues) {
+// Every integer value has its check, the same from the store and by name (the CLI's -s); a
+// value the check changes is noted. Tag group values are named as -s names them.
+TEST(Settings, EveryValueIsChecked) {
     struct Case {
         const char* name;
         int stored;
         int loaded;
     };
+    const int kCores = DefaultSimultaneousConversions();
     const Case cases[] = {
-        {"MP3ChannelMode", 2, 1},    {"MP3ChannelMode", 0, 0},
-        {"MP3ChannelMode", 3, 3},    {"MP3ChannelMode", 4, 4},
-        {"MP3ChannelMode", -1, 1},   {"WAVChannelNum", 0, 0},
-        {"WAVChannelNum", 3, 2},     {"WAVChannelNum", -1, 2},
-        {"OGGChannels", 1, 1},       {"OGGChannels", 3, 2},
-        {"WMAChannels", 1, 1},       {"WMAChannels", 0, 2},
-        {"WMAChannels", 3, 2},       {"WMAID3TagType", 7, 2},
-        {"WMAID3TagType", -1, 2},    {"WMAID3TagType", 0, 0},
-        {"M4AID3TagType", 3, 2},     {"M4AID3TagType", 0, 0},
-        {"MP3ID3TagType", 7, 7},     {"OGGID3TagType", 7, 7},
-        {"AmplifyMp3Coeff", 5, 10},  {"AmplifyMp3Coeff", 5000, 3000},
-        {"AmplifyMp3Coeff", 10, 10}, {"AmplifyMp3Coeff", 3000, 3000},
-        {"AmplifyWavCoeff", 9, 10},  {"AmplifyWMACoeff", 3001, 3000},
-        {"AmplifyOGGCoeff", -5, 10}, {"AmplifyAACCoef", 5000, 5000},
-        {"AmplifyM4ACoef", 5, 5},    {"AmplifyAMRCoef", 5000, 5000},
-        {"OGGBitRate", 192000, 192}, {"OGGBitRate", 1000, 1000},
-        {"OGGBitRate", 1999, 1},     {"WMABitRate", 64000, 64000},
-        {"MP3BitRate", 320, 320},    {"OutputFormat", 12345, 12345},
+        // General and output rules
+        {"DestOutputFolderOpt", 399, 399},
+        {"DestOutputFolderOpt", 300, 199},
+        {"TargetExistsOpt", 33, 33},
+        {"TargetExistsOpt", 44, 11},
+        {"MonoType", 2, 2},
+        {"MonoType", 3, 0},
+        {"MonoType", -1, 0},
         {"SimultaneousConversions", 1, 1},
         {"SimultaneousConversions", 16, 16},
-        {"SimultaneousConversions", 0, DefaultSimultaneousConversions()},
-        {"SimultaneousConversions", 17, DefaultSimultaneousConversions()},
-        {"SimultaneousConversions", -2, DefaultSimultaneousConversions()},
+        {"SimultaneousConversions", 0, kCores},
+        {"SimultaneousConversions", 17, kCores},
+        {"SimultaneousConversions", -2, kCores},
+        {"OutputFormat", 6700, 6700},
+        {"OutputFormat", 12345, 1000},
+        {"OptStartPageIndex", 7, 7},
+        {"OptStartPageIndex", 8, 0},
+        // Flags take any value; nonzero is on.
+        {"CreateDirs", 7, 7},
+        {"AmplifyMp3", -1, -1},
+        {"AACVBR", 2, 2},
+        // MP3
+        {"MP3BitRate", 320, 320},
+        {"MP3BitRate", 100, 100},  // the encoder takes the nearest of its rates
+        {"MP3BitRate", 0, 0},
+        {"MP3BitRate", 321, 128},
+        {"MP3BitRate", -5, 128},
+        {"MP3SampleRate", 48000, 48000},
+        {"MP3SampleRate", 0, 0},
+        {"MP3SampleRate", 12345, 44100},
+        {"MP3ChannelMode", 2, 1},
+        {"MP3ChannelMode", 0, 0},
+        {"MP3ChannelMode", 3, 3},
+        {"MP3ChannelMode", 4, 4},
+        {"MP3ChannelMode", -1, 1},
+        {"MP3ID3TagType", 7, 2},
+        {"MP3ID3TagType", 0, 0},
+        {"MP3WriteID3Version", 2, 2},
+        {"MP3WriteID3Version", 3, 1},
+        {"AmplifyMp3Coeff", 5, 10},
+        {"AmplifyMp3Coeff", 5000, 3000},
+        {"AmplifyMp3Coeff", 10, 10},
+        {"AmplifyMp3Coeff", 3000, 3000},
+        // WAV
+        {"WAVSampleRate", 1, 44100},
+        {"WAVSampleRate", 2000000000, 44100},
+        {"WAVSampleRate", 96000, 96000},
+        {"WAVSampleRate", 6000, 6000},
+        {"WAVSampleRate", 0, 0},
+        {"WAVBitsPerSample", 7, 16},
+        {"WAVBitsPerSample", 12, 16},
+        {"WAVBitsPerSample", 24, 16},
+        {"WAVBitsPerSample", 32, 16},
+        {"WAVBitsPerSample", 8, 8},
+        {"WAVBitsPerSample", 0, 0},
+        {"WAVChannelNum", 0, 0},
+        {"WAVChannelNum", 3, 2},
+        {"WAVChannelNum", -1, 2},
+        {"AmplifyWavCoeff", 9, 10},
+        // WMA
+        {"WMABitRate", 64000, 64000},
+        {"WMABitRate", 999, 128000},
+        {"WMABitRate", 320001, 128000},
+        {"WMASampleRate", 22050, 22050},
+        {"WMASampleRate", 96000, 44100},
+        {"WMAChannels", 1, 1},
+        {"WMAChannels", 0, 2},
+        {"WMAChannels", 3, 2},
+        {"WMAID3TagType", 7, 2},
+        {"WMAID3TagType", -1, 2},
+        {"WMAID3TagType", 0, 0},
+        {"AmplifyWMACoeff", 3001, 3000},
+        // Ogg Vorbis
+        {"OGGBitRate", 192000, 192},
+        {"OGGBitRate", 480, 480},
+        {"OGGBitRate", 0, 0},
+        {"OGGBitRate", 1000, 128},
+        {"OGGBitRate", 1999, 128},
+        {"OGGBitRate", 7, 128},
+        {"OGGSampleRate", 8000, 8000},
+        {"OGGSampleRate", 96000, 44100},
+        {"OGGChannels", 1, 1},
+        {"OGGChannels", 3, 2},
+        {"OGGID3TagType", 7, 2},
+        {"AmplifyOGGCoeff", -5, 10},
+        // AAC and MP4
+        {"AACVBRQuality", 5, 10},
+        {"AACVBRQuality", 501, 500},
+        {"AACVBRQuality", 250, 250},
+        {"AACABRBitRate", 0, 0},
+        {"AACABRBitRate", 100, 100},
+        {"AACABRBitRate", 8, 128},
+        {"AACMpegVersion", 1, 1},
+        {"AACMpegVersion", 2, 0},
+        {"AACBlockType", 9, 0},
+        {"AACBlockType", 2, 2},
+        {"AACBlockType", -1, 0},
+        {"AmplifyAACCoef", 1000000, 3000},
+        {"AmplifyAACCoef", 5000, 3000},
+        {"M4AVBRQuality", 0, 10},
+        {"M4AABRBitRate", 321, 128},
+        {"M4ABlockType", 9, 0},
+        {"M4AID3TagType", 3, 2},
+        {"M4AID3TagType", 0, 0},
+        {"AmplifyM4ACoef", 5, 10},
+        // AMR and AWB: an index that names no mode is the fifth
+        {"AMRType", 1, 1},
+        {"AMRType", 2, 0},
+        {"AMRMode", 7, 7},
+        {"AMRMode", 8, 4},
+        {"AMRWBMode", 8, 8},
+        {"AMRWBMode", 9, 4},
+        {"AWBMode", -1, 4},
+        {"AmplifyAMRCoef", 5000, 3000},
+        // Tag option groups
+        {"MP3Tag/TrackNumType", 2, 2},
+        {"MP3Tag/TrackNumType", 3, 0},
+        {"WMATag/CustomTrackNum", 65535, 65535},
+        {"WMATag/CustomTrackNum", 65536, 0},
+        {"OGGTag/CustomTrackNum", -1, 0},
+        {"M4ATag/TitleAsFileName", 5, 5},
     };
     for (const Case& c : cases) {
+        const std::string key = std::string("Options/") + c.name;
         SCOPED_TRACE(std::string(c.name) + "=" + std::to_string(c.stored));
         MemorySettingsStore store;
-        store.ints[std::string("Options/") + c.name] = c.stored;
+        store.ints[key] = c.stored;
         Settings settings(kDocs);
-        LoadSettings(settings, store);
-        EXPECT_EQ(Dump(settings)[std::string("Options/") + c.name], std::to_string(c.loaded));
+        std::vector<std::string> notes;
+        LoadSettings(settings, store, &notes);
+        EXPECT_EQ(Dump(settings)[key], std::to_string(c.loaded));
+        std::vector<std::string> expectedNotes;
+        if (c.loaded != c.stored)
+            expectedNotes.push_back(std::string(c.name) + "=" + std::to_string(c.stored) +
+                                    " is out of range; using " + std::to_string(c.loaded));
+        EXPECT_EQ(notes, expectedNotes);
         // Set by name (the CLI's -s), a value passes the same checks.
         Settings set(kDocs);
         ASSERT_TRUE(SetSettingByName(set, c.name, std::to_string(c.stored)));
         EXPECT_EQ(Dump(set), Dump(settings));
     }
+}
+
+// No integer value is left unchecked: the extremes of a 32-bit value fall back to one that
+// passes its check, except for the flags. The defaults pass theirs.
+TEST(Settings, NoIntegerValueGoesUnchecked) {
+    const std::set<std::string> flags = {
+        "CreateDirs",
+        "BrowseOutputFolder",
+        "OutputFiles2MyDocuments",
+        "EnableExtFilter",
+        "AutoDestMP3EncodingParam",
+        "AmplifyMp3",
+        "AutoDestWAVEncodingParam",
+        "AmplifyWav",
+        "AutoDestWMAEncodingParam",
+        "AmplifyWMA",
+        "AutoDestOGGEncodingParam",
+        "AmplifyOGG",
+        "AutoDestAACEncodingParam",
+        "AACVBR",
+        "AACEnableTNS",
+        "AACEnableMidside",
+        "AmplifyAAC",
+        "AutoDestM4AEncodingParam",
+        "M4AVBR",
+        "M4AEnableTNS",
+        "M4AEnableMidside",
+        "AmplifyM4A",
+        "AMRDTX",
+        "AWBDTX",
+        "AmplifyAMR",
+    };
+    const std::map<std::string, std::string> defaults = Dump(Settings(kDocs));
+    int checked = 0;
+    for (const std::string& name : SettingNames()) {
+        const std::string key = "Options/" + name;
+        MemorySettingsStore probe;
+        SaveSettings(Settings(kDocs), probe, kAllGroups);
+        if (!probe.ints.count(key)) continue;  // a text
+        const bool flag = flags.count(name) || name.ends_with("/TitleAsFileName");
+        for (int extreme : {INT_MAX, INT_MIN}) {
+            SCOPED_TRACE(name + "=" + std::to_string(extreme));
+            MemorySettingsStore store;
+            store.ints[key] = extreme;
+            Settings settings(kDocs);
+            std::vector<std::string> notes;
+            LoadSettings(settings, store, &notes);
+            const std::string loaded = Dump(settings)[key];
+            if (flag) {
+                EXPECT_EQ(loaded, std::to_string(extreme));
+                continue;
+            }
+            EXPECT_NE(loaded, std::to_string(extreme));
+            EXPECT_EQ(notes.size(), 1u);
+            // What stands in passes the check itself.
+            MemorySettingsStore again;
+            again.ints[key] = std::stoi(loaded);
+            std::vector<std::string> none;
+            LoadSettings(settings, again, &none);
+            EXPECT_TRUE(none.empty()) << none.front();
+            ++checked;
+        }
+    }
+    EXPECT_EQ(checked, 2 * (66 - 25 + 4 * 2));  // every integer but the flags
+
+    MemorySettingsStore stored;
+    for (const auto& [key, value] : defaults)
+        if (value.find_first_not_of("-0123456789") == std::string::npos && !value.empty())
+            stored.ints[key] = std::stoi(value);
+    Settings settings(kDocs);
+    std::vector<std::string> notes;
+    LoadSettings(settings, stored, &notes);
+    EXPECT_TRUE(notes.empty()) << notes.front();
 }
 
 TEST(Settings, LoadBuildsTheExtensionFilter) {
@@ -304,19 +487,23 @@ TEST(Settings, SetSettingByName) {
         const char* name;
         const char* value;
         bool accepted;
-        const char* key;  // where the value lands, when accepted
+        const char* key;               // where the value lands, when accepted
+        const char* landed = nullptr;  // what its check makes of it, when not the value
     };
     const Case cases[] = {
         {"MP3BitRate", "320", true, "Options/MP3BitRate"},
-        {"MP3BitRate", "-5", true, "Options/MP3BitRate"},
-        {"MP3BitRate", "-2147483648", true, "Options/MP3BitRate"},
-        {"MP3BitRate", "2147483647", true, "Options/MP3BitRate"},
+        {"MP3BitRate", "-5", true, "Options/MP3BitRate", "128"},
+        {"MP3BitRate", "-2147483648", true, "Options/MP3BitRate", "128"},
+        {"MP3BitRate", "2147483647", true, "Options/MP3BitRate", "128"},
+        {"AmplifyMp3", "-2147483648", true, "Options/AmplifyMp3"},
         {"OutputFormat", "7000", true, "Options/OutputFormat"},
         {"OptStartPageIndex", "3", true, "Options/OptStartPageIndex"},
         {"Folder", "/a, b=c \"d\" é", true, "Options/Folder"},
         {"DestSpecifiedFolder", "", true, "Options/DestSpecifiedFolder"},
         {"MP3Tag/Title", "T,itle", true, "Options/MP3Tag/Title"},
+        {"MP3Tag/Title", "caf\xE9", true, "Options/MP3Tag/Title"},  // bytes as given
         {"OGGTag/TrackNumType", "2", true, "Options/OGGTag/TrackNumType"},
+        {"OGGTag/TrackNumType", "9", true, "Options/OGGTag/TrackNumType", "0"},
         {"M4ATag/TitleAsFileName", "0", true, "Options/M4ATag/TitleAsFileName"},
         {"MP3BitRate", "abc", false, nullptr},
         {"MP3BitRate", "", false, nullptr},
@@ -340,7 +527,7 @@ TEST(Settings, SetSettingByName) {
         Settings settings(kDocs);
         EXPECT_EQ(SetSettingByName(settings, c.name, c.value), c.accepted);
         std::map<std::string, std::string> expected = ExpectedDefaults();
-        if (c.accepted) expected[c.key] = c.value;
+        if (c.accepted) expected[c.key] = c.landed ? c.landed : c.value;
         EXPECT_EQ(Dump(settings), expected);
     }
 }
@@ -392,8 +579,9 @@ TEST_F(SettingsFile, RoundTrip) {
     saved.OptStartPageIndex = 4;
     saved.MP3BitRate = 0;
     saved.WMABitRate = 64000;
-    saved.AmplifyAACCoef = 5000;
-    saved.AMRMode = -1;
+    saved.AmplifyAACCoef = 2500;
+    saved.AMRMode = 7;
+    saved.MP3Tag.CustomTrackNum = 65535;
     saved.MP3Tag.Title = "Tïtle, \"quoted\" = x";
     saved.MP3Tag.Album = "C:\\dir \"live\" 1\\2";  // escaped, but not quoted, in the file
     saved.OGGTag.Comment = "@at\\back\tslash\nline";
@@ -428,20 +616,20 @@ TEST_F(SettingsFile, StoredIntegersThatDoNotParseKeepTheirDefaults) {
     const std::string path = dir / "Brevimo.conf";
     test::WriteFile(path,
                     "[Options]\nMP3BitRate=abc\nMP3SampleRate=12x\nWMABitRate=99999999999\n"
-                    "AACVBRQuality=0x10\nAACABRBitRate=010\nM4AVBRQuality=1.5\nMonoType=\n"
-                    "AMRMode=-3\nWAVSampleRate= 22050 \nAMRWBMode=4294967295\n"
+                    "AACVBRQuality=0x10\nAACABRBitRate=064\nM4AVBRQuality=1.5\nMonoType=\n"
+                    "AmplifyMp3=-3\nWAVSampleRate= 22050 \nCreateDirs=4294967295\n"
                     "MP3Tag\\TrackNumType=two\nMP3Tag\\Title=@Rect(1 2 3 4)\n");
     Settings settings = Load(path);
     EXPECT_EQ(settings.MP3BitRate, 128);
     EXPECT_EQ(settings.MP3SampleRate, 44100);
     EXPECT_EQ(settings.WMABitRate, 128000);
     EXPECT_EQ(settings.AACVBRQuality, 100);
-    EXPECT_EQ(settings.AACABRBitRate, 10);
+    EXPECT_EQ(settings.AACABRBitRate, 64);
     EXPECT_EQ(settings.M4AVBRQuality, 100);
     EXPECT_EQ(settings.MonoType, 0);
-    EXPECT_EQ(settings.AMRMode, -3);
+    EXPECT_EQ(settings.AmplifyMp3, -3);
     EXPECT_EQ(settings.WAVSampleRate, 22050);
-    EXPECT_EQ(settings.AMRWBMode, -1);  // a DWORD above INT32_MAX, as a stored DWORD may hold it
+    EXPECT_EQ(settings.CreateDirs, -1);  // a DWORD above INT32_MAX, as a stored DWORD may hold it
     EXPECT_EQ(settings.MP3Tag.TrackNumType, 0);
     EXPECT_EQ(settings.MP3Tag.Title, "");
 }
@@ -532,14 +720,19 @@ TEST_F(SettingsFile, SaveReplacesTheFileAsAWhole) {
 // A loaded value that the checks change is reported, so a front end can say so.
 TEST_F(SettingsFile, LoadNotesValuesThatFallBack) {
     const std::string path = dir / "Brevimo.conf";
-    test::WriteFile(path, "[Options]\nWAVChannelNum=7\nMP3BitRate=192\n");
+    test::WriteFile(path,
+                    "[Options]\nWAVChannelNum=7\nMP3BitRate=192\n[Options/M4ATag]\n"
+                    "CustomTrackNum=70000\n");
     Settings settings(kDocs);
     QtSettingsStore store(path);
     std::vector<std::string> notes;
     LoadSettings(settings, store, &notes);
     EXPECT_EQ(settings.WAVChannelNum, 2);
     EXPECT_EQ(settings.MP3BitRate, 192);
-    EXPECT_EQ(notes, std::vector<std::string>{"WAVChannelNum=7 is out of range; using 2"});
+    EXPECT_EQ(settings.M4ATag.CustomTrackNum, 0);
+    EXPECT_EQ(notes,
+              (std::vector<std::string>{"WAVChannelNum=7 is out of range; using 2",
+                                        "M4ATag/CustomTrackNum=70000 is out of range; using 0"}));
 }
 
 }  // namespace

@@ -171,6 +171,57 @@ TEST(TagRecordFill, Mp4MetadataFirstForMp4Input) {
     EXPECT_EQ(mp4Asked, 0);
 }
 
+// Whatever the options, the file name or the source held, the record's texts are UTF-8: a text
+// that is not is read as Latin-1, one character per byte; UTF-8 goes through untouched.
+TEST(TagRecordFill, TextsThatAreNotUtf8AreReadAsLatin1) {
+    struct Case {
+        const char* held;
+        const char* utf8;
+    };
+    const Case cases[] = {
+        {"caf\xE9", "café"},
+        {"Bänd 東京", "Bänd 東京"},
+        {"\xC3\xA9\xFF", "Ã©ÿ"},  // UTF-8 bytes before a stray one: the whole text is Latin-1
+        {"\xED\xA0\x80", "í\xC2\xA0\xC2\x80"},  // an encoded surrogate is not UTF-8
+        {"", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.held));
+        TagOptions o = Custom();
+        o.Artist = o.Album = o.Year = o.Genre = o.Comment = o.Composer = o.Copyright = c.held;
+        TagInput input;
+        input.sourcePath = std::string("/in/") + c.held + ".wav";
+        TagRecord r;
+        ASSERT_TRUE(FillTagRecord(kTagsCustom, o, input, r));
+        for (const std::string* text :
+             {&r.artist, &r.album, &r.year, &r.genre, &r.comment, &r.composer, &r.copyright})
+            EXPECT_EQ(*text, c.utf8);
+        o.TitleAsFileName = 1;
+        ASSERT_TRUE(FillTagRecord(kTagsCustom, o, input, r));
+        if (*c.held) {
+            EXPECT_EQ(r.title, c.utf8) << "from the file name";
+        }
+
+        // The same rule for the texts of an input file.
+        TaggedSource source;
+        source.hasTags = true;
+        source.track = std::string("7") + c.held;
+        input.source = &source;
+        input.typeCode = kInputMp4;
+        input.readMp4Tags = [&](const std::string&, TagRecord& record) {
+            record.title = c.held;
+            return true;
+        };
+        ASSERT_TRUE(FillTagRecord(kTagsFromSource, o, input, r));
+        EXPECT_EQ(r.title, c.utf8) << "MP4 items";
+        input.readMp4Tags = {};
+        ASSERT_TRUE(FillTagRecord(kTagsFromSource, o, input, r));
+        EXPECT_EQ(r.trackText, std::string("7") + c.utf8);
+        EXPECT_EQ(r.track, 7);
+        EXPECT_TRUE(IsValidUtf8(r.title + r.artist + r.comment + r.trackText));
+    }
+}
+
 TEST(TagText, Utf8CheckAndUtf16) {
     std::string out = "untouched";
     EXPECT_EQ(ToUtf8("", out), -1);

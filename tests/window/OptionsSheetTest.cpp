@@ -491,7 +491,7 @@ TEST_F(OptionsSheet, OkWithoutChangesStoresWhatWasThere) {
     s.OGGChannels = 1;
     s.OGGBitRate = 64;
     s.OGGSampleRate = 22050;
-    s.OGGID3TagType = 7;  // no button stands for it
+    s.OGGID3TagType = 2;
     s.AMRType = 1;
     s.AMRDTX = 1;
     s.AutoDestAACEncodingParam = 0;
@@ -559,13 +559,14 @@ TEST_F(OptionsSheet, EditTagDialogEditsThePagesOwnTag) {
         EXPECT_FALSE(number->isEnabled());
         ClickOn(Find<QRadioButton>(&dialog, "trackCustomRadio"));
         EXPECT_TRUE(number->isEnabled());
-        TypeInto(number, "300");
+        // The numbers every tagged format holds, as from the settings file and -s.
+        TypeInto(number, "65536");
         ClickOn(Find<QPushButton>(&dialog, "tagOkButton"));
         ASSERT_EQ(shell.messages.size(), 1u);
-        EXPECT_EQ(shell.messages[0].text, "Please enter an integer between 0 and 255.");
+        EXPECT_EQ(shell.messages[0].text, "Please enter an integer between 0 and 65535.");
         shell.messages.clear();
         EXPECT_TRUE(dialog.isVisible());
-        TypeInto(number, "7");
+        TypeInto(number, "300");
         ClickOn(Find<QPushButton>(&dialog, "tagOkButton"));
         EXPECT_EQ(dialog.result(), QDialog::Accepted);
     };
@@ -590,7 +591,7 @@ TEST_F(OptionsSheet, EditTagDialogEditsThePagesOwnTag) {
     EXPECT_EQ(settings.MP3Tag.Genre, "Chiptune");
     EXPECT_EQ(settings.MP3Tag.Comment, "kept");
     EXPECT_EQ(settings.MP3Tag.TrackNumType, 2);
-    EXPECT_EQ(settings.MP3Tag.CustomTrackNum, 7);
+    EXPECT_EQ(settings.MP3Tag.CustomTrackNum, 300);
     EXPECT_EQ(settings.M4ATag.Artist, "");
     EXPECT_EQ(settings.M4ATag.Copyright, "(c) Ana");
 }
@@ -758,6 +759,98 @@ TEST_F(OptionsSheet, SimultaneousConversionsGoThroughTheGeneralPage) {
         EXPECT_EQ(main.GetSettings().SimultaneousConversions, 3);
         EXPECT_EQ(file.ints["Options/SimultaneousConversions"], 3);
     }
+}
+
+// A stored value that fails its check shows in the sheet as what the settings file and -s put
+// in its place, and OK stores that; every value the sheet offers passes the settings' checks.
+TEST_F(OptionsSheet, BadStoredValuesShowAsTheirStandInsAndOkStoresThem) {
+    enum Shows { kListText, kRadioChecked, kSpinValue };
+    struct Case {
+        const char* name;
+        int stored;
+        int page;
+        const char* control;
+        Shows shows;
+        const char* shown;  // list text, or spin value
+        int kept;
+    };
+    const Case cases[] = {
+        {"MonoType", 7, kGeneral, "monoMixRadio", kRadioChecked, nullptr, 0},
+        {"TargetExistsOpt", 44, kGeneral, "targetExistsList", kListText,
+         "Auto rename (add number at end of file name)", 11},
+        {"MP3BitRate", 1000, kMp3, "bitRateList", kListText, "128 kbps", 128},
+        {"MP3ID3TagType", 7, kMp3, "noTagRadio", kRadioChecked, nullptr, 2},
+        {"WAVSampleRate", 1, kWav, "sampleRateList", kListText, "44100 Hz", 44100},
+        {"WAVBitsPerSample", 12, kWav, "bitsList", kListText, "16 bits", 16},
+        {"OGGBitRate", 100, kOgg, "bitRateList", kListText, "100 kbps", 100},  // passes, kept
+        {"AMRWBMode", 20, kAmr, "wbModeList", kListText, "15.85 kbps", 4},
+        {"AACBlockType", 9, kAac, "blockBothRadio", kRadioChecked, nullptr, 0},
+        {"AACVBRQuality", 1000, kAac, "qualityEdit", kSpinValue, "500", 500},
+        {"AmplifyAACCoef", 1000000, kAac, "coefficientEdit", kSpinValue, "3000", 3000},
+        {"M4ABlockType", 9, kM4a, "blockBothRadio", kRadioChecked, nullptr, 0},
+        {"AmplifyM4ACoef", 5, kM4a, "coefficientEdit", kSpinValue, "10", 10},
+    };
+    MemorySettingsStore file;
+    file.ints["Options/FirstRun"] = 0;
+    for (const char* manual :
+         {"AutoDestMP3EncodingParam", "AutoDestWAVEncodingParam", "AutoDestOGGEncodingParam",
+          "AutoDestAACEncodingParam", "AutoDestM4AEncodingParam"})
+        file.ints[std::string("Options/") + manual] = 0;
+    file.ints["Options/AmplifyAAC"] = 1;  // the coefficient is checked on OK while this is on
+    for (const Case& c : cases) file.ints[std::string("Options/") + c.name] = c.stored;
+    CMainWindow main(shell, file, makers);
+    bool shown = false;
+    shell.onModal = [&](QDialog& dialog) {
+        shown = true;
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            ShowPage(dialog, c.page);
+            QWidget* page = Find<QWidget>(&dialog, kPageNames[c.page]);
+            if (c.shows == kListText)
+                EXPECT_EQ(Find<QComboBox>(page, c.control)->currentText().toStdString(), c.shown);
+            else if (c.shows == kRadioChecked)
+                EXPECT_TRUE(Find<QRadioButton>(page, c.control)->isChecked());
+            else
+                EXPECT_EQ(Find<QSpinBox>(page, c.control)->value(), std::stoi(c.shown));
+        }
+        // The lists offer only values that the settings' checks take as they are.
+        const struct {
+            int page;
+            const char* list;
+            const char* name;
+        } lists[] = {
+            {kGeneral, "outputFolderList", "DestOutputFolderOpt"},
+            {kGeneral, "targetExistsList", "TargetExistsOpt"},
+            {kMp3, "sampleRateList", "MP3SampleRate"},
+            {kMp3, "bitRateList", "MP3BitRate"},
+            {kWav, "sampleRateList", "WAVSampleRate"},
+            {kWav, "bitsList", "WAVBitsPerSample"},
+            {kOgg, "sampleRateList", "OGGSampleRate"},
+            {kOgg, "bitRateList", "OGGBitRate"},
+            {kAmr, "nbModeList", "AMRMode"},
+            {kAmr, "wbModeList", "AMRWBMode"},
+            {kAmr, "awbModeList", "AWBMode"},
+            {kAac, "bitRateList", "AACABRBitRate"},
+            {kM4a, "bitRateList", "M4AABRBitRate"},
+        };
+        for (const auto& l : lists) {
+            auto* list = Find<QComboBox>(Find<QWidget>(&dialog, kPageNames[l.page]), l.list);
+            for (int i = 0; list && i < list->count(); ++i) {
+                MemorySettingsStore one;
+                one.ints[std::string("Options/") + l.name] = list->itemData(i).toInt();
+                Settings loaded;
+                std::vector<std::string> notes;
+                LoadSettings(loaded, one, &notes);
+                EXPECT_TRUE(notes.empty()) << notes.front();
+            }
+        }
+        ClickOn(Find<QPushButton>(&dialog, "okButton"));
+    };
+    main.OnOptions();
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(shell.messages.empty()) << shell.messages.front().text;
+    for (const Case& c : cases)
+        EXPECT_EQ(file.ints[std::string("Options/") + c.name], c.kept) << c.name;
 }
 
 TEST_F(OptionsSheet, AcceptedFilterReachesAddFolderAndTheStore) {

@@ -47,6 +47,15 @@ std::string FirstValue(const TagLib::PropertyMap& map, const char* key) {
     return Utf8(it->second.front());
 }
 
+// The year as the file writes it ("1999", "-1", "c. 1850"); a date that starts with a
+// four-digit year ("2004-05-01") gives that year, as a year is taken from every other source.
+std::string YearText(const std::string& date) {
+    size_t digits = 0;
+    while (digits < date.size() && date[digits] >= '0' && date[digits] <= '9') ++digits;
+    if (digits == 4 && digits < date.size() && date[digits] == '-') return date.substr(0, 4);
+    return date;
+}
+
 // A RIFF INFO text of the first of `ids` that the chunk holds, trimmed.
 std::string InfoText(const TagLib::RIFF::Info::Tag& info, const char* const* ids) {
     for (; *ids; ++ids) {
@@ -73,13 +82,10 @@ void AddInfoFields(TagLib::File* file, TagFields& f) {
     };
     for (const auto& field : kFields)
         if ((f.*field.member).empty()) f.*field.member = InfoText(info, field.ids);
-    // ICRD is a date ("2004-05-01"); the year is its leading number, as from the other tags.
+    // ICRD is a date ("2004-05-01").
     if (f.year.empty()) {
         static const char* const kDate[] = {"ICRD", nullptr};
-        const std::string date = InfoText(info, kDate);
-        size_t digits = 0;
-        while (digits < date.size() && date[digits] >= '0' && date[digits] <= '9') ++digits;
-        f.year = date.substr(0, digits);
+        f.year = YearText(InfoText(info, kDate));
     }
 }
 
@@ -93,8 +99,10 @@ bool ReadFields(const std::string& path, TagFields& f) {
         f.album = Utf8(tag->album());
         f.genre = Utf8(tag->genre());
         f.comment = Utf8(tag->comment());
-        if (tag->year()) f.year = std::to_string(tag->year());
         const TagLib::PropertyMap props = ref.file()->properties();
+        // The date's text: TagLib's year() is unsigned, so "-1" would read as 4294967295.
+        f.year = YearText(FirstValue(props, "DATE"));
+        if (f.year.empty() && tag->year()) f.year = std::to_string(tag->year());
         // The track as stored ("3/12"), where the format keeps it as text.
         f.track = FirstValue(props, "TRACKNUMBER");
         if (f.track.empty() && tag->track()) f.track = std::to_string(tag->track());
