@@ -169,10 +169,8 @@ TEST(HostileInputCliTest, DamagedFilesGetAStatusAndLeaveNothing) {
 // its bytes; nothing but outputs is left.
 TEST(HostileInputCliTest, HostileNamesAndListsLoseNothing) {
     TempDir dir;
-    const pid_t child = ::fork();
-    if (child == 0) ::_exit(0);
+    const int child = test::DeadPid();
     ASSERT_GT(child, 0);
-    ::waitpid(child, nullptr, 0);
     const std::string dead = std::to_string(child);
     const std::string mark = ".brevimo-tmp-q7z4k.";
     const std::string in = dir / "in";

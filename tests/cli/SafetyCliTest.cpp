@@ -351,10 +351,8 @@ TEST_F(WriteFailureTest, FullDiskForEveryFormat) {
 // The sweep of leftovers takes nothing but this program's own temporaries of dead processes on
 // this host: not user files that look alike, not another host's, not the file being converted.
 TEST_F(SafetyCliTest, SweepOfLeftoversTakesNoUserFile) {
-    const pid_t child = ::fork();
-    if (child == 0) ::_exit(0);
+    const int child = test::DeadPid();
     ASSERT_GT(child, 0);
-    ::waitpid(child, nullptr, 0);
     const std::string dead = std::to_string(child);
     const std::string mark = ".brevimo-tmp-q7z4k.";
     const std::string tone = dir / "tone.wav";

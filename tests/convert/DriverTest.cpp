@@ -534,10 +534,8 @@ INSTANTIATE_TEST_SUITE_P(Temporaries, TemporaryModeTest, ::testing::Values(false
 // another host's (a shared folder), not a name that only looks alike, not a link, not a file of
 // the run itself, not the names of the old shape that users' files happened to have.
 TEST_F(DriverTest, StaleTemporarySweepTakesOnlyDeadWritersOfThisHost) {
-    const pid_t child = ::fork();
-    if (child == 0) ::_exit(0);
+    const pid_t child = test::DeadPid();
     ASSERT_GT(child, 0);
-    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
     const std::string host = ThisHostTag();
     auto temp = [&](const std::string& stem, const std::string& h, pid_t pid,
                     const std::string& rest) {

@@ -1,6 +1,7 @@
 #include "support/TestSupport.h"
 
 #include <sndfile.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -111,6 +112,13 @@ void RecordingProgress::SetFileBarPos(int position) {
 }
 void RecordingProgress::Pump() {
     if (cancelWhen && cancelWhen()) cancelled = true;
+}
+
+int DeadPid() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    if (child < 0 || ::waitpid(child, nullptr, 0) != child) return 0;
+    return child;
 }
 
 }  // namespace brevimo::test

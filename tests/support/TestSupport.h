@@ -44,6 +44,10 @@ struct DecodedWav {
 };
 DecodedWav ReadWav(const std::string& path);
 
+// A pid no process has: that of a child which has exited and been reaped (0 if none could be
+// started). Names of temporaries of a writer that died carry such a pid.
+int DeadPid();
+
 // A desktop that has no documents folder, opens nothing and answers every question No.
 class SilentShell : public IShell {
 public:
