@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "base/PathUtils.h"
+#include "base/Text.h"
 #include "base/Version.h"
 #include "cli/TerminalProgress.h"
 #include "convert/DecoderStartup.h"
@@ -290,15 +291,6 @@ std::string Escaped(const std::string& field) {
 
 using Json = nlohmann::json;
 
-bool IsUtf8(const std::string& text) {
-    try {
-        (void)Json(text).dump();
-        return true;
-    } catch (const Json::exception&) {
-        return false;
-    }
-}
-
 std::string Hex(const std::string& bytes) {
     static const char kDigits[] = "0123456789abcdef";
     std::string out;
@@ -313,7 +305,7 @@ std::string Hex(const std::string& bytes) {
 // bytes in hex beside it (for a status text too, which may quote a name).
 void PutPath(Json& object, const char* key, const std::string& path) {
     object[key] = path;
-    if (!IsUtf8(path)) object[std::string(key) + "_hex"] = Hex(path);
+    if (!IsValidUtf8(path)) object[std::string(key) + "_hex"] = Hex(path);
 }
 
 void PutLine(const Json& object) {

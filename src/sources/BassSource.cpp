@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "base/PathUtils.h"
+#include "base/Text.h"
 #include "platform/bass/Bass.h"
 #include "sources/InputTypes.h"
 #include "sources/SourceFactory.h"
@@ -23,28 +24,6 @@ constexpr b::QWORD kNotKnown = ~b::QWORD{0};
 
 // The nine fields in the order the layout below names them.
 constexpr const char* kTagLayout = "%TRCK\n%TITL\n%ARTI\n%ALBM\n%GNRE\n%YEAR\n%CMNT\n%COMP\n%COPY";
-
-// Texts are UTF-8 throughout the program; a text that is not cannot be taken over.
-bool IsValidUtf8(const std::string& s) {
-    size_t i = 0;
-    while (i < s.size()) {
-        const auto c = static_cast<unsigned char>(s[i]);
-        int extra = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : -1;
-        if (extra < 0 || (extra == 1 && c < 0xC2) || (extra == 3 && c > 0xF4)) return false;
-        if (s.size() - i <= static_cast<size_t>(extra)) return false;
-        uint32_t cp = extra == 0 ? c : c & (0x3F >> extra);
-        for (int k = 1; k <= extra; ++k) {
-            const auto d = static_cast<unsigned char>(s[i + k]);
-            if ((d & 0xC0) != 0x80) return false;
-            cp = (cp << 6) | (d & 0x3F);
-        }
-        if ((extra == 2 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) ||
-            (extra == 3 && (cp < 0x10000 || cp > 0x10FFFF)))
-            return false;
-        i += static_cast<size_t>(extra) + 1;
-    }
-    return true;
-}
 
 // The first two of `channels` interleaved channels into planes; right may be null. Stereo, by
 // far the common case, gets its own loop the compiler can keep tight.

@@ -2,9 +2,9 @@
 
 #include <climits>
 
+#include "base/Text.h"
 #include "sources/InputTypes.h"
 #include "sources/Mp4Tags.h"
-#include "tags/TextConvert.h"
 
 namespace brevimo {
 

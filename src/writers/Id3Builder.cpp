@@ -11,8 +11,8 @@
 #include <string>
 #include <utility>
 
+#include "base/Text.h"
 #include "tags/TagRecord.h"
-#include "tags/TextConvert.h"
 
 namespace brevimo {
 

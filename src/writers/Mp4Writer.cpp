@@ -2,7 +2,7 @@
 
 #include <unistd.h>
 
-#include "tags/TextConvert.h"
+#include "base/Text.h"
 
 namespace brevimo {
 

@@ -8,8 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/Text.h"
 #include "sources/InputTypes.h"
-#include "tags/TextConvert.h"
 
 namespace brevimo {
 

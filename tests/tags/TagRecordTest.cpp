@@ -2,9 +2,9 @@
 
 #include <climits>
 
+#include "base/Text.h"
 #include "sources/SourceFactory.h"
 #include "tags/TagRecord.h"
-#include "tags/TextConvert.h"
 
 namespace brevimo {
 namespace {

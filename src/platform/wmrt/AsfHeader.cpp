@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/Text.h"
+
 namespace brevimo::wmrt {
 
 namespace {
@@ -56,40 +58,7 @@ uint32_t Get32(const uint8_t* p) {
 // UTF-8 to UTF-16LE with a terminating zero; a broken sequence becomes U+FFFD.
 std::vector<uint8_t> Utf16z(const std::string& text) {
     std::vector<uint8_t> out;
-    const auto* s = reinterpret_cast<const unsigned char*>(text.data());
-    const size_t n = text.size();
-    for (size_t i = 0; i < n;) {
-        uint32_t c = s[i];
-        const int extra = c < 0x80         ? 0
-                          : (c >> 5) == 6  ? 1
-                          : (c >> 4) == 14 ? 2
-                          : (c >> 3) == 30 ? 3
-                                           : -1;
-        bool ok = extra >= 0 && i + static_cast<size_t>(extra) < n;
-        if (ok && extra > 0) {
-            c &= 0x3Fu >> extra;
-            for (int k = 1; k <= extra; ++k) {
-                const unsigned char b = s[i + static_cast<size_t>(k)];
-                if ((b & 0xC0) != 0x80) ok = false;
-                c = c << 6 | (b & 0x3Fu);
-            }
-            static constexpr uint32_t kMin[] = {0, 0x80, 0x800, 0x10000};
-            if (c < kMin[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) ok = false;
-        }
-        if (!ok) {
-            Put16(out, 0xFFFD);
-            ++i;
-            continue;
-        }
-        i += static_cast<size_t>(extra) + 1;
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            Put16(out, 0xD800 | (c >> 10));
-            Put16(out, 0xDC00 | (c & 0x3FF));
-        } else {
-            Put16(out, c);
-        }
-    }
+    for (const char16_t unit : ToUtf16Lossy(text)) Put16(out, unit);
     // Lengths are 16-bit byte counts: a longer text is cut, never in a surrogate pair.
     constexpr size_t kMaxBytes = 65534 - 2;
     if (out.size() > kMaxBytes) {

@@ -1,4 +1,4 @@
-#include "tags/TextConvert.h"
+#include "base/Text.h"
 
 #include <cstdint>
 
@@ -69,6 +69,20 @@ int ToUtf8(std::string_view text, std::string& utf8) {
     return 0;
 }
 
+namespace {
+
+void PutUtf16(char32_t c, std::u16string& out) {
+    if (c >= 0x10000) {
+        c -= 0x10000;
+        out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
+        out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+    } else {
+        out.push_back(static_cast<char16_t>(c));
+    }
+}
+
+}  // namespace
+
 bool ToUtf16(std::string_view text, std::u16string& utf16) {
     std::u16string out;
     out.reserve(text.size());
@@ -77,16 +91,27 @@ bool ToUtf16(std::string_view text, std::u16string& utf16) {
         const size_t n = DecodeAt(text, i, c);
         if (n == 0) return false;
         i += n;
-        if (c >= 0x10000) {
-            c -= 0x10000;
-            out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
-            out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
-        } else {
-            out.push_back(static_cast<char16_t>(c));
-        }
+        PutUtf16(c, out);
     }
     utf16 = std::move(out);
     return true;
+}
+
+std::u16string ToUtf16Lossy(std::string_view text) {
+    std::u16string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        char32_t c;
+        const size_t n = DecodeAt(text, i, c);
+        if (n == 0) {
+            out.push_back(u'\uFFFD');
+            ++i;
+            continue;
+        }
+        i += n;
+        PutUtf16(c, out);
+    }
+    return out;
 }
 
 }  // namespace brevimo
