@@ -71,6 +71,13 @@ for folder in "$@"; do
 done
 
 # The -f names a build writes, from its --help ("mp3|wav|...").
+# One output name per input: files that share a stem (st44.wav, st44.flac ...) would otherwise
+# take turns at one target.
+for f in "$in"/*; do
+  name=$(basename "$f")
+  case "$name" in *.*) mv "$f" "$in/${name%.*}-${name##*.}.${name##*.}" ;; esac
+done
+
 formats() { "$1" --help | grep -o -- '-f, --format NAME *[a-z0-9|]*' | awk '{print $4}' | tr '|' ' '; }
 old_formats=$(formats "$old") new_formats=$(formats "$new")
 
