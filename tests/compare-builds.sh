@@ -82,7 +82,7 @@ formats() { "$1" --help | grep -o -- '-f, --format NAME *[a-z0-9|]*' | awk '{pri
 old_formats=$(formats "$old") new_formats=$(formats "$new")
 
 variants=(
-  "defaults::"
+  "defaults:"
   "custom-tags:MP3ID3TagType=0 OGGID3TagType=0 WMAID3TagType=0 M4AID3TagType=0"
   "mono-22050:AutoDestMP3EncodingParam=0 MP3SampleRate=22050 MP3ChannelNum=1 AutoDestWAVEncodingParam=0 WAVSampleRate=22050 WAVChannelNum=1 WAVBitsPerSample=8 MonoType=0"
   "amplified:AmplifyMp3=1 AmplifyMp3Coeff=150 AmplifyWAV=1 AmplifyWAVCoeff=150 AmplifyOGG=1 AmplifyOGGCoeff=150 AmplifyWMA=1 AmplifyWMACoeff=150"
@@ -103,6 +103,10 @@ for format in $new_formats; do
   for v in "${variants[@]}"; do
     name=${v%%:*} sets=${v#*:}
     run "$new" "$work/a/$format-$name" "$format" "$sets"
+    if grep -q "^brevimo-cli: unknown setting" "$work/a/$format-$name.log"; then
+      echo "the new build refuses the settings of $name: $(head -n 1 "$work/a/$format-$name.log")"
+      exit 2
+    fi
     run "$new" "$work/b/$format-$name" "$format" "$sets"
     run "$old" "$work/o/$format-$name" "$format" "$sets"
     for f in "$work/a/$format-$name"/*; do
