@@ -84,8 +84,8 @@ old_formats=$(formats "$old") new_formats=$(formats "$new")
 variants=(
   "defaults:"
   "custom-tags:MP3ID3TagType=0 OGGID3TagType=0 WMAID3TagType=0 M4AID3TagType=0"
-  "mono-22050:AutoDestMP3EncodingParam=0 MP3SampleRate=22050 MP3ChannelNum=1 AutoDestWAVEncodingParam=0 WAVSampleRate=22050 WAVChannelNum=1 WAVBitsPerSample=8 MonoType=0"
-  "amplified:AmplifyMp3=1 AmplifyMp3Coeff=150 AmplifyWAV=1 AmplifyWAVCoeff=150 AmplifyOGG=1 AmplifyOGGCoeff=150 AmplifyWMA=1 AmplifyWMACoeff=150"
+  "mono-22050:AutoDestMP3EncodingParam=0 MP3SampleRate=22050 MP3ChannelMode=3 AutoDestWAVEncodingParam=0 WAVSampleRate=22050 WAVChannelNum=1 WAVBitsPerSample=8 MonoType=0"
+  "amplified:AmplifyMp3=1 AmplifyMp3Coeff=150 AmplifyWav=1 AmplifyWavCoeff=150 AmplifyOGG=1 AmplifyOGGCoeff=150 AmplifyWMA=1 AmplifyWMACoeff=150"
 )
 
 # run CLI OUT FORMAT VARIANT: one conversion of every input; settings from a file of its own.
