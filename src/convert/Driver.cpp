@@ -60,21 +60,10 @@ namespace {
 // writes, then the host and pid of the writer.
 constexpr std::string_view kTemporaryMark = ".brevimo-tmp-q7z4k.";
 
-// This machine's name as it goes into a temporary's name: letters, digits and '-' only (so that
-// the '.' after it ends it), at most 32 of them.
-const std::string& HostTag() {
-    static const std::string tag = [] {
-        char host[256] = {};
-        if (::gethostname(host, sizeof host - 1) != 0) host[0] = 0;
-        std::string out;
-        for (const char* c = host; *c && out.size() < 32; ++c) {
-            const bool plain = (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') ||
-                               (*c >= '0' && *c <= '9') || *c == '-';
-            out += plain ? *c : '-';
-        }
-        return out.empty() ? std::string("localhost") : out;
-    }();
-    return tag;
+// What a host's name may hold in a temporary's name: letters, digits and '-' (so that the '.'
+// after it ends it).
+bool IsHostChar(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
 }
 
 }  // namespace
@@ -88,7 +77,8 @@ std::string TemporaryTargetFor(const std::string& target, int attempt) {
     // Hidden, unique to this process on this host, and still ending in the target's extension.
     const std::string ext = ExtensionOf(name);
     std::string stem = name.substr(0, name.size() - ext.size());
-    std::string tail = std::string(kTemporaryMark) + HostTag() + "." + std::to_string(::getpid());
+    std::string tail =
+        std::string(kTemporaryMark) + ThisHostTag() + "." + std::to_string(::getpid());
     if (attempt > 0) tail += "." + std::to_string(attempt);
     tail += ext;
     // Whenever the target's name fits the file system, so must this one: a long stem is cut, and
@@ -137,16 +127,21 @@ TemporaryName ParseTemporaryName(const std::string& name) {
     if (fields[0].empty() || !number(fields[1], pid) ||
         (fields.size() == 3 && !number(fields[2], attempt)))
         return none;
-    for (char c : fields[0]) {
-        const bool plain =
-            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-';
-        if (!plain) return none;
-    }
+    for (char c : fields[0])
+        if (!IsHostChar(c)) return none;
     return TemporaryName{fields[0], static_cast<pid_t>(pid)};
 }
 
 const std::string& ThisHostTag() {
-    return HostTag();
+    // Other characters become '-', and the name is cut at 32.
+    static const std::string tag = [] {
+        char host[256] = {};
+        if (::gethostname(host, sizeof host - 1) != 0) host[0] = 0;
+        std::string out;
+        for (const char* c = host; *c && out.size() < 32; ++c) out += IsHostChar(*c) ? *c : '-';
+        return out.empty() ? std::string("localhost") : out;
+    }();
+    return tag;
 }
 
 namespace {
@@ -343,7 +338,8 @@ int RemoveStaleTemporaries(const std::string& folder, const FileIdentities& keep
     while (const dirent* e = ::readdir(dir)) {
         const TemporaryName temporary = ParseTemporaryName(e->d_name);
         // Another machine's temporaries (a shared folder) are never judged from here.
-        if (temporary.pid == 0 || temporary.pid == self || temporary.host != HostTag()) continue;
+        if (temporary.pid == 0 || temporary.pid == self || temporary.host != ThisHostTag())
+            continue;
         // Only a plain file of this user that no file of the run is: a link or anything else at
         // such a name is left as is.
         struct stat st;
