@@ -133,6 +133,11 @@ TEST_F(WmaRunTest, SettingsPickTheFormatAndTheChannel) {
         {"automatic, CD stereo", 44100, 2, SF_FORMAT_PCM_16, 1, 0, 0, 0, 0, 44100, 2, 128000, -1},
         {"automatic, 8-bit mono 22.05 kHz", 22050, 1, SF_FORMAT_PCM_U8, 1, 0, 0, 0, 0, 22050, 1,
          32000, 0},
+        // The low rates keep their rate at the lowest bit rate the encoder takes.
+        {"automatic, 8 kHz mono", 8000, 1, SF_FORMAT_PCM_16, 1, 0, 0, 0, 0, 8000, 1, 24000, 0},
+        {"automatic, 8 kHz stereo", 8000, 2, SF_FORMAT_PCM_16, 1, 0, 0, 0, 0, 8000, 2, 24000, -1},
+        {"automatic, 11.025 kHz stereo", 11025, 2, SF_FORMAT_PCM_16, 1, 0, 0, 0, 0, 11025, 2, 24000,
+         -1},
         {"mono format, left channel", 44100, 2, SF_FORMAT_PCM_16, 0, 44100, 1, 48000, 1, 44100, 1,
          48000, 0},
         {"mono format, right channel", 44100, 2, SF_FORMAT_PCM_16, 0, 44100, 1, 48000, 2, 44100, 1,

@@ -63,6 +63,12 @@ constexpr Candidate kCandidates[] = {
     {"24 kbps, 22 kHz, mono CBR", 22050, 1, 24000},
     {"24 kbps, 16 kHz, stereo CBR", 16000, 2, 24000},
     {"24 kbps, 16 kHz, mono CBR", 16000, 1, 24000},
+    // The encoder takes 11.025 and 8 kHz from 24 kbit/s up; without these, Auto would move
+    // such sources to 16 kHz.
+    {"24 kbps, 11 kHz, stereo CBR", 11025, 2, 24000},
+    {"24 kbps, 11 kHz, mono CBR", 11025, 1, 24000},
+    {"24 kbps, 8 kHz, stereo CBR", 8000, 2, 24000},
+    {"24 kbps, 8 kHz, mono CBR", 8000, 1, 24000},
     {"22 kbps, 22 kHz, stereo CBR", 22050, 2, 22000},
     {"20 kbps, 22 kHz, stereo CBR", 22050, 2, 20000},
     {"20 kbps, 22 kHz, mono CBR", 22050, 1, 20000},
