@@ -27,6 +27,7 @@ protected:
         facts.channels = source.GetOutputChannels();
         facts.channelMode = source.GetChannelMode();
         facts.bitrate = source.GetBitrate();
+        facts.monoType = s.MonoType;
         const Mp3EncoderParams p = SelectMp3Params(s, facts);
         m_writer.SetInSampleRate(p.inRate);
         m_writer.SetChannels(p.channels);
