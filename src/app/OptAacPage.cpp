@@ -1,5 +1,6 @@
 #include "app/OptAacPage.h"
 
+#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>

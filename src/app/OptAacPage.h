@@ -3,20 +3,8 @@
 #pragma once
 
 #include "app/OptPage.h"
-#include "app/OptionValues.h"
-
-class QButtonGroup;
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QPushButton;
 
 namespace brevimo {
-
-class CSoundSection;
-class CSpinEdit;
-class CTagSection;
 
 // The AAC page and the MP4/M4A/M4B page (no MPEG version, a tag section) alike.
 class CAacFamilyPage : public COptPage {

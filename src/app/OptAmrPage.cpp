@@ -14,6 +14,31 @@
 
 namespace brevimo {
 
+namespace {
+
+// A band's column in grid column `id`: its radio (button `id` of `type`) above its bit rate
+// list, which is returned.
+QComboBox* AddBand(QGroupBox* group, QGridLayout* grid, QButtonGroup* type, int id,
+                   const char* radioText, const char* radioName, const char* listName) {
+    auto* column = new QVBoxLayout;
+    auto* radio = new QRadioButton(radioText, group);
+    radio->setObjectName(radioName);
+    type->addButton(radio, id);
+    column->addWidget(radio);
+    auto* label = new QLabel("&Bit Rate:", group);
+    auto* list = new QComboBox(group);
+    list->setObjectName(listName);
+    label->setBuddy(list);
+    auto* row = new QHBoxLayout;
+    row->addWidget(label);
+    row->addWidget(list, 1);
+    column->addLayout(row);
+    grid->addLayout(column, 0, id);
+    return list;
+}
+
+}  // namespace
+
 COptAmrPage::COptAmrPage(IWindowShell& shell, const AmrPageValues& values, QWidget* parent)
     : COptPage(shell, "amrPage", "AMR/AWB Options", parent), m_values(values) {
     const char* const nbRates[] = {"4.75 kbps", "5.15kbps",  "5.9 kbps",  "6.7 kbps",
@@ -28,38 +53,11 @@ COptAmrPage::COptAmrPage(IWindowShell& shell, const AmrPageValues& values, QWidg
 
     auto* amr = new QGroupBox("AMR Encoding Parameters", this);
     auto* grid = new QGridLayout(amr);
-    auto* nbColumn = new QVBoxLayout;
-    auto* wbColumn = new QVBoxLayout;
     m_type = new QButtonGroup(amr);
-    auto* nbRadio = new QRadioButton("NB (Narrow Band, 8000 Hz)", amr);
-    nbRadio->setObjectName("nbRadio");
-    m_type->addButton(nbRadio, 0);
-    nbColumn->addWidget(nbRadio);
-    auto* nbLabel = new QLabel("&Bit Rate:", amr);
-    m_nb = new QComboBox(amr);
-    m_nb->setObjectName("nbModeList");
-    nbLabel->setBuddy(m_nb);
+    m_nb = AddBand(amr, grid, m_type, 0, "NB (Narrow Band, 8000 Hz)", "nbRadio", "nbModeList");
     fill(m_nb, nbRates, "", values.nbMode);
-    auto* nbRow = new QHBoxLayout;
-    nbRow->addWidget(nbLabel);
-    nbRow->addWidget(m_nb, 1);
-    nbColumn->addLayout(nbRow);
-
-    auto* wbRadio = new QRadioButton("WB (Wide Band, 16000 Hz)", amr);
-    wbRadio->setObjectName("wbRadio");
-    m_type->addButton(wbRadio, 1);
-    wbColumn->addWidget(wbRadio);
-    auto* wbLabel = new QLabel("&Bit Rate:", amr);
-    m_wb = new QComboBox(amr);
-    m_wb->setObjectName("wbModeList");
-    wbLabel->setBuddy(m_wb);
+    m_wb = AddBand(amr, grid, m_type, 1, "WB (Wide Band, 16000 Hz)", "wbRadio", "wbModeList");
     fill(m_wb, wbRates, " kbps", values.wbMode);
-    auto* wbRow = new QHBoxLayout;
-    wbRow->addWidget(wbLabel);
-    wbRow->addWidget(m_wb, 1);
-    wbColumn->addLayout(wbRow);
-    grid->addLayout(nbColumn, 0, 0);
-    grid->addLayout(wbColumn, 0, 1);
     m_dtx = new QCheckBox("&Enable DTX (Discontinuous Transmission)", amr);
     m_dtx->setObjectName("amrDtxCheck");
     grid->addWidget(m_dtx, 1, 0, 1, 2);

@@ -2,15 +2,8 @@
 #pragma once
 
 #include "app/OptPage.h"
-#include "app/OptionValues.h"
-
-class QButtonGroup;
-class QCheckBox;
-class QComboBox;
 
 namespace brevimo {
-
-class CSoundSection;
 
 class COptAmrPage : public COptPage {
     Q_OBJECT

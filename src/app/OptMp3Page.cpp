@@ -1,5 +1,6 @@
 #include "app/OptMp3Page.h"
 
+#include <QAbstractButton>
 #include <QButtonGroup>
 #include <QGridLayout>
 #include <QGroupBox>

@@ -3,16 +3,8 @@
 #pragma once
 
 #include "app/OptPage.h"
-#include "app/OptionValues.h"
 
-class QButtonGroup;
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QLabel;
 class QLineEdit;
-class QPushButton;
-class QSpinBox;
 
 namespace brevimo {
 

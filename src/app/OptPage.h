@@ -1,10 +1,12 @@
 // The base of the Options sheet's pages, one file each (OptOutputPage, OptMp3Page ...). Each
 // page starts from its plain values, edits them in its controls and hands them back from
 // Values(); none of them touches the Settings or the store. A page that was never shown hands
-// back what it was given.
+// back what it was given. The pieces they are built from are in OptionControls.
 #pragma once
 
 #include <QWidget>
+
+#include "app/OptionControls.h"
 
 class QVBoxLayout;
 

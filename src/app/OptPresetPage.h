@@ -6,16 +6,8 @@
 #include <vector>
 
 #include "app/OptPage.h"
-#include "app/OptionValues.h"
-
-class QButtonGroup;
-class QComboBox;
-class QGroupBox;
 
 namespace brevimo {
-
-class CSoundSection;
-class CTagSection;
 
 // The value the Auto entry of the MP3 and OGG presets carries.
 inline constexpr int kAutoItem = 392;

@@ -5,14 +5,8 @@
 #include <vector>
 
 #include "app/OptPage.h"
-#include "app/OptionValues.h"
-
-class QComboBox;
 
 namespace brevimo {
-
-class CSoundSection;
-class CTagSection;
 
 // One WMA encoding the runtime offers.
 struct WmaOffer {

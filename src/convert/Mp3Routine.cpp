@@ -28,7 +28,7 @@ protected:
         facts.channelMode = source.GetChannelMode();
         facts.bitrate = source.GetBitrate();
         facts.monoType = s.MonoType;
-        const Mp3EncoderParams p = SelectMp3Params(s, facts);
+        const Mp3EncoderParams p = SelectMp3Encoding(s, facts);
         m_writer.SetInSampleRate(p.inRate);
         m_writer.SetChannels(p.channels);
         if (p.mode) m_writer.SetChannelMode(*p.mode);

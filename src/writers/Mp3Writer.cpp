@@ -172,7 +172,7 @@ int LimitMp3Bitrate(int kbps, int outRate) {
     return std::max(kbps, 32);
 }
 
-Mp3EncoderParams SelectMp3Params(const Mp3Options& s, const Mp3SourceFacts& src) {
+Mp3EncoderParams SelectMp3Encoding(const Mp3Options& s, const Mp3SourceFacts& src) {
     Mp3EncoderParams p;
     p.inRate = src.sampleRate;
     if (s.AutoDestMP3EncodingParam) {

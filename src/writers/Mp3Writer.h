@@ -92,6 +92,6 @@ struct Mp3SourceFacts {
     int monoType = 0;     // the run's MonoType: 1 or 2 delivers one channel of a stereo source
 };
 
-Mp3EncoderParams SelectMp3Params(const Mp3Options& options, const Mp3SourceFacts& source);
+Mp3EncoderParams SelectMp3Encoding(const Mp3Options& options, const Mp3SourceFacts& source);
 
 }  // namespace brevimo

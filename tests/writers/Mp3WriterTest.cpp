@@ -49,19 +49,19 @@ Mp3SourceFacts Facts(int typeCode, int rate, int channels, int mode = 4, int kbp
 TEST(Mp3Params, AutoLeavesTheEncoderItsDefaultsExceptForLowRates) {
     Settings s;
     s.AutoDestMP3EncodingParam = 1;
-    Mp3EncoderParams p = SelectMp3Params(s, Facts(kInputWav, 44100, 2));
+    Mp3EncoderParams p = SelectMp3Encoding(s, Facts(kInputWav, 44100, 2));
     EXPECT_EQ(p.inRate, 44100);
     EXPECT_EQ(p.channels, 2);
     EXPECT_FALSE(p.mode || p.outRate || p.bitrate);
 
-    p = SelectMp3Params(s, Facts(kInputWav, 6000, 2));
+    p = SelectMp3Encoding(s, Facts(kInputWav, 6000, 2));
     EXPECT_EQ(p.outRate, 11025);
     EXPECT_EQ(p.bitrate, 48);
     EXPECT_FALSE(p.mode);
-    p = SelectMp3Params(s, Facts(kInputWav, 8000, 1));
+    p = SelectMp3Encoding(s, Facts(kInputWav, 8000, 1));
     EXPECT_EQ(p.outRate, 11025);
     EXPECT_EQ(p.bitrate, 24);
-    EXPECT_FALSE(SelectMp3Params(s, Facts(kInputWav, 11025, 1)).outRate);
+    EXPECT_FALSE(SelectMp3Encoding(s, Facts(kInputWav, 11025, 1)).outRate);
 }
 
 TEST(Mp3Params, ManualChoices) {
@@ -89,7 +89,7 @@ TEST(Mp3Params, ManualChoices) {
     for (const auto& c : cases) {
         Mp3SourceFacts facts = c.facts;
         facts.monoType = c.monoType;
-        const Mp3EncoderParams p = SelectMp3Params(s, facts);
+        const Mp3EncoderParams p = SelectMp3Encoding(s, facts);
         EXPECT_EQ(p.mode, c.mode) << c.what;
         EXPECT_EQ(p.channels, c.channels) << c.what;
         EXPECT_EQ(p.bitrate, c.bitrate) << c.what;
@@ -101,15 +101,15 @@ TEST(Mp3Params, ManualChoices) {
     s.MP3ChannelMode = 3;
     Mp3SourceFacts selected = Facts(kInputWav, 44100, 2);
     selected.monoType = 2;
-    EXPECT_EQ(SelectMp3Params(s, selected).channels, 1);
-    EXPECT_EQ(SelectMp3Params(s, Facts(kInputWav, 44100, 2)).channels, 2);
+    EXPECT_EQ(SelectMp3Encoding(s, selected).channels, 1);
+    EXPECT_EQ(SelectMp3Encoding(s, Facts(kInputWav, 44100, 2)).channels, 2);
 
     // The stored bit rate is snapped and limited by the stored output rate.
     s.MP3BitRate = 256;
     s.MP3SampleRate = 22050;
-    EXPECT_EQ(SelectMp3Params(s, Facts(kInputWav, 44100, 2)).bitrate, 160);
+    EXPECT_EQ(SelectMp3Encoding(s, Facts(kInputWav, 44100, 2)).bitrate, 160);
     s.MP3BitRate = -5;
-    EXPECT_FALSE(SelectMp3Params(s, Facts(kInputWav, 44100, 2)).bitrate);
+    EXPECT_FALSE(SelectMp3Encoding(s, Facts(kInputWav, 44100, 2)).bitrate);
 }
 
 // Encodes `frames` frames of tones and returns the decoded stream.
