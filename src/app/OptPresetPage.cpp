@@ -87,20 +87,18 @@ void CPresetPage::Start() {
     SetEncodingEnabled(!v.autoOn);
 
     connect(m_presets, &QComboBox::currentIndexChanged, this, &CPresetPage::PresetPicked);
-    connect(m_rates, &QComboBox::currentIndexChanged, this, [this] {
-        const int r = SelectedValue(m_rates);
-        if (r == m_rate) return;
-        m_rate = r;
-        RatePicked();
-        SetCustom();
-    });
-    connect(m_seconds, &QComboBox::currentIndexChanged, this, [this] {
-        const int b = SelectedValue(m_seconds);
-        if (b == m_second) return;
-        m_second = b;
-        SecondPicked();
-        SetCustom();
-    });
+    // A value picked in a list: kept as shown, then the page's rule, then Custom.
+    auto follow = [this](QComboBox* box, int& shown, void (CPresetPage::*picked)()) {
+        connect(box, &QComboBox::currentIndexChanged, this, [this, box, &shown, picked] {
+            const int value = SelectedValue(box);
+            if (value == shown) return;
+            shown = value;
+            (this->*picked)();
+            SetCustom();
+        });
+    };
+    follow(m_rates, m_rate, &CPresetPage::RatePicked);
+    follow(m_seconds, m_second, &CPresetPage::SecondPicked);
     connect(m_channels, &QButtonGroup::idClicked, this, [this](int id) {
         if (id == m_channel) return;
         m_channel = id;
