@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "app/OptionPages.h"
+#include "app/OptWmaPage.h"
 #include "convert/Driver.h"
 #include "convert/FileList.h"
 #include "convert/ProgressSink.h"

@@ -57,11 +57,11 @@ COptSheet::COptSheet(IWindowShell& shell, const OptionValues& values, WmaOfferSo
     m_general = new COptOutputPage(shell, values.general, nullptr);
     m_mp3 = new COptMp3Page(shell, values.mp3, nullptr);
     m_wav = new COptWavPage(shell, values.wav, nullptr);
-    m_wma = new CPageWMAOptions(shell, values.wma, std::move(wmaOffers), nullptr);
+    m_wma = new COptWmaPage(shell, values.wma, std::move(wmaOffers), nullptr);
     m_ogg = new COptOggPage(shell, values.ogg, nullptr);
-    m_amr = new CAmrOptPage(shell, values.amr, nullptr);
-    m_aac = new COptAacPage(shell, false, values.aac, nullptr);
-    m_m4a = new COptAacPage(shell, true, values.m4a, nullptr);
+    m_amr = new COptAmrPage(shell, values.amr, nullptr);
+    m_aac = new COptAacPage(shell, values.aac, nullptr);
+    m_m4a = new COptM4aPage(shell, values.m4a, nullptr);
     // Each page goes into the scroll area that shows it.
     m_pages = {m_general, m_mp3, m_wav, m_wma, m_ogg, m_amr, m_aac, m_m4a};
     for (COptPage* page : m_pages) m_tabs->addTab(new CPageScroll(page, m_tabs), page->Caption());

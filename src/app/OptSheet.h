@@ -6,7 +6,14 @@
 
 #include <array>
 
-#include "app/OptionPages.h"
+#include "app/OptAacPage.h"
+#include "app/OptAmrPage.h"
+#include "app/OptM4aPage.h"
+#include "app/OptMp3Page.h"
+#include "app/OptOggPage.h"
+#include "app/OptOutputPage.h"
+#include "app/OptWavPage.h"
+#include "app/OptWmaPage.h"
 #include "app/OptionValues.h"
 #include "widgets/SkinDialog.h"
 
@@ -45,11 +52,11 @@ private:
     COptOutputPage* m_general;
     COptMp3Page* m_mp3;
     COptWavPage* m_wav;
-    CPageWMAOptions* m_wma;
+    COptWmaPage* m_wma;
     COptOggPage* m_ogg;
-    CAmrOptPage* m_amr;
+    COptAmrPage* m_amr;
     COptAacPage* m_aac;
-    COptAacPage* m_m4a;
+    COptM4aPage* m_m4a;
     std::array<COptPage*, kPageCount> m_pages{};
     int m_current = 0;
 };

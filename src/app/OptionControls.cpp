@@ -84,6 +84,17 @@ QButtonGroup* AddRadios(QWidget* owner, QLayout* layout, const std::vector<const
 
 // --- Sound ---------------------------------------------------------------------------------
 
+void Check(QButtonGroup* group, int id) {
+    if (QAbstractButton* button = group->button(id)) button->setChecked(true);
+}
+
+std::vector<std::pair<QString, int>> KbpsItems(const std::vector<int>& rates) {
+    std::vector<std::pair<QString, int>> items;
+    for (int kbps : rates) items.emplace_back(QString("%1 kbps").arg(kbps), kbps);
+    items.emplace_back(kSameAsOriginal, 0);
+    return items;
+}
+
 CSoundSection::CSoundSection(QWidget* parent) : QGroupBox("Sound", parent) {
     setObjectName("soundSection");
     auto* grid = new QGridLayout(this);

@@ -8,6 +8,8 @@
 #include <QSpinBox>
 #include <QWidget>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "app/OptionValues.h"
 
@@ -36,6 +38,9 @@ private:
     int m_spinMin, m_spinMax;
 };
 
+// The item that keeps the source's own value (stored as 0).
+inline constexpr const char* kSameAsOriginal = "Same as original file";
+
 // Adds an item per (text, value) pair.
 void AddItem(QComboBox* box, const QString& text, int value);
 // Selects the item carrying `value`; false (and the selection unchanged) when none does.
@@ -47,9 +52,14 @@ void SelectOrAddValue(QComboBox* box, int value, const QString& unit);
 // The selected item's value, or `fallback` with nothing selected.
 int SelectedValue(const QComboBox* box, int fallback = 0);
 
+// "8 kbps" ... for each bit rate, then the source's own.
+std::vector<std::pair<QString, int>> KbpsItems(const std::vector<int>& rates);
+
 // A radio group in a row or column; button i has id i.
 QButtonGroup* AddRadios(QWidget* owner, QLayout* layout, const std::vector<const char*>& texts,
                         const std::vector<const char*>& names);
+// Checks the button with that id; none when no button has it.
+void Check(QButtonGroup* group, int id);
 
 // The Sound section: amplify box, coefficient with arrows (10..3000 by 10) and the note.
 class CSoundSection : public QGroupBox {

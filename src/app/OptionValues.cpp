@@ -40,75 +40,18 @@ int Flag(int value) {
     return value ? 1 : 0;
 }
 
-}  // namespace
+// Each page's values from its record and back. The encoder values of an Auto format keep
+// what they were, for the day Auto is switched off.
 
-OptionValues CopyIn(const Settings& settings) {
-    // The sheet shows what a conversion would use: a value that fails its check shows as what
-    // loading the settings file or -s puts in its place.
-    Settings s = settings;
-    ValidateSettings(s);
-    OptionValues v;
-    v.general = {s.DestSpecifiedFolder,     s.CreateDirs,
-                 s.BrowseOutputFolder,      s.MonoType,
-                 s.OutputFiles2MyDocuments, s.FilterExts,
-                 s.EnableExtFilter,         s.DestOutputFolderOpt,
-                 s.TargetExistsOpt,         s.SimultaneousConversions};
-
-    v.mp3 = {s.AutoDestMP3EncodingParam,         s.MP3SampleRate,      s.MP3BitRate,
-             Mp3RadioFromMode(s.MP3ChannelMode), s.MP3WriteID3Version, {s.MP3ID3TagType, s.MP3Tag},
-             {s.AmplifyMp3, s.AmplifyMp3Coeff}};
-    v.wav = {s.AutoDestWAVEncodingParam,
-             s.WAVSampleRate,
-             s.WAVBitsPerSample,
-             RadioFromChannels(s.WAVChannelNum),
-             0,
-             {},
-             {s.AmplifyWav, s.AmplifyWavCoeff}};
-    v.ogg = {s.AutoDestOGGEncodingParam,
-             s.OGGSampleRate,
-             s.OGGBitRate,
-             RadioFromChannels(s.OGGChannels),
-             0,
-             {s.OGGID3TagType, s.OGGTag},
-             {s.AmplifyOGG, s.AmplifyOGGCoeff}};
-    v.wma = {s.AutoDestWMAEncodingParam,
-             s.WMABitRate,
-             s.WMASampleRate,
-             s.WMAChannels,
-             {s.WMAID3TagType, s.WMATag},
-             {s.AmplifyWMA, s.AmplifyWMACoeff}};
-    v.amr = {s.AMRType,
-             s.AMRMode,
-             s.AMRWBMode,
-             s.AMRDTX,
-             s.AWBMode,
-             s.AWBDTX,
-             {s.AmplifyAMR, s.AmplifyAMRCoef}};
-    v.aac = {s.AutoDestAACEncodingParam,
-             Flag(s.AACVBR),
-             s.AACVBRQuality,
-             s.AACABRBitRate,
-             Flag(s.AACMpegVersion),
-             s.AACEnableTNS,
-             s.AACEnableMidside,
-             s.AACBlockType,
-             {},
-             {s.AmplifyAAC, s.AmplifyAACCoef}};
-    v.m4a = {s.AutoDestM4AEncodingParam,
-             Flag(s.M4AVBR),
-             s.M4AVBRQuality,
-             s.M4AABRBitRate,
-             0,
-             s.M4AEnableTNS,
-             s.M4AEnableMidside,
-             s.M4ABlockType,
-             {s.M4AID3TagType, s.M4ATag},
-             {s.AmplifyM4A, s.AmplifyM4ACoef}};
-    return v;
+GeneralPageValues GeneralPage(const GeneralOptions& s) {
+    return {s.DestSpecifiedFolder,     s.CreateDirs,
+            s.BrowseOutputFolder,      s.MonoType,
+            s.OutputFiles2MyDocuments, s.FilterExts,
+            s.EnableExtFilter,         s.DestOutputFolderOpt,
+            s.TargetExistsOpt,         s.SimultaneousConversions};
 }
 
-void CopyOut(const OptionValues& v, Settings& s) {
-    const GeneralPageValues& g = v.general;
+void StoreGeneralPage(const GeneralPageValues& g, GeneralOptions& s) {
     s.DestSpecifiedFolder = g.customFolder;
     s.CreateDirs = g.createDirs;
     s.BrowseOutputFolder = g.browseOutput;
@@ -119,87 +62,200 @@ void CopyOut(const OptionValues& v, Settings& s) {
     s.DestOutputFolderOpt = g.folderRule;
     s.TargetExistsOpt = g.existsRule;
     s.SimultaneousConversions = g.simultaneous;
+}
 
-    // The encoder values of an Auto format keep what they were, for the day Auto is switched off.
-    s.AutoDestMP3EncodingParam = v.mp3.autoOn ? 1 : 0;
-    if (!v.mp3.autoOn) {
-        s.MP3BitRate = v.mp3.second;
-        s.MP3SampleRate = v.mp3.sampleRate;
-        s.MP3ChannelMode = Mp3ModeFromRadio(v.mp3.channel);
+PresetPageValues Mp3Page(const Mp3Options& s) {
+    return {s.AutoDestMP3EncodingParam,         s.MP3SampleRate,      s.MP3BitRate,
+            Mp3RadioFromMode(s.MP3ChannelMode), s.MP3WriteID3Version, {s.MP3ID3TagType, s.MP3Tag},
+            {s.AmplifyMp3, s.AmplifyMp3Coeff}};
+}
+
+void StoreMp3Page(const PresetPageValues& v, Mp3Options& s) {
+    s.AutoDestMP3EncodingParam = v.autoOn ? 1 : 0;
+    if (!v.autoOn) {
+        s.MP3BitRate = v.second;
+        s.MP3SampleRate = v.sampleRate;
+        s.MP3ChannelMode = Mp3ModeFromRadio(v.channel);
     }
-    s.MP3ID3TagType = v.mp3.tags.tagType;
-    s.MP3Tag = v.mp3.tags.tag;
-    s.MP3WriteID3Version = v.mp3.id3Version;
-    s.AmplifyMp3 = v.mp3.sound.amplify;
-    s.AmplifyMp3Coeff = v.mp3.sound.coeff;
+    s.MP3ID3TagType = v.tags.tagType;
+    s.MP3Tag = v.tags.tag;
+    s.MP3WriteID3Version = v.id3Version;
+    s.AmplifyMp3 = v.sound.amplify;
+    s.AmplifyMp3Coeff = v.sound.coeff;
+}
 
-    s.AutoDestWAVEncodingParam = v.wav.autoOn ? 1 : 0;
-    if (!v.wav.autoOn) {
-        s.WAVSampleRate = v.wav.sampleRate;
-        s.WAVBitsPerSample = v.wav.second;
-        s.WAVChannelNum = ChannelsFromRadio(v.wav.channel);
+PresetPageValues WavPage(const WavOptions& s) {
+    return {s.AutoDestWAVEncodingParam,
+            s.WAVSampleRate,
+            s.WAVBitsPerSample,
+            RadioFromChannels(s.WAVChannelNum),
+            0,
+            {},
+            {s.AmplifyWav, s.AmplifyWavCoeff}};
+}
+
+void StoreWavPage(const PresetPageValues& v, WavOptions& s) {
+    s.AutoDestWAVEncodingParam = v.autoOn ? 1 : 0;
+    if (!v.autoOn) {
+        s.WAVSampleRate = v.sampleRate;
+        s.WAVBitsPerSample = v.second;
+        s.WAVChannelNum = ChannelsFromRadio(v.channel);
     }
-    s.AmplifyWav = v.wav.sound.amplify;
-    s.AmplifyWavCoeff = v.wav.sound.coeff;
+    s.AmplifyWav = v.sound.amplify;
+    s.AmplifyWavCoeff = v.sound.coeff;
+}
 
-    s.AutoDestWMAEncodingParam = v.wma.autoOn ? 1 : 0;
-    if (!v.wma.autoOn) {
-        s.WMABitRate = v.wma.bitRate;
-        s.WMASampleRate = v.wma.sampleRate;
-        s.WMAChannels = v.wma.channels;
+PresetPageValues OggPage(const OggOptions& s) {
+    return {s.AutoDestOGGEncodingParam,
+            s.OGGSampleRate,
+            s.OGGBitRate,
+            RadioFromChannels(s.OGGChannels),
+            0,
+            {s.OGGID3TagType, s.OGGTag},
+            {s.AmplifyOGG, s.AmplifyOGGCoeff}};
+}
+
+void StoreOggPage(const PresetPageValues& v, OggOptions& s) {
+    s.AutoDestOGGEncodingParam = v.autoOn ? 1 : 0;
+    if (!v.autoOn) {
+        s.OGGBitRate = v.second;
+        s.OGGSampleRate = v.sampleRate;
+        s.OGGChannels = ChannelsFromRadio(v.channel);
     }
-    s.WMAID3TagType = v.wma.tags.tagType;
-    s.WMATag = v.wma.tags.tag;
-    s.AmplifyWMA = v.wma.sound.amplify;
-    s.AmplifyWMACoeff = v.wma.sound.coeff;
+    s.OGGID3TagType = v.tags.tagType;
+    s.OGGTag = v.tags.tag;
+    s.AmplifyOGG = v.sound.amplify;
+    s.AmplifyOGGCoeff = v.sound.coeff;
+}
 
-    s.AutoDestOGGEncodingParam = v.ogg.autoOn ? 1 : 0;
-    if (!v.ogg.autoOn) {
-        s.OGGBitRate = v.ogg.second;
-        s.OGGSampleRate = v.ogg.sampleRate;
-        s.OGGChannels = ChannelsFromRadio(v.ogg.channel);
+WmaPageValues WmaPage(const WmaOptions& s) {
+    return {s.AutoDestWMAEncodingParam,
+            s.WMABitRate,
+            s.WMASampleRate,
+            s.WMAChannels,
+            {s.WMAID3TagType, s.WMATag},
+            {s.AmplifyWMA, s.AmplifyWMACoeff}};
+}
+
+void StoreWmaPage(const WmaPageValues& v, WmaOptions& s) {
+    s.AutoDestWMAEncodingParam = v.autoOn ? 1 : 0;
+    if (!v.autoOn) {
+        s.WMABitRate = v.bitRate;
+        s.WMASampleRate = v.sampleRate;
+        s.WMAChannels = v.channels;
     }
-    s.OGGID3TagType = v.ogg.tags.tagType;
-    s.OGGTag = v.ogg.tags.tag;
-    s.AmplifyOGG = v.ogg.sound.amplify;
-    s.AmplifyOGGCoeff = v.ogg.sound.coeff;
+    s.WMAID3TagType = v.tags.tagType;
+    s.WMATag = v.tags.tag;
+    s.AmplifyWMA = v.sound.amplify;
+    s.AmplifyWMACoeff = v.sound.coeff;
+}
 
-    s.AMRType = v.amr.type;
-    s.AMRMode = v.amr.nbMode;
-    s.AMRWBMode = v.amr.wbMode;
-    s.AMRDTX = v.amr.dtx;
-    s.AWBMode = v.amr.awbMode;
-    s.AWBDTX = v.amr.awbDtx;
-    s.AmplifyAMR = v.amr.sound.amplify;
-    s.AmplifyAMRCoef = v.amr.sound.coeff;
+AmrPageValues AmrPage(const AmrOptions& s) {
+    return {s.AMRType,
+            s.AMRMode,
+            s.AMRWBMode,
+            s.AMRDTX,
+            s.AWBMode,
+            s.AWBDTX,
+            {s.AmplifyAMR, s.AmplifyAMRCoef}};
+}
 
-    s.AutoDestAACEncodingParam = v.aac.autoOn ? 1 : 0;
-    if (!v.aac.autoOn) {
-        s.AACVBR = v.aac.vbr;
-        s.AACVBRQuality = v.aac.quality;
-        s.AACABRBitRate = v.aac.abrBitRate;
-        s.AACMpegVersion = v.aac.mpegVersion;
-        s.AACEnableTNS = v.aac.tns;
-        s.AACEnableMidside = v.aac.midSide;
-        s.AACBlockType = v.aac.blockType;
+void StoreAmrPage(const AmrPageValues& v, AmrOptions& s) {
+    s.AMRType = v.type;
+    s.AMRMode = v.nbMode;
+    s.AMRWBMode = v.wbMode;
+    s.AMRDTX = v.dtx;
+    s.AWBMode = v.awbMode;
+    s.AWBDTX = v.awbDtx;
+    s.AmplifyAMR = v.sound.amplify;
+    s.AmplifyAMRCoef = v.sound.coeff;
+}
+
+AacPageValues AacPage(const AacOptions& s) {
+    return {s.AutoDestAACEncodingParam,
+            Flag(s.AACVBR),
+            s.AACVBRQuality,
+            s.AACABRBitRate,
+            Flag(s.AACMpegVersion),
+            s.AACEnableTNS,
+            s.AACEnableMidside,
+            s.AACBlockType,
+            {},
+            {s.AmplifyAAC, s.AmplifyAACCoef}};
+}
+
+void StoreAacPage(const AacPageValues& v, AacOptions& s) {
+    s.AutoDestAACEncodingParam = v.autoOn ? 1 : 0;
+    if (!v.autoOn) {
+        s.AACVBR = v.vbr;
+        s.AACVBRQuality = v.quality;
+        s.AACABRBitRate = v.abrBitRate;
+        s.AACMpegVersion = v.mpegVersion;
+        s.AACEnableTNS = v.tns;
+        s.AACEnableMidside = v.midSide;
+        s.AACBlockType = v.blockType;
     }
-    s.AmplifyAAC = v.aac.sound.amplify;
-    s.AmplifyAACCoef = v.aac.sound.coeff;
+    s.AmplifyAAC = v.sound.amplify;
+    s.AmplifyAACCoef = v.sound.coeff;
+}
 
-    s.AutoDestM4AEncodingParam = v.m4a.autoOn ? 1 : 0;
-    if (!v.m4a.autoOn) {
-        s.M4AVBR = v.m4a.vbr;
-        s.M4AVBRQuality = v.m4a.quality;
-        s.M4AABRBitRate = v.m4a.abrBitRate;
-        s.M4AEnableTNS = v.m4a.tns;
-        s.M4AEnableMidside = v.m4a.midSide;
-        s.M4ABlockType = v.m4a.blockType;
+AacPageValues M4aPage(const M4aOptions& s) {
+    return {s.AutoDestM4AEncodingParam,
+            Flag(s.M4AVBR),
+            s.M4AVBRQuality,
+            s.M4AABRBitRate,
+            0,
+            s.M4AEnableTNS,
+            s.M4AEnableMidside,
+            s.M4ABlockType,
+            {s.M4AID3TagType, s.M4ATag},
+            {s.AmplifyM4A, s.AmplifyM4ACoef}};
+}
+
+void StoreM4aPage(const AacPageValues& v, M4aOptions& s) {
+    s.AutoDestM4AEncodingParam = v.autoOn ? 1 : 0;
+    if (!v.autoOn) {
+        s.M4AVBR = v.vbr;
+        s.M4AVBRQuality = v.quality;
+        s.M4AABRBitRate = v.abrBitRate;
+        s.M4AEnableTNS = v.tns;
+        s.M4AEnableMidside = v.midSide;
+        s.M4ABlockType = v.blockType;
     }
-    s.M4AID3TagType = v.m4a.tags.tagType;
-    s.M4ATag = v.m4a.tags.tag;
-    s.AmplifyM4A = v.m4a.sound.amplify;
-    s.AmplifyM4ACoef = v.m4a.sound.coeff;
+    s.M4AID3TagType = v.tags.tagType;
+    s.M4ATag = v.tags.tag;
+    s.AmplifyM4A = v.sound.amplify;
+    s.AmplifyM4ACoef = v.sound.coeff;
+}
 
+}  // namespace
+
+OptionValues CopyIn(const Settings& settings) {
+    // The sheet shows what a conversion would use: a value that fails its check shows as what
+    // loading the settings file or -s puts in its place.
+    Settings s = settings;
+    ValidateSettings(s);
+    OptionValues v;
+    v.general = GeneralPage(s);
+    v.mp3 = Mp3Page(s);
+    v.wav = WavPage(s);
+    v.ogg = OggPage(s);
+    v.wma = WmaPage(s);
+    v.amr = AmrPage(s);
+    v.aac = AacPage(s);
+    v.m4a = M4aPage(s);
+    return v;
+}
+
+void CopyOut(const OptionValues& v, Settings& s) {
+    StoreGeneralPage(v.general, s);
+    StoreMp3Page(v.mp3, s);
+    StoreWavPage(v.wav, s);
+    StoreWmaPage(v.wma, s);
+    StoreOggPage(v.ogg, s);
+    StoreAmrPage(v.amr, s);
+    StoreAacPage(v.aac, s);
+    StoreM4aPage(v.m4a, s);
     // The pages refuse what they can point at; what they cannot (a coefficient left out of
     // range behind an amplify box switched off) is stored as its check makes it.
     ValidateSettings(s);

@@ -32,12 +32,12 @@ class CAacFamilyRoutine : public CConversionRoutine {
 protected:
     int RenderRate(const Settings&) const override { return 44100; }
 
-    // Open, the settings unless they are chosen automatically, Start.
-    bool OpenAndStart(const std::string& path, const TargetFormat& target, bool automatic,
-                      const AacEncoding& encoding) {
+    // Open, the encoding the options chose (none: the encoder's own), Start.
+    bool OpenAndStart(const std::string& path, const TargetFormat& target,
+                      const std::optional<AacEncoding>& encoding) {
         if (!m_writer.Open(path, target.sampleRate, target.channels, target.bitsPerSample))
             return false;
-        if (!automatic) ApplyAacEncoding(encoding, target.channels, *m_writer.Configuration());
+        if (encoding) ApplyAacEncoding(*encoding, target.channels, *m_writer.Configuration());
         if (!m_writer.Start()) {
             m_writer.Close();
             return false;
@@ -65,8 +65,7 @@ protected:
     bool SetUp(const RoutineContext& ctx, CAudioSource& source, TargetFormat& target) override {
         const Settings& s = ctx.settings;
         AacTarget(source, s.AmplifyAAC, s.AmplifyAACCoef, target);
-        return OpenAndStart(ctx.targetPath, target, s.AutoDestAACEncodingParam != 0,
-                            AacEncodingOf(s));
+        return OpenAndStart(ctx.targetPath, target, SelectAacEncoding(s));
     }
 };
 
@@ -75,9 +74,7 @@ protected:
     bool SetUp(const RoutineContext& ctx, CAudioSource& source, TargetFormat& target) override {
         const Settings& s = ctx.settings;
         AacTarget(source, s.AmplifyM4A, s.AmplifyM4ACoef, target);
-        if (!OpenAndStart(ctx.targetPath, target, s.AutoDestM4AEncodingParam != 0,
-                          M4aEncodingOf(s)))
-            return false;
+        if (!OpenAndStart(ctx.targetPath, target, SelectM4aEncoding(s))) return false;
         TagStep(ctx, source);
         return true;
     }

@@ -8,24 +8,24 @@ namespace brevimo {
 
 namespace {
 
-bool NarrowBand(const Settings& s) {
-    return s.OutputFormat == kFormatAmr && s.AMRType == 0;
+AmrEncoding EncodingOf(const Settings& s) {
+    return SelectAmrEncoding(s, s.OutputFormat == kFormatAwb);
 }
 
 class CAmrRoutine : public CConversionRoutine {
 protected:
-    int RenderRate(const Settings& s) const override { return NarrowBand(s) ? 8000 : 16000; }
+    int RenderRate(const Settings& s) const override { return EncodingOf(s).sampleRate; }
 
     bool SetUp(const RoutineContext& ctx, CAudioSource&, TargetFormat& target) override {
         const Settings& s = ctx.settings;
-        const bool narrow = NarrowBand(s);
-        const bool awb = s.OutputFormat == kFormatAwb;
+        const AmrEncoding e = EncodingOf(s);
+        const bool narrow = e.narrowBand;
         m_writer.SetNarrowBand(narrow);
-        m_writer.SetDtx(awb ? s.AWBDTX : s.AMRDTX);
+        m_writer.SetDtx(e.dtx);
         if (narrow)
-            m_writer.SetNbMode(s.AMRMode);
+            m_writer.SetNbMode(e.mode);
         else
-            m_writer.SetWbMode(awb ? s.AWBMode : s.AMRWBMode);
+            m_writer.SetWbMode(e.mode);
         if (!m_writer.Open(ctx.targetPath)) {
             m_writer.Close();
             return false;

@@ -27,7 +27,8 @@ protected:
         facts.channels = source.GetOutputChannels();
         facts.channelMode = source.GetChannelMode();
         facts.bitrate = source.GetBitrate();
-        const Mp3EncoderParams p = SelectMp3Params(s, facts);
+        facts.monoType = s.MonoType;
+        const Mp3EncoderParams p = SelectMp3Encoding(s, facts);
         m_writer.SetInSampleRate(p.inRate);
         m_writer.SetChannels(p.channels);
         if (p.mode) m_writer.SetChannelMode(*p.mode);

@@ -15,18 +15,12 @@ protected:
 
     bool SetUp(const RoutineContext& ctx, CAudioSource& source, TargetFormat& target) override {
         const Settings& s = ctx.settings;
-        if (s.AutoDestWAVEncodingParam) {
-            target.sampleRate = source.GetSampleRate();
-            target.bitsPerSample = source.GetBitsPerSample();
-            target.channels = source.GetOutputChannels();
-            target.conditioning = Conditioning::kNone;
-        } else {
-            target.sampleRate = s.WAVSampleRate > 0 ? s.WAVSampleRate : source.GetSampleRate();
-            target.channels = s.WAVChannelNum > 0 ? s.WAVChannelNum : source.GetOutputChannels();
-            target.bitsPerSample =
-                s.WAVBitsPerSample > 0 ? s.WAVBitsPerSample : source.GetBitsPerSample();
-            target.conditioning = Conditioning::kWhole;
-        }
+        const WavEncoding e = SelectWavEncoding(
+            s, {source.GetSampleRate(), source.GetOutputChannels(), source.GetBitsPerSample()});
+        target.sampleRate = e.sampleRate;
+        target.channels = e.channels;
+        target.bitsPerSample = e.bitsPerSample;
+        target.conditioning = e.asSource ? Conditioning::kNone : Conditioning::kWhole;
         // The writer knows 8 and 16 bits, one or two channels; other stored values cannot be
         // honoured and end the file as a failure instead of producing a wrong header.
         if ((target.bitsPerSample != 8 && target.bitsPerSample != 16) ||

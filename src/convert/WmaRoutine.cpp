@@ -23,19 +23,7 @@ protected:
         const int srcRate = source.GetSampleRate();
         const int srcChannels = source.GetOutputChannels();
         m_width = source.GetBitsPerSample();
-
-        int rate, channels, bitrate;
-        if (s.AutoDestWMAEncodingParam) {
-            rate = srcRate;
-            channels = srcChannels;
-            const int perChannel = rate < 22050 ? 16000 : rate < 44100 ? 32000 : 64000;
-            bitrate = channels * perChannel;
-        } else {
-            rate = s.WMASampleRate;
-            channels = s.WMAChannels;
-            bitrate = s.WMABitRate;
-        }
-        const WmaFormat* format = FindWmaFormat(*ctx.wmaFormats, rate, bitrate, channels);
+        const WmaFormat* format = SelectWmaFormat(s, *ctx.wmaFormats, {srcRate, srcChannels});
         if (!format) return false;
 
         m_writer.SetOutputPath(ctx.targetPath);

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <system_error>
 #include <thread>
+#include <type_traits>
 #include <utility>
 
 #include "base/PathUtils.h"
@@ -15,22 +16,26 @@ namespace {
 
 using Validate = int (*)(int);
 
-// One stored value of the Options group: an integer or a text member, its save group and the
-// check applied when it is loaded or set.
+// One stored value of a record of the Options group: an integer or a text member, its save
+// group and the check applied when it is loaded or set.
+template <class Record>
 struct Value {
     std::string_view name;
-    int Settings::*number = nullptr;
-    std::string Settings::*text = nullptr;
+    int Record::*number = nullptr;
+    std::string Record::*text = nullptr;
     int group = kSaveOptions;
     Validate validate = nullptr;
 };
 
-constexpr Value Int(std::string_view name, int Settings::*member, Validate validate,
-                    int group = kSaveOptions) {
+// An integer cannot be listed without its check.
+template <class Record>
+constexpr Value<Record> Int(std::string_view name, int Record::*member, Validate validate,
+                            int group = kSaveOptions) {
     return {name, member, nullptr, group, validate};
 }
-constexpr Value Text(std::string_view name, std::string Settings::*member,
-                     int group = kSaveOptions) {
+template <class Record>
+constexpr Value<Record> Text(std::string_view name, std::string Record::*member,
+                             int group = kSaveOptions) {
     return {name, nullptr, member, group, nullptr};
 }
 
@@ -89,94 +94,138 @@ constexpr Validate kOggBitRate = [](int v) {
     return SourceOrInRange<8, 480, 128>(v > 1000 ? v / 1000 : v);
 };
 
-#define INT(name, ...) Int(#name, &Settings::name __VA_OPT__(, ) __VA_ARGS__)
-#define TEXT(name, ...) Text(#name, &Settings::name __VA_OPT__(, ) __VA_ARGS__)
+#define INT(R, name, ...) Int(#name, &R::name __VA_OPT__(, ) __VA_ARGS__)
+#define TEXT(R, name, ...) Text(#name, &R::name __VA_OPT__(, ) __VA_ARGS__)
 
-// Every value of the Options group, in load order. Each save group writes its own values in
-// this same order.
-constexpr Value kValues[] = {
-    TEXT(Folder, kSaveFolder),
-    INT(DestOutputFolderOpt, (OneOf<kFolderRules, kFolderSameAsSource>)),
-    TEXT(DestSpecifiedFolder),
-    INT(CreateDirs, kFlag),
-    INT(BrowseOutputFolder, kFlag),
-    INT(OutputFiles2MyDocuments, kFlag),
-    INT(TargetExistsOpt, (OneOf<kExistsRules, kExistsRename>)),
-    INT(MonoType, (InRange<0, 2, 0>)),
-    INT(EnableExtFilter, kFlag),
-    TEXT(FilterExts),
-    INT(SimultaneousConversions, kSimultaneous),
-    INT(OutputFormat, (OneOf<kFormatCodes, kFormatMp3>), kSaveWindow),
+// Each record's values. A record of more than one table had values added after the other
+// formats' were stored; ForEachValue below walks the tables in the stored order.
+constexpr Value<GeneralOptions> kGeneralValues[] = {
+    TEXT(GeneralOptions, Folder, kSaveFolder),
+    INT(GeneralOptions, DestOutputFolderOpt, (OneOf<kFolderRules, kFolderSameAsSource>)),
+    TEXT(GeneralOptions, DestSpecifiedFolder),
+    INT(GeneralOptions, CreateDirs, kFlag),
+    INT(GeneralOptions, BrowseOutputFolder, kFlag),
+    INT(GeneralOptions, OutputFiles2MyDocuments, kFlag),
+    INT(GeneralOptions, TargetExistsOpt, (OneOf<kExistsRules, kExistsRename>)),
+    INT(GeneralOptions, MonoType, (InRange<0, 2, 0>)),
+    INT(GeneralOptions, EnableExtFilter, kFlag),
+    TEXT(GeneralOptions, FilterExts),
+    INT(GeneralOptions, SimultaneousConversions, kSimultaneous),
+    INT(GeneralOptions, OutputFormat, (OneOf<kFormatCodes, kFormatMp3>), kSaveWindow),
+};
+// The Options sheet's own state, stored last.
+constexpr Value<GeneralOptions> kSheetValues[] = {
+    INT(GeneralOptions, OptStartPageIndex, (InRange<0, kOptionPageCount - 1, 0>), kSaveWindow),
+};
 
-    INT(AutoDestMP3EncodingParam, kFlag),
-    INT(MP3BitRate, (SourceOrInRange<8, 320, 128>)),  // kbit/s; the encoder takes the nearest
-    INT(MP3SampleRate, (OneOf<kMp3Rates, 44100>)),
-    INT(MP3ChannelMode, kMp3ChannelMode),
+constexpr Value<Mp3Options> kMp3Encoding[] = {
+    INT(Mp3Options, AutoDestMP3EncodingParam, kFlag),
+    INT(Mp3Options, MP3BitRate,
+        (SourceOrInRange<8, 320, 128>)),  // kbit/s; the encoder takes the nearest
+    INT(Mp3Options, MP3SampleRate, (OneOf<kMp3Rates, 44100>)),
+    INT(Mp3Options, MP3ChannelMode, kMp3ChannelMode),
+};
+constexpr Value<Mp3Options> kMp3TagsAndSound[] = {
+    INT(Mp3Options, MP3ID3TagType, kTagType),
+    INT(Mp3Options, MP3WriteID3Version, (InRange<0, 2, 1>)),
+    INT(Mp3Options, AmplifyMp3, kFlag),
+    INT(Mp3Options, AmplifyMp3Coeff, kCoeff),
+};
 
-    INT(AutoDestWAVEncodingParam, kFlag),
-    INT(WAVSampleRate, (OneOf<kWavRates, 44100>)),
-    INT(WAVBitsPerSample, (OneOf<kWavBits, 16>)),
-    INT(WAVChannelNum, kZeroToTwo),
+constexpr Value<WavOptions> kWavEncoding[] = {
+    INT(WavOptions, AutoDestWAVEncodingParam, kFlag),
+    INT(WavOptions, WAVSampleRate, (OneOf<kWavRates, 44100>)),
+    INT(WavOptions, WAVBitsPerSample, (OneOf<kWavBits, 16>)),
+    INT(WavOptions, WAVChannelNum, kZeroToTwo),
+};
+constexpr Value<WavOptions> kWavSound[] = {
+    INT(WavOptions, AmplifyWav, kFlag),
+    INT(WavOptions, AmplifyWavCoeff, kCoeff),
+};
 
-    INT(AutoDestWMAEncodingParam, kFlag),
+constexpr Value<WmaOptions> kWmaValues[] = {
+    INT(WmaOptions, AutoDestWMAEncodingParam, kFlag),
     // The span of the runtime's formats, of which the nearest is taken.
-    INT(WMABitRate, (InRange<1000, 320000, 128000>)),
-    INT(WMASampleRate, (InRange<8000, 48000, 44100>)),
-    INT(WMAChannels, kOneOrTwo),
-    INT(WMAID3TagType, kTagType),
-    INT(AmplifyWMA, kFlag),
-    INT(AmplifyWMACoeff, kCoeff),
+    INT(WmaOptions, WMABitRate, (InRange<1000, 320000, 128000>)),
+    INT(WmaOptions, WMASampleRate, (InRange<8000, 48000, 44100>)),
+    INT(WmaOptions, WMAChannels, kOneOrTwo),
+    INT(WmaOptions, WMAID3TagType, kTagType),
+    INT(WmaOptions, AmplifyWMA, kFlag),
+    INT(WmaOptions, AmplifyWMACoeff, kCoeff),
+};
 
-    INT(AutoDestOGGEncodingParam, kFlag),
-    INT(OGGBitRate, kOggBitRate),  // kbit/s; the encoder takes the nearest it accepts
-    INT(OGGSampleRate, (OneOf<kMp3Rates, 44100>)),
-    INT(OGGChannels, kZeroToTwo),
-    INT(OGGID3TagType, kTagType),
-    INT(AmplifyOGG, kFlag),
-    INT(AmplifyOGGCoeff, kCoeff),
+constexpr Value<OggOptions> kOggValues[] = {
+    INT(OggOptions, AutoDestOGGEncodingParam, kFlag),
+    INT(OggOptions, OGGBitRate, kOggBitRate),  // kbit/s; the encoder takes the nearest it accepts
+    INT(OggOptions, OGGSampleRate, (OneOf<kMp3Rates, 44100>)),
+    INT(OggOptions, OGGChannels, kZeroToTwo),
+    INT(OggOptions, OGGID3TagType, kTagType),
+    INT(OggOptions, AmplifyOGG, kFlag),
+    INT(OggOptions, AmplifyOGGCoeff, kCoeff),
+};
 
-    INT(AutoDestAACEncodingParam, kFlag),
-    INT(AACVBR, kFlag),
-    INT(AACVBRQuality, kAacQuality),
-    INT(AACABRBitRate, kAacBitRate),
-    INT(AACMpegVersion, (InRange<0, 1, 0>)),
-    INT(AACEnableTNS, kFlag),
-    INT(AACEnableMidside, kFlag),
-    INT(AACBlockType, kBlockType),
-    INT(AmplifyAAC, kFlag),
-    INT(AmplifyAACCoef, kCoeff),
+constexpr Value<AacOptions> kAacValues[] = {
+    INT(AacOptions, AutoDestAACEncodingParam, kFlag),
+    INT(AacOptions, AACVBR, kFlag),
+    INT(AacOptions, AACVBRQuality, kAacQuality),
+    INT(AacOptions, AACABRBitRate, kAacBitRate),
+    INT(AacOptions, AACMpegVersion, (InRange<0, 1, 0>)),
+    INT(AacOptions, AACEnableTNS, kFlag),
+    INT(AacOptions, AACEnableMidside, kFlag),
+    INT(AacOptions, AACBlockType, kBlockType),
+    INT(AacOptions, AmplifyAAC, kFlag),
+    INT(AacOptions, AmplifyAACCoef, kCoeff),
+};
 
-    INT(AutoDestM4AEncodingParam, kFlag),
-    INT(M4AVBR, kFlag),
-    INT(M4AVBRQuality, kAacQuality),
-    INT(M4AABRBitRate, kAacBitRate),
-    INT(M4AEnableTNS, kFlag),
-    INT(M4AEnableMidside, kFlag),
-    INT(M4ABlockType, kBlockType),
-    INT(M4AID3TagType, kTagType),
-    INT(AmplifyM4A, kFlag),
-    INT(AmplifyM4ACoef, kCoeff),
+constexpr Value<M4aOptions> kM4aValues[] = {
+    INT(M4aOptions, AutoDestM4AEncodingParam, kFlag),
+    INT(M4aOptions, M4AVBR, kFlag),
+    INT(M4aOptions, M4AVBRQuality, kAacQuality),
+    INT(M4aOptions, M4AABRBitRate, kAacBitRate),
+    INT(M4aOptions, M4AEnableTNS, kFlag),
+    INT(M4aOptions, M4AEnableMidside, kFlag),
+    INT(M4aOptions, M4ABlockType, kBlockType),
+    INT(M4aOptions, M4AID3TagType, kTagType),
+    INT(M4aOptions, AmplifyM4A, kFlag),
+    INT(M4aOptions, AmplifyM4ACoef, kCoeff),
+};
 
-    INT(AMRType, (InRange<0, 1, 0>)),
-    INT(AMRMode, kNbMode),
-    INT(AMRWBMode, kWbMode),
-    INT(AMRDTX, kFlag),
-    INT(AWBMode, kWbMode),
-    INT(AWBDTX, kFlag),
-    INT(AmplifyAMR, kFlag),
-    INT(AmplifyAMRCoef, kCoeff),
-
-    INT(MP3ID3TagType, kTagType),
-    INT(MP3WriteID3Version, (InRange<0, 2, 1>)),
-    INT(AmplifyMp3, kFlag),
-    INT(AmplifyMp3Coeff, kCoeff),
-    INT(AmplifyWav, kFlag),
-    INT(AmplifyWavCoeff, kCoeff),
-    INT(OptStartPageIndex, (InRange<0, kOptionPageCount - 1, 0>), kSaveWindow),
+constexpr Value<AmrOptions> kAmrValues[] = {
+    INT(AmrOptions, AMRType, (InRange<0, 1, 0>)),
+    INT(AmrOptions, AMRMode, kNbMode),
+    INT(AmrOptions, AMRWBMode, kWbMode),
+    INT(AmrOptions, AMRDTX, kFlag),
+    INT(AmrOptions, AWBMode, kWbMode),
+    INT(AmrOptions, AWBDTX, kFlag),
+    INT(AmrOptions, AmplifyAMR, kFlag),
+    INT(AmrOptions, AmplifyAMRCoef, kCoeff),
 };
 
 #undef INT
 #undef TEXT
+
+// Calls f(value, record) for every value of the Options group, in load order; each save group
+// writes its own values in this same order. `S` is Settings or const Settings.
+template <class Record, size_t N, class S, class F>
+void ForEachIn(const Value<Record> (&table)[N], S& settings, F& f) {
+    auto& record =
+        static_cast<std::conditional_t<std::is_const_v<S>, const Record, Record>&>(settings);
+    for (const Value<Record>& v : table) f(v, record);
+}
+template <class S, class F>
+void ForEachValue(S& settings, F&& f) {
+    ForEachIn(kGeneralValues, settings, f);
+    ForEachIn(kMp3Encoding, settings, f);
+    ForEachIn(kWavEncoding, settings, f);
+    ForEachIn(kWmaValues, settings, f);
+    ForEachIn(kOggValues, settings, f);
+    ForEachIn(kAacValues, settings, f);
+    ForEachIn(kM4aValues, settings, f);
+    ForEachIn(kAmrValues, settings, f);
+    ForEachIn(kMp3TagsAndSound, settings, f);
+    ForEachIn(kWavSound, settings, f);
+    ForEachIn(kSheetValues, settings, f);
+}
 
 // One value of a Tag option group, in save order: the eight texts, then the integers.
 struct TagValue {
@@ -215,10 +264,10 @@ struct TagGroup {
 };
 
 constexpr TagGroup kTagGroups[] = {
-    {"Options/MP3Tag", "MP3Tag", &Settings::MP3Tag},
-    {"Options/OGGTag", "OGGTag", &Settings::OGGTag},
-    {"Options/WMATag", "WMATag", &Settings::WMATag},
-    {"Options/M4ATag", "M4ATag", &Settings::M4ATag},
+    {"Options/MP3Tag", "MP3Tag", &Mp3Options::MP3Tag},
+    {"Options/OGGTag", "OGGTag", &OggOptions::OGGTag},
+    {"Options/WMATag", "WMATag", &WmaOptions::WMATag},
+    {"Options/M4ATag", "M4ATag", &M4aOptions::M4ATag},
 };
 
 // `n` through its check; a value the check changes is described in `notes`.
@@ -290,16 +339,16 @@ bool LoadSettings(Settings& settings, ISettingsStore& store, std::vector<std::st
         RebuildExtFilter(settings);
         return true;
     }
-    for (const Value& v : kValues) {
+    ForEachValue(settings, [&](const auto& v, auto& record) {
         if (v.text) {
             std::string text;
-            if (store.ReadText(kOptionsGroup, v.name, text)) settings.*v.text = std::move(text);
+            if (store.ReadText(kOptionsGroup, v.name, text)) record.*v.text = std::move(text);
         } else {
             int32_t n;
             if (store.ReadInt(kOptionsGroup, v.name, n))
-                settings.*v.number = Checked(v.validate, v.name, n, notes);
+                record.*v.number = Checked(v.validate, v.name, n, notes);
         }
-    }
+    });
     RebuildExtFilter(settings);
     for (const TagGroup& g : kTagGroups) LoadTagGroup(store, g, settings.*g.options, notes);
     store.Close();
@@ -307,8 +356,9 @@ bool LoadSettings(Settings& settings, ISettingsStore& store, std::vector<std::st
 }
 
 void ValidateSettings(Settings& settings, std::vector<std::string>* notes) {
-    for (const Value& v : kValues)
-        if (v.number) settings.*v.number = Checked(v.validate, v.name, settings.*v.number, notes);
+    ForEachValue(settings, [&](const auto& v, auto& record) {
+        if (v.number) record.*v.number = Checked(v.validate, v.name, record.*v.number, notes);
+    });
     for (const TagGroup& g : kTagGroups) {
         TagOptions& tag = settings.*g.options;
         for (const TagValue& v : kTagValues)
@@ -323,13 +373,13 @@ int SaveSettings(const Settings& settings, ISettingsStore& store, int groups) {
     if (!store.OpenForWrite()) return 1;
     for (int group : {kSaveWindow, kSaveFolder, kSaveOptions}) {
         if (!(groups & group)) continue;
-        for (const Value& v : kValues) {
-            if (v.group != group) continue;
+        ForEachValue(settings, [&](const auto& v, const auto& record) {
+            if (v.group != group) return;
             if (v.text)
-                store.WriteText(kOptionsGroup, v.name, settings.*v.text);
+                store.WriteText(kOptionsGroup, v.name, record.*v.text);
             else
-                store.WriteInt(kOptionsGroup, v.name, settings.*v.number);
-        }
+                store.WriteInt(kOptionsGroup, v.name, record.*v.number);
+        });
     }
     if (groups & kSaveOptions)
         for (const TagGroup& g : kTagGroups) SaveTagGroup(store, settings.*g.options, g.group);
@@ -349,14 +399,14 @@ bool SetSettingByName(Settings& settings, std::string_view name, std::string_vie
     int* number = nullptr;
     std::string* text = nullptr;
     Validate validate = nullptr;
-    for (const Value& v : kValues) {
-        if (v.name != name) continue;
+    ForEachValue(settings, [&](const auto& v, auto& record) {
+        if (v.name != name) return;
         if (v.text)
-            text = &(settings.*v.text);
+            text = &(record.*v.text);
         else
-            number = &(settings.*v.number);
+            number = &(record.*v.number);
         validate = v.validate;
-    }
+    });
     if (size_t slash = name.find('/'); slash != std::string_view::npos) {
         std::string_view key = name.substr(0, slash), field = name.substr(slash + 1);
         for (const TagGroup& g : kTagGroups) {
@@ -390,7 +440,8 @@ bool SetSettingByName(Settings& settings, std::string_view name, std::string_vie
 
 std::vector<std::string> SettingNames() {
     std::vector<std::string> names;
-    for (const Value& v : kValues) names.emplace_back(v.name);
+    const Settings settings;
+    ForEachValue(settings, [&](const auto& v, const auto&) { names.emplace_back(v.name); });
     for (const TagGroup& g : kTagGroups)
         for (const TagValue& v : kTagValues)
             names.push_back(std::string(g.key) + "/" + std::string(v.name));

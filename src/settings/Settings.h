@@ -61,11 +61,12 @@ enum SaveGroup : int {
     kSaveWindow = 16,
 };
 
-struct Settings {
-    // Defaults; the documents folder (empty when the desktop has none) picks the output rule.
-    explicit Settings(const std::string& documentsFolder = {});
+// One record per output format, and one for the general and output rules: each lists its stored
+// values in a table of its own (their names, checks and save groups; Settings.cpp) and is what
+// that format's routine, encoder choice and option page read. Settings joins them, so a value
+// reads as settings.MP3BitRate wherever the whole record is at hand.
 
-    // General and output rules
+struct GeneralOptions {
     int OutputFormat = kFormatMp3;
     std::string Folder;
     int DestOutputFolderOpt = kFolderSameAsSource;
@@ -80,7 +81,11 @@ struct Settings {
     int OptStartPageIndex = 0;
     int SimultaneousConversions = DefaultSimultaneousConversions();  // 1: one file after another
 
-    // MP3
+    // Derived: lower-cased FilterExts pieces, empty while EnableExtFilter is off.
+    std::vector<std::string> extFilter;
+};
+
+struct Mp3Options {
     int AutoDestMP3EncodingParam = 1;
     int MP3BitRate = 128;
     int MP3SampleRate = 44100;
@@ -89,16 +94,19 @@ struct Settings {
     int MP3WriteID3Version = 1;
     int AmplifyMp3 = 0;
     int AmplifyMp3Coeff = 100;
+    TagOptions MP3Tag;
+};
 
-    // WAV
+struct WavOptions {
     int AutoDestWAVEncodingParam = 1;
     int WAVSampleRate = 44100;
     int WAVBitsPerSample = 16;
     int WAVChannelNum = 2;
     int AmplifyWav = 0;
     int AmplifyWavCoeff = 100;
+};
 
-    // WMA
+struct WmaOptions {
     int AutoDestWMAEncodingParam = 1;
     int WMABitRate = 128000;
     int WMASampleRate = 44100;
@@ -106,8 +114,11 @@ struct Settings {
     int WMAID3TagType = 1;
     int AmplifyWMA = 0;
     int AmplifyWMACoeff = 100;
+    TagOptions WMATag;
+};
 
-    // Ogg Vorbis
+// Ogg Vorbis
+struct OggOptions {
     int AutoDestOGGEncodingParam = 1;
     int OGGBitRate = 128;
     int OGGSampleRate = 44100;
@@ -115,8 +126,11 @@ struct Settings {
     int OGGID3TagType = 1;
     int AmplifyOGG = 0;
     int AmplifyOGGCoeff = 100;
+    TagOptions OGGTag;
+};
 
-    // AAC (ADTS)
+// AAC in ADTS framing
+struct AacOptions {
     int AutoDestAACEncodingParam = 1;
     int AACVBR = 1;
     int AACVBRQuality = 100;
@@ -127,8 +141,10 @@ struct Settings {
     int AACBlockType = 0;
     int AmplifyAAC = 0;
     int AmplifyAACCoef = 100;
+};
 
-    // MP4 / M4A / M4B
+// MP4 / M4A / M4B
+struct M4aOptions {
     int AutoDestM4AEncodingParam = 1;
     int M4AVBR = 1;
     int M4AVBRQuality = 100;
@@ -139,8 +155,11 @@ struct Settings {
     int M4AID3TagType = 1;
     int AmplifyM4A = 0;
     int AmplifyM4ACoef = 100;
+    TagOptions M4ATag;
+};
 
-    // AMR / AWB
+// AMR / AWB
+struct AmrOptions {
     int AMRType = 0;
     int AMRMode = 4;
     int AMRWBMode = 2;
@@ -149,11 +168,18 @@ struct Settings {
     int AWBDTX = 0;
     int AmplifyAMR = 0;
     int AmplifyAMRCoef = 100;
+};
 
-    TagOptions MP3Tag, OGGTag, WMATag, M4ATag;
-
-    // Derived: lower-cased FilterExts pieces, empty while EnableExtFilter is off.
-    std::vector<std::string> extFilter;
+struct Settings : GeneralOptions,
+                  Mp3Options,
+                  WavOptions,
+                  WmaOptions,
+                  OggOptions,
+                  AacOptions,
+                  M4aOptions,
+                  AmrOptions {
+    // Defaults; the documents folder (empty when the desktop has none) picks the output rule.
+    explicit Settings(const std::string& documentsFolder = {});
 };
 
 // Key/value store behind the settings: named 32-bit integers and UTF-8 texts in named groups

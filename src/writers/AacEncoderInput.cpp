@@ -4,7 +4,8 @@
 
 namespace brevimo {
 
-AacEncoding AacEncodingOf(const Settings& s) {
+std::optional<AacEncoding> SelectAacEncoding(const AacOptions& s) {
+    if (s.AutoDestAACEncodingParam) return std::nullopt;
     AacEncoding e;
     e.vbr = s.AACVBR;
     e.vbrQuality = s.AACVBRQuality;
@@ -16,7 +17,8 @@ AacEncoding AacEncodingOf(const Settings& s) {
     return e;
 }
 
-AacEncoding M4aEncodingOf(const Settings& s) {
+std::optional<AacEncoding> SelectM4aEncoding(const M4aOptions& s) {
+    if (s.AutoDestM4AEncodingParam) return std::nullopt;
     AacEncoding e;
     e.vbr = s.M4AVBR;
     e.vbrQuality = s.M4AVBRQuality;

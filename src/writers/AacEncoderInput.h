@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "platform/faac/Faac.h"
@@ -22,8 +23,9 @@ struct AacEncoding {
     int blockType = 0;  // 0 normal, 1 no short blocks, 2 no long blocks
 };
 
-AacEncoding AacEncodingOf(const Settings& s);
-AacEncoding M4aEncodingOf(const Settings& s);
+// The encoding a format's options ask for; none when Auto leaves the encoder its defaults.
+std::optional<AacEncoding> SelectAacEncoding(const AacOptions& options);
+std::optional<AacEncoding> SelectM4aEncoding(const M4aOptions& options);
 
 // The rate the AAC encoder is given for a source of `rate` Hz: the rate itself when AAC has a
 // code for it; otherwise the nearest that has one, but 8000 for any rate below (nothing of the

@@ -71,8 +71,8 @@ bool CAmrWriter::Close() {
                       int16_t{0});
             EncodeFrame(m_pending.data());
         }
-        const bool quit = m_narrowBand ? amr::amrnbenc_quit(m_encoder)
-                                       : amr::amrwbenc_quit(m_encoder);
+        const bool quit =
+            m_narrowBand ? amr::amrnbenc_quit(m_encoder) : amr::amrwbenc_quit(m_encoder);
         ok = quit && !m_failed;
     }
     m_dtx = 0;
@@ -84,6 +84,12 @@ bool CAmrWriter::Close() {
     m_wbMode = 4;
     m_failed = false;
     return ok;
+}
+
+AmrEncoding SelectAmrEncoding(const AmrOptions& s, bool awbFile) {
+    if (awbFile) return {false, 16000, s.AWBMode, s.AWBDTX};
+    if (s.AMRType == 0) return {true, 8000, s.AMRMode, s.AMRDTX};
+    return {false, 16000, s.AMRWBMode, s.AMRDTX};
 }
 
 }  // namespace brevimo

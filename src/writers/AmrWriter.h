@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "settings/Settings.h"
+
 namespace brevimo {
 
 namespace amr {
@@ -60,5 +62,16 @@ private:
     int64_t m_framesEncoded = 0;
     bool m_failed = false;
 };
+
+struct AmrEncoding {
+    bool narrowBand = true;
+    int sampleRate = 8000;  // 8000 narrow-band, 16000 wide-band
+    int mode = 4;           // of the band
+    int dtx = 0;
+};
+
+// The band, mode and DTX of a file: an .awb file takes the AWB values; an .amr file is
+// narrow-band or, as AMRType asks, wide-band at AMRWBMode.
+AmrEncoding SelectAmrEncoding(const AmrOptions& options, bool awbFile);
 
 }  // namespace brevimo

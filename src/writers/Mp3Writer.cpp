@@ -172,7 +172,7 @@ int LimitMp3Bitrate(int kbps, int outRate) {
     return std::max(kbps, 32);
 }
 
-Mp3EncoderParams SelectMp3Params(const Settings& s, const Mp3SourceFacts& src) {
+Mp3EncoderParams SelectMp3Encoding(const Mp3Options& s, const Mp3SourceFacts& src) {
     Mp3EncoderParams p;
     p.inRate = src.sampleRate;
     if (s.AutoDestMP3EncodingParam) {
@@ -192,7 +192,7 @@ Mp3EncoderParams SelectMp3Params(const Settings& s, const Mp3SourceFacts& src) {
             mode = src.channels == 2 ? 1 : 3;
     }
     p.mode = mode;
-    p.channels = src.channels == 2 && mode == 3 && s.MonoType > 0 ? 1 : src.channels;
+    p.channels = src.channels == 2 && mode == 3 && src.monoType > 0 ? 1 : src.channels;
     const int outRate = s.MP3SampleRate != 0 ? s.MP3SampleRate : src.sampleRate;
     p.outRate = outRate;
 

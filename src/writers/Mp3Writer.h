@@ -89,8 +89,9 @@ struct Mp3SourceFacts {
     int channels = 0;     // channels Read delivers
     int channelMode = 4;  // of MPEG input
     int bitrate = 0;      // kbit/s, of MP3 and Ogg input
+    int monoType = 0;     // the run's MonoType: 1 or 2 delivers one channel of a stereo source
 };
 
-Mp3EncoderParams SelectMp3Params(const Settings& settings, const Mp3SourceFacts& source);
+Mp3EncoderParams SelectMp3Encoding(const Mp3Options& options, const Mp3SourceFacts& source);
 
 }  // namespace brevimo

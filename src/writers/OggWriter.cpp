@@ -230,7 +230,7 @@ int NearestAccepted(int sampleRate, int channels, int kbps) {
 
 }  // namespace
 
-OggEncoding SelectOggEncoding(const Settings& s, const OggSourceFacts& src) {
+OggEncoding SelectOggEncoding(const OggOptions& s, const OggSourceFacts& src) {
     OggEncoding e;
     if (s.AutoDestOGGEncodingParam) {
         e.sampleRate = src.sampleRate;

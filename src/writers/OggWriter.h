@@ -87,7 +87,7 @@ struct OggSourceFacts {
 // only between 8000 and 50000 Hz: a rate outside that becomes 8000 or 48000 Hz, and at a rate
 // the range table does not list, the bit rate is the list entry nearest the request that the
 // encoder accepts there.
-OggEncoding SelectOggEncoding(const Settings& settings, const OggSourceFacts& source);
+OggEncoding SelectOggEncoding(const OggOptions& options, const OggSourceFacts& source);
 
 // Serial number of the stream of the file at a 1-based batch position: the position-th value of
 // the C library's rand() from its default seed, computed afresh so that files converted side by

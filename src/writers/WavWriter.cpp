@@ -176,4 +176,11 @@ bool CWavWriter::Close() {
     return ok;
 }
 
+WavEncoding SelectWavEncoding(const WavOptions& s, const WavSourceFacts& src) {
+    if (s.AutoDestWAVEncodingParam) return {src.sampleRate, src.channels, src.bitsPerSample, true};
+    return {s.WAVSampleRate > 0 ? s.WAVSampleRate : src.sampleRate,
+            s.WAVChannelNum > 0 ? s.WAVChannelNum : src.channels,
+            s.WAVBitsPerSample > 0 ? s.WAVBitsPerSample : src.bitsPerSample, false};
+}
+
 }  // namespace brevimo

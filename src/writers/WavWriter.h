@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "settings/Settings.h"
+
 namespace brevimo {
 
 class CWavWriter {
@@ -49,5 +51,23 @@ private:
     std::vector<uint8_t> m_buffer;  // interleaved samples on their way to the file
     size_t m_buffered = 0;
 };
+
+// The facts of the open source the choice depends on.
+struct WavSourceFacts {
+    int sampleRate = 0;
+    int channels = 0;  // channels Read delivers
+    int bitsPerSample = 0;
+};
+
+struct WavEncoding {
+    int sampleRate = 0;
+    int channels = 0;
+    int bitsPerSample = 0;
+    bool asSource = false;  // Auto: the source's samples go over unconverted
+};
+
+// Auto keeps the source's format; otherwise each stored value, 0 meaning the source's. The
+// result may be one the writer cannot take (24 bits, six channels): the caller refuses it.
+WavEncoding SelectWavEncoding(const WavOptions& options, const WavSourceFacts& source);
 
 }  // namespace brevimo

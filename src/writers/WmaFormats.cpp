@@ -59,4 +59,12 @@ const WmaFormat* FindWmaFormat(const WmaFormatList& list, int sampleRate, int bi
     return lowerAtRate ? lowerAtRate : below;
 }
 
+const WmaFormat* SelectWmaFormat(const WmaOptions& s, const WmaFormatList& list,
+                                 const WmaSourceFacts& src) {
+    if (!s.AutoDestWMAEncodingParam)
+        return FindWmaFormat(list, s.WMASampleRate, s.WMABitRate, s.WMAChannels);
+    const int perChannel = src.sampleRate < 22050 ? 16000 : src.sampleRate < 44100 ? 32000 : 64000;
+    return FindWmaFormat(list, src.sampleRate, src.channels * perChannel, src.channels);
+}
+
 }  // namespace brevimo

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "settings/Settings.h"
+
 namespace brevimo {
 
 struct WmaFormat {
@@ -30,5 +32,17 @@ bool BuildWmaFormatList(WmaFormatList& list);
 // that the highest entry below. Null when no format has that channel count.
 const WmaFormat* FindWmaFormat(const WmaFormatList& list, int sampleRate, int bitrate,
                                int channels);
+
+// The facts of the open source the choice depends on.
+struct WmaSourceFacts {
+    int sampleRate = 0;
+    int channels = 0;  // channels Read delivers
+};
+
+// The format for a file: Auto asks for the source's rate and channels at 16, 32 or 64 kbit/s a
+// channel (below 22050 Hz, below 44100 Hz, above); otherwise for the stored ones. Null when the
+// list has none of those channels.
+const WmaFormat* SelectWmaFormat(const WmaOptions& options, const WmaFormatList& list,
+                                 const WmaSourceFacts& source);
 
 }  // namespace brevimo

@@ -49,19 +49,19 @@ Mp3SourceFacts Facts(int typeCode, int rate, int channels, int mode = 4, int kbp
 TEST(Mp3Params, AutoLeavesTheEncoderItsDefaultsExceptForLowRates) {
     Settings s;
     s.AutoDestMP3EncodingParam = 1;
-    Mp3EncoderParams p = SelectMp3Params(s, Facts(kInputWav, 44100, 2));
+    Mp3EncoderParams p = SelectMp3Encoding(s, Facts(kInputWav, 44100, 2));
     EXPECT_EQ(p.inRate, 44100);
     EXPECT_EQ(p.channels, 2);
     EXPECT_FALSE(p.mode || p.outRate || p.bitrate);
 
-    p = SelectMp3Params(s, Facts(kInputWav, 6000, 2));
+    p = SelectMp3Encoding(s, Facts(kInputWav, 6000, 2));
     EXPECT_EQ(p.outRate, 11025);
     EXPECT_EQ(p.bitrate, 48);
     EXPECT_FALSE(p.mode);
-    p = SelectMp3Params(s, Facts(kInputWav, 8000, 1));
+    p = SelectMp3Encoding(s, Facts(kInputWav, 8000, 1));
     EXPECT_EQ(p.outRate, 11025);
     EXPECT_EQ(p.bitrate, 24);
-    EXPECT_FALSE(SelectMp3Params(s, Facts(kInputWav, 11025, 1)).outRate);
+    EXPECT_FALSE(SelectMp3Encoding(s, Facts(kInputWav, 11025, 1)).outRate);
 }
 
 TEST(Mp3Params, ManualChoices) {
@@ -70,7 +70,6 @@ TEST(Mp3Params, ManualChoices) {
     s.MP3ChannelMode = 4;
     s.MP3SampleRate = 0;
     s.MP3BitRate = 0;
-    s.MonoType = 0;
     const struct {
         const char* what;
         Mp3SourceFacts facts;
@@ -88,8 +87,9 @@ TEST(Mp3Params, ManualChoices) {
         {"MP3 input without a bit rate", Facts(kInputMp3, 44100, 2, 1, 0), 0, 1, 2, std::nullopt},
     };
     for (const auto& c : cases) {
-        s.MonoType = c.monoType;
-        const Mp3EncoderParams p = SelectMp3Params(s, c.facts);
+        Mp3SourceFacts facts = c.facts;
+        facts.monoType = c.monoType;
+        const Mp3EncoderParams p = SelectMp3Encoding(s, facts);
         EXPECT_EQ(p.mode, c.mode) << c.what;
         EXPECT_EQ(p.channels, c.channels) << c.what;
         EXPECT_EQ(p.bitrate, c.bitrate) << c.what;
@@ -99,17 +99,17 @@ TEST(Mp3Params, ManualChoices) {
     // A mono mode with a selected channel hands one channel to the encoder; without one the
     // encoder mixes the two.
     s.MP3ChannelMode = 3;
-    s.MonoType = 2;
-    EXPECT_EQ(SelectMp3Params(s, Facts(kInputWav, 44100, 2)).channels, 1);
-    s.MonoType = 0;
-    EXPECT_EQ(SelectMp3Params(s, Facts(kInputWav, 44100, 2)).channels, 2);
+    Mp3SourceFacts selected = Facts(kInputWav, 44100, 2);
+    selected.monoType = 2;
+    EXPECT_EQ(SelectMp3Encoding(s, selected).channels, 1);
+    EXPECT_EQ(SelectMp3Encoding(s, Facts(kInputWav, 44100, 2)).channels, 2);
 
     // The stored bit rate is snapped and limited by the stored output rate.
     s.MP3BitRate = 256;
     s.MP3SampleRate = 22050;
-    EXPECT_EQ(SelectMp3Params(s, Facts(kInputWav, 44100, 2)).bitrate, 160);
+    EXPECT_EQ(SelectMp3Encoding(s, Facts(kInputWav, 44100, 2)).bitrate, 160);
     s.MP3BitRate = -5;
-    EXPECT_FALSE(SelectMp3Params(s, Facts(kInputWav, 44100, 2)).bitrate);
+    EXPECT_FALSE(SelectMp3Encoding(s, Facts(kInputWav, 44100, 2)).bitrate);
 }
 
 // Encodes `frames` frames of tones and returns the decoded stream.
@@ -154,11 +154,12 @@ TEST(Mp3Writer, ConstantBitRateStreamThatDecodesToTheInput) {
     for (const auto& c : cases) {
         TempDir dir;
         CMp3Writer w;
-        Encoded e = Encode(w, dir / "out.mp3", c.rate, c.channels, c.rate * 2, [&](CMp3Writer& writer) {
-            writer.SetChannelMode(c.mode);
-            writer.SetOutSampleRate(c.rate);
-            writer.SetBitrate(c.kbps);
-        });
+        Encoded e =
+            Encode(w, dir / "out.mp3", c.rate, c.channels, c.rate * 2, [&](CMp3Writer& writer) {
+                writer.SetChannelMode(c.mode);
+                writer.SetOutSampleRate(c.rate);
+                writer.SetBitrate(c.kbps);
+            });
         ASSERT_TRUE(e.opened && e.started && e.written && e.closed);
         const test::Mp3Stream s = DecodeMp3(dir / "out.mp3");
         ASSERT_TRUE(s.ok);

@@ -243,5 +243,35 @@ TEST(WavWriterTest, DataBeyondTheSizeLimitIsRefused) {
     EXPECT_EQ(Get32(b, 40), 100u);
 }
 
+// Auto hands the source's samples over as they are; otherwise each stored value is taken, 0
+// standing for the source's, and the samples are converted even where nothing changes.
+TEST(WavEncoding, AutoKeepsTheSourceElseEachStoredValueOrTheSources) {
+    const WavSourceFacts source{22050, 1, 8};
+    const struct {
+        const char* what;
+        int autoParams, rate, channels, bits;
+        WavEncoding expect;
+    } cases[] = {
+        {"auto ignores the stored values", 1, 44100, 2, 16, {22050, 1, 8, true}},
+        {"stored values", 0, 48000, 2, 16, {48000, 2, 16, false}},
+        {"0 takes the source's", 0, 0, 0, 0, {22050, 1, 8, false}},
+        {"rate stored, the rest the source's", 0, 8000, 0, 0, {8000, 1, 8, false}},
+        {"a width the writer refuses is passed on", 0, 44100, 6, 24, {44100, 6, 24, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WavOptions o;
+        o.AutoDestWAVEncodingParam = c.autoParams;
+        o.WAVSampleRate = c.rate;
+        o.WAVChannelNum = c.channels;
+        o.WAVBitsPerSample = c.bits;
+        const WavEncoding e = SelectWavEncoding(o, source);
+        EXPECT_EQ(e.sampleRate, c.expect.sampleRate);
+        EXPECT_EQ(e.channels, c.expect.channels);
+        EXPECT_EQ(e.bitsPerSample, c.expect.bitsPerSample);
+        EXPECT_EQ(e.asSource, c.expect.asSource);
+    }
+}
+
 }  // namespace
 }  // namespace brevimo

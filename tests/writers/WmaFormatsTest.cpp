@@ -51,6 +51,44 @@ TEST(FindWmaFormat, PicksByRateThenBitRate) {
     }
 }
 
+// Auto asks for the source's rate and channels at a bit rate per channel that steps up at
+// 22050 and 44100 Hz; otherwise the stored request goes to the list as it is.
+TEST(SelectWmaFormat, AutoStepsTheBitRatePerChannelWithTheSourceRate) {
+    WmaFormatList list;
+    for (int rate : {16000, 22050, 32000, 44100, 48000})
+        for (int perChannel : {16000, 32000, 64000})
+            for (int channels : {1, 2})
+                InsertWmaFormat(list, F(rate, perChannel * channels, channels));
+    InsertWmaFormat(list, F(44100, 96000, 2));
+    const struct {
+        const char* what;
+        int autoParams, storedRate, storedBitrate, storedChannels;
+        int srcRate, srcChannels;
+        int expectRate, expectBitrate, expectChannels;
+    } cases[] = {
+        {"auto below 22050 Hz", 1, 44100, 96000, 2, 16000, 2, 16000, 32000, 2},
+        {"auto at 22050 Hz", 1, 44100, 96000, 2, 22050, 1, 22050, 32000, 1},
+        {"auto at 32000 Hz", 1, 44100, 96000, 2, 32000, 2, 32000, 64000, 2},
+        {"auto at 44100 Hz", 1, 44100, 96000, 2, 44100, 2, 44100, 128000, 2},
+        {"auto at 48000 Hz mono", 1, 44100, 96000, 2, 48000, 1, 48000, 64000, 1},
+        {"stored, whatever the source", 0, 44100, 96000, 2, 22050, 1, 44100, 96000, 2},
+        {"stored mono from a stereo source", 0, 32000, 32000, 1, 44100, 2, 32000, 32000, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        WmaOptions o;
+        o.AutoDestWMAEncodingParam = c.autoParams;
+        o.WMASampleRate = c.storedRate;
+        o.WMABitRate = c.storedBitrate;
+        o.WMAChannels = c.storedChannels;
+        const WmaFormat* f = SelectWmaFormat(o, list, {c.srcRate, c.srcChannels});
+        ASSERT_NE(f, nullptr);
+        EXPECT_EQ(f->sampleRate, c.expectRate);
+        EXPECT_EQ(f->bitrate, c.expectBitrate);
+        EXPECT_EQ(f->channels, c.expectChannels);
+    }
+}
+
 TEST(WmaFormatList, InsertKeepsOrderAndDropsTwins) {
     WmaFormatList list;
     for (const WmaFormat& f :

@@ -1,0 +1,249 @@
+#include "app/OptOutputPage.h"
+
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QResizeEvent>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "app/OptionControls.h"
+#include "app/WindowShell.h"
+#include "widgets/SkinButtons.h"
+
+namespace brevimo {
+
+namespace {
+
+constexpr const char* kChooseFolder = "Please choose an output folder.";
+constexpr const char* kEnterExtensions = "Please enter file extensions you need to filter.";
+constexpr const char* kMonoHelp =
+    "In general, the output sound equals to \"(L+R)/2,\" which contains left and right "
+    "channels.\n\n\"L channel\" means the program outputs left channel of original stereo file. "
+    "And \"R channel\" means right channel. It's very useful when you want to convert a stereo "
+    "file into two files that contains left and right channels distinguishingly.";
+// The example follows what the driver does here: the source's folders, root dropped, below
+// the custom folder.
+constexpr const char* kCreateDirsExample =
+    "For example: original file is \"/home/ana/Music/pop/1.mp3\" and output folder is "
+    "\"/media/out.\" If the option is checked, the output folder will be "
+    "\"/media/out/home/ana/Music/pop.\"";
+
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+// A word-wrapped text that asks its layout for the height its lines need at its width; the
+// tab pages do not pass that question up on their own, and a larger font would cut lines off.
+class CWrapLabel : public QLabel {
+public:
+    CWrapLabel(const QString& text, QWidget* parent) : QLabel(text, parent) {}
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        const int need = heightForWidth(width());
+        if (need > 0 && need != minimumHeight()) setMinimumHeight(need);
+    }
+    void changeEvent(QEvent* event) override {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange) setMinimumHeight(heightForWidth(width()));
+    }
+};
+
+QLabel* Wrapped(const QString& text, const char* name, QWidget* parent) {
+    auto* label = new CWrapLabel(text, parent);
+    label->setObjectName(name);
+    label->setWordWrap(true);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return label;
+}
+
+}  // namespace
+
+COptOutputPage::COptOutputPage(IWindowShell& shell, const GeneralPageValues& values,
+                               QWidget* parent)
+    : COptPage(shell, "generalPage", "General", parent), m_values(values) {
+    m_layout->addWidget(OutputGroup());
+    m_layout->addWidget(MonoGroup());
+    m_layout->addWidget(FilterGroup());
+    m_layout->addWidget(ConvertingGroup());
+    m_layout->addStretch();
+    Show(values);
+}
+
+QGroupBox* COptOutputPage::OutputGroup() {
+    auto* output = new QGroupBox("Output", this);
+    auto* grid = new QGridLayout(output);
+    auto* folderRuleLabel = new QLabel("&Output folder:", output);
+    m_folderRule = new QComboBox(output);
+    m_folderRule->setObjectName("outputFolderList");
+    folderRuleLabel->setBuddy(m_folderRule);
+    AddItem(m_folderRule, "Same as original file", kFolderSameAsSource);
+    AddItem(m_folderRule, "A custom folder", kFolderCustom);
+    grid->addWidget(folderRuleLabel, 0, 0);
+    grid->addWidget(m_folderRule, 0, 1, 1, 2, Qt::AlignLeft);
+
+    auto* folderLabel = new QLabel("Custom &folder:", output);
+    m_folder = new QLineEdit(output);
+    m_folder->setObjectName("customFolderEdit");
+    folderLabel->setBuddy(m_folder);
+    m_browse = new CSkinButton("Bro&wse", output);
+    m_browse->setObjectName("browseFolderButton");
+    m_browse->setMinimumWidth(m_browse->sizeHint().width() + 16);
+    grid->addWidget(folderLabel, 1, 0);
+    grid->addWidget(m_folder, 1, 1);
+    grid->addWidget(m_browse, 1, 2);
+    m_createDirs = new QCheckBox("&Create folders according to path of original file", output);
+    m_createDirs->setObjectName("createDirsCheck");
+    grid->addWidget(m_createDirs, 2, 1, 1, 2);
+    m_example = Wrapped(kCreateDirsExample, "createDirsExample", output);
+    grid->addWidget(m_example, 3, 1, 1, 2);
+
+    auto* existsLabel = new QLabel("If target file &exists ", output);
+    m_exists = new QComboBox(output);
+    m_exists->setObjectName("targetExistsList");
+    existsLabel->setBuddy(m_exists);
+    AddItem(m_exists, "Auto rename (add number at end of file name)", kExistsRename);
+    AddItem(m_exists, "Overwrite", kExistsOverwrite);
+    AddItem(m_exists, "Skip (not convert)", kExistsSkip);
+    grid->addWidget(existsLabel, 4, 0);
+    grid->addWidget(m_exists, 4, 1, 1, 2, Qt::AlignLeft);
+    m_browseOutput = new QCheckBox("&Browse output folder while conversion completes", output);
+    m_browseOutput->setObjectName("browseOutputCheck");
+    grid->addWidget(m_browseOutput, 5, 0, 1, 3);
+    m_docs = new QCheckBox("Output files to M&y Documents if creating file failure", output);
+    m_docs->setObjectName("documentsFallbackCheck");
+    grid->addWidget(m_docs, 6, 0, 1, 3);
+    grid->setColumnStretch(1, 1);
+
+    connect(m_folderRule, &QComboBox::currentIndexChanged, this,
+            [this] { UpdateFolderControls(); });
+    connect(m_browse, &QPushButton::clicked, this, [this] {
+        const std::string chosen =
+            m_shell.ChooseFolder("Please choose an output folder:", m_folder->text().toStdString());
+        if (!chosen.empty()) m_folder->setText(Q(chosen));
+    });
+    return output;
+}
+
+QGroupBox* COptOutputPage::MonoGroup() {
+    auto* mono = new QGroupBox("Mono output", this);
+    auto* monoGrid = new QGridLayout(mono);
+    monoGrid->addWidget(Wrapped("When converting to audio format, e.g. MP3, WAV, WMA, etc., if "
+                                "output channel is mono and original file is stereo, output sound "
+                                "equals to:",
+                                "monoText", mono),
+                        0, 0, 1, 2);
+    auto* radios = new QHBoxLayout;
+    m_mono = AddRadios(mono, radios, {"(L+R) / &2", "&L channel", "&R channel"},
+                       {"monoMixRadio", "monoLeftRadio", "monoRightRadio"});
+    auto* help = new CSkinButton("?", mono);
+    help->setObjectName("monoHelpButton");
+    help->setToolTip("What the mono choices mean");
+    help->setFixedWidth(qMax(28, help->fontMetrics().horizontalAdvance("?") + 18));
+    radios->addWidget(help);
+    radios->addStretch();
+    monoGrid->addLayout(radios, 1, 0, 1, 2);
+
+    connect(help, &QPushButton::clicked, this,
+            [this] { m_shell.ShowMessage(kMonoHelp, MessageIcon::kInformation); });
+    return mono;
+}
+
+QGroupBox* COptOutputPage::FilterGroup() {
+    auto* filter = new QGroupBox("Adding files", this);
+    auto* filterLayout = new QVBoxLayout(filter);
+    m_filterOn = new QCheckBox(
+        "O&nly add the following file extensions for \"Add Folder\" and Drag/Drop", filter);
+    m_filterOn->setObjectName("filterCheck");
+    m_filter = new QLineEdit(filter);
+    m_filter->setObjectName("filterEdit");
+    filterLayout->addWidget(m_filterOn);
+    filterLayout->addWidget(m_filter);
+    filterLayout->addWidget(
+        Wrapped("Note: use comma (,) to separate multiple extensions. For example: wav,mp3,m4a,aac",
+                "filterNote", filter));
+
+    connect(m_filterOn, &QCheckBox::clicked, this, [this](bool on) {
+        m_filter->setEnabled(on);
+        if (on) m_filter->setFocus();
+    });
+    return filter;
+}
+
+QGroupBox* COptOutputPage::ConvertingGroup() {
+    auto* converting = new QGroupBox("Converting", this);
+    auto* convertingRow = new QHBoxLayout(converting);
+    auto* simultaneousLabel = new QLabel("&Simultaneous conversions:", converting);
+    m_simultaneous = new QSpinBox(converting);
+    m_simultaneous->setObjectName("simultaneousSpin");
+    m_simultaneous->setRange(1, kMaxSimultaneousConversions);
+    simultaneousLabel->setBuddy(m_simultaneous);
+    convertingRow->addWidget(simultaneousLabel);
+    convertingRow->addWidget(m_simultaneous);
+    convertingRow->addWidget(new QLabel("(1 converts one file after another)", converting));
+    convertingRow->addStretch();
+    return converting;
+}
+
+void COptOutputPage::Show(const GeneralPageValues& values) {
+    if (!SelectValue(m_folderRule, values.folderRule)) m_folderRule->setCurrentIndex(0);
+    m_folder->setText(Q(values.customFolder));
+    m_createDirs->setChecked(values.createDirs != 0);
+    if (!SelectValue(m_exists, values.existsRule)) m_exists->setCurrentIndex(0);
+    m_browseOutput->setChecked(values.browseOutput != 0);
+    m_docs->setChecked(values.docsFallback != 0);
+    Check(m_mono, values.monoType);
+    m_filterOn->setChecked(values.filterOn != 0);
+    m_filter->setText(Q(values.filterExts));
+    m_filter->setEnabled(values.filterOn != 0);
+    m_simultaneous->setValue(ValidSimultaneousConversions(values.simultaneous));
+    UpdateFolderControls();
+}
+
+void COptOutputPage::UpdateFolderControls() {
+    const bool custom = SelectedValue(m_folderRule) == kFolderCustom;
+    for (QWidget* w : {static_cast<QWidget*>(m_folder), static_cast<QWidget*>(m_browse),
+                       static_cast<QWidget*>(m_createDirs), static_cast<QWidget*>(m_example)})
+        w->setEnabled(custom);
+}
+
+bool COptOutputPage::Validate() {
+    GeneralPageValues& v = m_values;
+    v.customFolder = m_folder->text().toStdString();
+    v.createDirs = m_createDirs->isChecked() ? 1 : 0;
+    v.browseOutput = m_browseOutput->isChecked() ? 1 : 0;
+    if (m_mono->checkedId() >= 0) v.monoType = m_mono->checkedId();
+    v.docsFallback = m_docs->isChecked() ? 1 : 0;
+    v.filterOn = m_filterOn->isChecked() ? 1 : 0;
+    v.folderRule = SelectedValue(m_folderRule, kFolderSameAsSource);
+    if (v.folderRule == kFolderCustom && v.customFolder.empty()) {
+        m_shell.ShowMessage(kChooseFolder, MessageIcon::kExclamation);
+        m_folder->setFocus();
+        return false;
+    }
+    std::string cleaned;
+    for (char c : m_filter->text().toStdString()) {
+        if (c == ' ' || c == '\t') continue;
+        cleaned += c == ';' ? ',' : c;
+    }
+    v.filterExts = cleaned;
+    if (v.filterOn && cleaned.empty()) {
+        m_shell.ShowMessage(kEnterExtensions, MessageIcon::kExclamation);
+        m_filter->setFocus();
+        return false;
+    }
+    v.existsRule = SelectedValue(m_exists, kExistsRename);
+    m_simultaneous->interpretText();  // a number typed but not yet taken
+    v.simultaneous = m_simultaneous->value();
+    return true;
+}
+
+}  // namespace brevimo

@@ -1,0 +1,41 @@
+// The General page: the output folder and target rules, mono output, the extension filter and
+// the number of simultaneous conversions.
+#pragma once
+
+#include "app/OptPage.h"
+
+class QLineEdit;
+
+namespace brevimo {
+
+class COptOutputPage : public COptPage {
+    Q_OBJECT
+public:
+    COptOutputPage(IWindowShell& shell, const GeneralPageValues& values, QWidget* parent);
+    bool Validate() override;
+    const GeneralPageValues& Values() const { return m_values; }
+
+private:
+    // The page's sections, top to bottom; each wires its own controls.
+    QGroupBox* OutputGroup();  // the output folder and what happens to an existing target
+    QGroupBox* MonoGroup();
+    QGroupBox* FilterGroup();  // the extensions Add Folder and drops take
+    QGroupBox* ConvertingGroup();
+    void Show(const GeneralPageValues& values);
+    void UpdateFolderControls();
+    GeneralPageValues m_values;
+    QComboBox* m_folderRule;
+    QLineEdit* m_folder;
+    QPushButton* m_browse;
+    QCheckBox* m_createDirs;
+    QLabel* m_example;
+    QCheckBox* m_browseOutput;
+    QButtonGroup* m_mono;
+    QCheckBox* m_docs;
+    QCheckBox* m_filterOn;
+    QLineEdit* m_filter;
+    QComboBox* m_exists;
+    QSpinBox* m_simultaneous;
+};
+
+}  // namespace brevimo
