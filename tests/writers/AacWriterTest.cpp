@@ -267,15 +267,11 @@ TEST(Mp4Writer, ItemsReadBackByTwoReaders) {
     CMp4Writer w;
     ASSERT_TRUE(w.Open(path, 44100, 2, 16));
     ASSERT_TRUE(w.Start());
-    w.SetTags({.title = "Café",
-               .artist = "Artist",
-               .album = "Album",
-               .year = "2004",
-               .genre = "Jazz",
-               .comment = "Note",
-               .composer = "Writer",
-               .copyright = "Copyright Holder",
-               .track = 7});
+    TagRecord written;
+    written.title = "Café", written.artist = "Artist", written.album = "Album";
+    written.genre = "Jazz", written.year = "2004", written.comment = "Note";
+    written.composer = "Writer", written.copyright = "Copyright Holder", written.track = 7;
+    w.SetTags(written);
     ASSERT_TRUE(Feed(w, test::MusicLike(2, 44100, 44100), 2));
     ASSERT_TRUE(w.Close());
 
@@ -319,7 +315,9 @@ TEST(Mp4Writer, TagStepOfEveryFormatReadsTheItemsOfAnM4aInput) {
     CMp4Writer w;
     ASSERT_TRUE(w.Open(path, 44100, 2, 16));
     ASSERT_TRUE(w.Start());
-    w.SetTags({.title = "Title", .composer = "Writer", .track = 7});
+    TagRecord tags;
+    tags.title = "Title", tags.composer = "Writer", tags.track = 7;
+    w.SetTags(tags);
     ASSERT_TRUE(Feed(w, test::MusicLike(2, 4096, 44100), 2));
     ASSERT_TRUE(w.Close());
     // No audio source to fall back on: the items can only come from the MP4 reader.
@@ -342,7 +340,9 @@ TEST(Mp4Writer, EmptyInvalidAndZeroTagsAreLeftOut) {
     CMp4Writer w;
     ASSERT_TRUE(w.Open(path, 44100, 1, 16));
     ASSERT_TRUE(w.Start());
-    w.SetTags({.artist = "Bad \xFF text"});
+    TagRecord tags;
+    tags.artist = "Bad \xFF text";
+    w.SetTags(tags);
     ASSERT_TRUE(Feed(w, test::MusicLike(1, 4096, 44100), 1));
     ASSERT_TRUE(w.Close());
     TagLib::MP4::File f(path.c_str());

@@ -57,15 +57,10 @@ struct Texts {
 };
 
 std::vector<uint8_t> Build(int version, const Texts& t) {
-    const TagRecord r{.title = t.title,
-                      .artist = t.artist,
-                      .album = t.album,
-                      .year = t.year,
-                      .genre = t.genre,
-                      .comment = t.comment,
-                      .composer = t.composer,
-                      .copyright = t.copyright,
-                      .track = static_cast<uint8_t>(t.track)};
+    TagRecord r;
+    r.title = t.title, r.artist = t.artist, r.album = t.album, r.year = t.year;
+    r.comment = t.comment, r.genre = t.genre, r.composer = t.composer, r.copyright = t.copyright;
+    r.track = static_cast<uint8_t>(t.track);
     return BuildId3Tag(version, r, static_cast<uint8_t>(t.total));
 }
 
