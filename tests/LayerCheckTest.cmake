@@ -40,10 +40,10 @@ set(plants
   "platform/imports/Imports.c|#include \"sources/AudioSource.h\""
   "platform/imports/ImportEnter.S|#include \"convert/Driver.h\""
   # Qt in the engine, however spelt
-  "tags/TagRecord.h|#include <QString>"
-  "tags/TagRecord.h|#include <qstring.h>"
-  "tags/TagRecord.h|#include <QtCore/qobject.h>"
-  "tags/TagRecord.h|#include \"QString\"")
+  "tags/TagFill.h|#include <QString>"
+  "tags/TagFill.h|#include <qstring.h>"
+  "tags/TagFill.h|#include <QtCore/qobject.h>"
+  "tags/TagFill.h|#include \"QString\"")
 # Every plant goes in at once: each is judged on its own line, so each must be reported with
 # its file and line.
 set(expected "")

@@ -3,7 +3,7 @@
 // applies. A rate that AAC has no code for is resampled to the nearest one it has, in 16 bits.
 // MP4 files get their items from the M4A tag options, from the input, or none.
 #include "convert/ConversionRoutine.h"
-#include "tags/TagRecord.h"
+#include "tags/TagFill.h"
 #include "writers/AacWriter.h"
 #include "writers/Mp4Writer.h"
 
@@ -88,8 +88,7 @@ private:
         TagRecord r;
         const TagInput input = TagInputFor(ctx, source);
         if (!FillTagRecord(tagType, s.M4ATag, input, r)) return;
-        m_writer.SetTags(r.title, r.artist, r.album, r.genre, r.year, r.comment, r.composer,
-                         r.copyright, r.track);
+        m_writer.SetTags(r);
     }
 };
 

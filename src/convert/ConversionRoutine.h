@@ -7,7 +7,7 @@
 
 #include "convert/Routine.h"
 #include "sources/AudioSource.h"
-#include "tags/TagRecord.h"
+#include "tags/TagFill.h"
 
 namespace brevimo {
 

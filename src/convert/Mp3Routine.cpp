@@ -2,7 +2,7 @@
 // 16 bits and does its own resampling and down-mixing; tags come from the MP3 tag options, from
 // the input, or not at all.
 #include "convert/ConversionRoutine.h"
-#include "tags/TagRecord.h"
+#include "tags/TagFill.h"
 #include "writers/Id3Builder.h"
 #include "writers/Mp3Writer.h"
 
@@ -72,16 +72,13 @@ private:
         const TagInput input = TagInputFor(ctx, source);
         if (!FillTagRecord(s.MP3ID3TagType, s.MP3Tag, input, r)) return;
 
-        const int track = r.track;
         const int version = s.MP3WriteID3Version;
         if (version == 0 || version == 2) {
-            const auto block = BuildId3Tag(1, r.title, r.artist, r.album, r.year, r.comment,
-                                           r.genre, r.composer, r.copyright, track, 0);
+            const auto block = BuildId3Tag(1, r, 0);
             if (block.size() == kId3v1Size) m_writer.SetId3v1Block(block.data());
         }
         if (version == 1 || version == 2) {
-            const auto block = BuildId3Tag(2, r.title, r.artist, r.album, r.year, r.comment,
-                                           r.genre, r.composer, r.copyright, track, 0);
+            const auto block = BuildId3Tag(2, r, 0);
             if (!block.empty()) m_writer.SetId3v2Block(block.data(), block.size());
         }
     }

@@ -2,7 +2,7 @@
 // chosen rate and channel count; tags come from the OGG tag options, from the input, or not at
 // all. The stream is ended on every path, also after a failure or a cancel.
 #include "convert/ConversionRoutine.h"
-#include "tags/TagRecord.h"
+#include "tags/TagFill.h"
 #include "writers/OggWriter.h"
 
 namespace brevimo {

@@ -4,7 +4,7 @@
 // format list; tags from the WMA tag options, from the input, or not at all.
 #include "convert/ConversionRoutine.h"
 #include "platform/wmrt/WmaRuntime.h"
-#include "tags/TagRecord.h"
+#include "tags/TagFill.h"
 #include "writers/WmaWriter.h"
 
 namespace brevimo {
@@ -55,8 +55,7 @@ private:
         TagRecord r;
         const TagInput input = TagInputFor(ctx, source);
         if (!FillTagRecord(ctx.settings.WMAID3TagType, ctx.settings.WMATag, input, r)) return;
-        m_writer.SetTags(r.title, r.album, r.artist, r.genre, r.year, r.comment, r.composer,
-                         r.copyright, static_cast<uint32_t>(r.track));
+        m_writer.SetTags(r);
     }
 
     CWmaWriter m_writer;

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/TagRecord.h"
+
 namespace brevimo {
 
 class CAudioSource {
@@ -37,12 +39,9 @@ public:
         *size = 0;
         return nullptr;
     }
-    virtual int GetTags(std::string& /*title*/, std::string& /*artist*/, std::string& /*album*/,
-                        std::string& /*year*/, std::string& /*genre*/, std::string& /*comment*/,
-                        std::string& /*track*/, std::string& /*composer*/,
-                        std::string& /*copyright*/) {
-        return 0;
-    }
+    // The input's own text tags, the track as the file writes it (trackText; the number is the
+    // tag step's). True when the file carries any; false leaves the record as it was.
+    virtual bool GetTags(TagRecord& /*tags*/) { return false; }
     virtual void GetVideoSize(int* width, int* height) {
         *width = m_videoWidth;
         *height = m_videoHeight;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "base/PathUtils.h"
 #include "base/Text.h"
@@ -21,9 +22,6 @@ namespace {
 constexpr b::DWORD kDecodeOnly = b::BASS_STREAM_DECODE;
 constexpr b::DWORD kMusicFlags = b::BASS_MUSIC_DECODE | b::BASS_MUSIC_PRESCAN | b::BASS_MUSIC_RAMP;
 constexpr b::QWORD kNotKnown = ~b::QWORD{0};
-
-// The nine fields in the order the layout below names them.
-constexpr const char* kTagLayout = "%TRCK\n%TITL\n%ARTI\n%ALBM\n%GNRE\n%YEAR\n%CMNT\n%COMP\n%COPY";
 
 // The first two of `channels` interleaved channels into planes; right may be null. Stereo, by
 // far the common case, gets its own loop the compiler can keep tight.
@@ -209,27 +207,16 @@ const uint8_t* CBassSource::GetId3v2Tag(int* size) {
     return m_id3v2Copy.empty() ? nullptr : m_id3v2Copy.data();
 }
 
-int CBassSource::GetTags(std::string& title, std::string& artist, std::string& album,
-                         std::string& year, std::string& genre, std::string& comment,
-                         std::string& track, std::string& composer, std::string& copyright) {
-    if (!m_channel) return 0;
-    const char* raw = b::TAGS_Read(m_channel, kTagLayout);
-    if (!raw || !*raw) return 0;
-    std::string text = raw;
-    // An MP3's tag text is taken as it is; every other format's must be UTF-8.
-    if (m_kind != kMp3Stream && !IsValidUtf8(text)) return 0;
-
-    std::string* const fields[] = {&track, &title,   &artist,   &album,    &genre,
-                                   &year,  &comment, &composer, &copyright};
-    size_t begin = 0;
-    int index = 0;
-    for (size_t i = 0; i < text.size() && index < 8; ++i) {
-        if (text[i] != '\n') continue;
-        *fields[index++] = text.substr(begin, i - begin);
-        begin = i + 1;
-    }
-    if (index == 8) copyright = text.substr(begin);
-    return 1;
+bool CBassSource::GetTags(TagRecord& tags) {
+    if (!m_channel) return false;
+    TagRecord read;
+    if (!b::TAGS_Read(m_channel, read)) return false;
+    // An MP3's texts are taken as they are; every other format's must all be UTF-8.
+    if (m_kind != kMp3Stream)
+        for (std::string TagRecord::*text : kTagRecordTexts)
+            if (!IsValidUtf8(read.*text)) return false;
+    tags = std::move(read);
+    return true;
 }
 
 }  // namespace brevimo

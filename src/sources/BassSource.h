@@ -24,9 +24,7 @@ public:
     uint64_t GetPosition() override;
     const uint8_t* GetId3v1Tag() override;
     const uint8_t* GetId3v2Tag(int* size) override;
-    int GetTags(std::string& title, std::string& artist, std::string& album, std::string& year,
-                std::string& genre, std::string& comment, std::string& track, std::string& composer,
-                std::string& copyright) override;
+    bool GetTags(TagRecord& tags) override;
 
     int GetKind() const { return m_kind; }
 

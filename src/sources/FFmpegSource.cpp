@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <mutex>
 #include <type_traits>
+#include <utility>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -356,37 +357,30 @@ int CFFmpegSource::HandOut(void* left, void* right, int done) {
     return n;
 }
 
-int CFFmpegSource::GetTags(std::string& title, std::string& artist, std::string& album,
-                           std::string& year, std::string& genre, std::string& comment,
-                           std::string& track, std::string& composer, std::string& copyright) {
-    if (!m_format) return 0;
+bool CFFmpegSource::GetTags(TagRecord& tags) {
+    if (!m_format) return false;
     const AVFormatContext* f = m_format.get();
     // Field sizes of the container layer's own tag record.
     constexpr size_t kText = 511, kGenre = 31;
-    const std::string tTitle = TagText(f, m_audioStream, {"title"}, kText);
-    const std::string tArtist = TagText(f, m_audioStream, {"artist", "author"}, kText);
-    const std::string tAlbum = TagText(f, m_audioStream, {"album"}, kText);
-    const std::string tGenre = TagText(f, m_audioStream, {"genre"}, kGenre);
-    const std::string tComment = TagText(f, m_audioStream, {"comment"}, kText);
-    const std::string tCopyright = TagText(f, m_audioStream, {"copyright"}, kText);
+    TagRecord read;
+    read.title = TagText(f, m_audioStream, {"title"}, kText);
+    read.artist = TagText(f, m_audioStream, {"artist", "author"}, kText);
+    read.album = TagText(f, m_audioStream, {"album"}, kText);
+    read.genre = TagText(f, m_audioStream, {"genre"}, kGenre);
+    read.comment = TagText(f, m_audioStream, {"comment"}, kText);
+    read.copyright = TagText(f, m_audioStream, {"copyright"}, kText);
     // Year and track are numbers: "2004-05-06" is 2004, "3/12" is 3.
     const long nYear =
         std::strtol(TagText(f, m_audioStream, {"date", "year"}, kText).c_str(), nullptr, 10);
     const long nTrack =
         std::strtol(TagText(f, m_audioStream, {"track"}, kText).c_str(), nullptr, 10);
-    if (tTitle.empty() && tArtist.empty() && tAlbum.empty() && tGenre.empty() && tComment.empty() &&
-        tCopyright.empty() && nYear <= 0 && nTrack <= 0)
-        return 0;
-    title = tTitle;
-    artist = tArtist;
-    album = tAlbum;
-    year = nYear > 0 && nYear <= INT_MAX ? std::to_string(nYear) : std::string();
-    genre = tGenre;
-    comment = tComment;
-    track = nTrack > 0 && nTrack <= INT_MAX ? std::to_string(nTrack) : std::string();
-    copyright = tCopyright;
-    composer.clear();
-    return 1;
+    if (nYear > 0 && nYear <= INT_MAX) read.year = std::to_string(nYear);
+    if (nTrack > 0 && nTrack <= INT_MAX) read.trackText = std::to_string(nTrack);
+    if (read.title.empty() && read.artist.empty() && read.album.empty() && read.genre.empty() &&
+        read.comment.empty() && read.copyright.empty() && nYear <= 0 && nTrack <= 0)
+        return false;
+    tags = std::move(read);
+    return true;
 }
 
 // ---------------------------------------------------------------------------------------------

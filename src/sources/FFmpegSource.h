@@ -39,9 +39,7 @@ public:
     void Close() override;
     int Open(const std::string& path, int renderRate) override;
     int Read(void* left, void* right) override;
-    int GetTags(std::string& title, std::string& artist, std::string& album, std::string& year,
-                std::string& genre, std::string& comment, std::string& track, std::string& composer,
-                std::string& copyright) override;
+    bool GetTags(TagRecord& tags) override;
 
 private:
     enum class Feed { kSent, kKept, kEnd };

@@ -6,9 +6,7 @@ namespace brevimo {
 
 using namespace mp4;
 
-bool ReadMp4Tags(const std::string& path, std::string& title, std::string& artist,
-                 std::string& album, std::string& year, std::string& genre, std::string& comment,
-                 std::string& track, std::string& composer, std::string& copyright) {
+bool ReadMp4Tags(const std::string& path, TagRecord& tags) {
     MP4FileHandle file = MP4ReadExx(path.c_str());
     if (!file) return false;
     bool found = false;
@@ -19,16 +17,16 @@ bool ReadMp4Tags(const std::string& path, std::string& title, std::string& artis
         found = true;
         FreeMemExx(value);
     };
-    get(MP4GetMetadataNameExx, title);
-    get(MP4GetMetadataArtistExx, artist);
-    get(MP4GetMetadataAlbumExx, album);
-    get(MP4GetMetadataYearExx, year);
-    get(MP4GetMetadataGenreExx, genre);
-    get(MP4GetMetadataCommentExx, comment);
+    get(MP4GetMetadataNameExx, tags.title);
+    get(MP4GetMetadataArtistExx, tags.artist);
+    get(MP4GetMetadataAlbumExx, tags.album);
+    get(MP4GetMetadataYearExx, tags.year);
+    get(MP4GetMetadataGenreExx, tags.genre);
+    get(MP4GetMetadataCommentExx, tags.comment);
     uint16_t number = 0, total = 0;
-    if (MP4GetMetadataTrackExx(file, &number, &total)) track = std::to_string(number);
-    get(MP4GetMetadataWriterExx, composer);
-    copyright.clear();
+    if (MP4GetMetadataTrackExx(file, &number, &total)) tags.trackText = std::to_string(number);
+    get(MP4GetMetadataWriterExx, tags.composer);
+    tags.copyright.clear();
     MP4CloseExx(file);
     return found;
 }

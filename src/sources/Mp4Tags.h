@@ -4,13 +4,14 @@
 
 #include <string>
 
+#include "base/TagRecord.h"
+
 namespace brevimo {
 
-// True when at least one text item was found. Items that are absent leave their strings as
-// they were; track is the track number in decimal ("%d", the total is dropped) and alone does
-// not count as found; copyright is always emptied (the items carry none we read).
-bool ReadMp4Tags(const std::string& path, std::string& title, std::string& artist,
-                 std::string& album, std::string& year, std::string& genre, std::string& comment,
-                 std::string& track, std::string& composer, std::string& copyright);
+// True when at least one text item was found. Items that are absent leave their fields as they
+// were. trackText gets the track number in decimal ("%d", the total is dropped), which alone
+// does not count as found; the number field is left to the tag step. copyright is always
+// emptied (the items carry none we read).
+bool ReadMp4Tags(const std::string& path, TagRecord& tags);
 
 }  // namespace brevimo

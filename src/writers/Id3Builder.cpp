@@ -12,7 +12,7 @@
 #include <utility>
 
 #include "base/Text.h"
-#include "tags/TagRecord.h"
+#include "tags/TagFill.h"
 
 namespace brevimo {
 
@@ -232,20 +232,18 @@ std::vector<uint8_t> ToBytes(const TagLib::ByteVector& v) {
                                 reinterpret_cast<const uint8_t*>(v.data()) + v.size());
 }
 
-std::vector<uint8_t> BuildV1(std::string_view title, std::string_view artist,
-                             std::string_view album, std::string_view year,
-                             std::string_view comment, std::string_view genre, int track) {
+std::vector<uint8_t> BuildV1(const TagRecord& t) {
     TagLib::ID3v1::Tag tag;
-    tag.setTitle(ToLatin1Field(title));
-    tag.setArtist(ToLatin1Field(artist));
-    tag.setAlbum(ToLatin1Field(album));
-    tag.setComment(ToLatin1Field(comment));
+    tag.setTitle(ToLatin1Field(t.title));
+    tag.setArtist(ToLatin1Field(t.artist));
+    tag.setAlbum(ToLatin1Field(t.album));
+    tag.setComment(ToLatin1Field(t.comment));
     // The version 1 year field holds four digits; a free-text year keeps its leading number.
-    const int yearNumber = LeadingNumber(year);
+    const int yearNumber = LeadingNumber(t.year);
     tag.setYear(yearNumber <= 9999 ? static_cast<unsigned>(yearNumber) : 0);
-    tag.setGenreNumber(static_cast<unsigned>(Id3v1GenreIndex(genre)));
+    tag.setGenreNumber(static_cast<unsigned>(Id3v1GenreIndex(t.genre)));
     // One byte: a track it cannot hold is better left out than written as another number.
-    tag.setTrack(track >= 1 && track <= 255 ? static_cast<unsigned>(track) : 0);
+    tag.setTrack(t.track >= 1 && t.track <= 255 ? static_cast<unsigned>(t.track) : 0);
     std::vector<uint8_t> block = ToBytes(tag.render());
     if (block.size() != kId3v1Size) return {};
     return block;
@@ -253,30 +251,26 @@ std::vector<uint8_t> BuildV1(std::string_view title, std::string_view artist,
 
 // The block is put together here rather than by ID3v2::Tag::render, which, for revision 2.3,
 // rewrites the genre text ("8" becomes "(8)") and moves TCON behind the other frames.
-std::vector<uint8_t> BuildV2(std::string_view title, std::string_view artist,
-                             std::string_view album, std::string_view year,
-                             std::string_view comment, std::string_view genre,
-                             std::string_view composer, std::string_view copyright, int track,
-                             int trackTotal) {
+std::vector<uint8_t> BuildV2(const TagRecord& t, int trackTotal) {
     FrameList frames;
-    AddText(frames, "TIT2", title);
-    AddText(frames, "TPE1", artist);
-    AddText(frames, "TALB", album);
-    AddText(frames, "TYER", year);
-    AddText(frames, "TCON", genre);
-    if (!composer.empty()) AddText(frames, "TCOM", composer);
-    if (!copyright.empty()) AddText(frames, "TCOP", copyright);
+    AddText(frames, "TIT2", t.title);
+    AddText(frames, "TPE1", t.artist);
+    AddText(frames, "TALB", t.album);
+    AddText(frames, "TYER", t.year);
+    AddText(frames, "TCON", t.genre);
+    if (!t.composer.empty()) AddText(frames, "TCOM", t.composer);
+    if (!t.copyright.empty()) AddText(frames, "TCOP", t.copyright);
     auto comm = std::make_unique<Revision3<TagLib::ID3v2::CommentsFrame>>(TagLib::String::Latin1);
     comm->setLanguage(TagLib::ByteVector("XXX", 3));
     comm->setDescription(TagLib::String());
-    comm->setText(ToTagString(comment));
+    comm->setText(ToTagString(t.comment));
     frames.push_back(std::move(comm));
-    if (track > 0) {
+    if (t.track > 0) {
         char text[32];
         if (trackTotal > 0)
-            std::snprintf(text, sizeof text, "%d/%d", track, trackTotal);
+            std::snprintf(text, sizeof text, "%d/%d", t.track, trackTotal);
         else
-            std::snprintf(text, sizeof text, "%d", track);
+            std::snprintf(text, sizeof text, "%d", t.track);
         AddText(frames, "TRCK", text);
     }
 
@@ -311,15 +305,9 @@ int Id3v1GenreCount() {
     return static_cast<int>(kGenres.size());
 }
 
-std::vector<uint8_t> BuildId3Tag(int version, std::string_view title, std::string_view artist,
-                                 std::string_view album, std::string_view year,
-                                 std::string_view comment, std::string_view genre,
-                                 std::string_view composer, std::string_view copyright, int track,
-                                 int trackTotal) {
-    if (version == 1) return BuildV1(title, artist, album, year, comment, genre, track);
-    if (version == 2)
-        return BuildV2(title, artist, album, year, comment, genre, composer, copyright, track,
-                       trackTotal);
+std::vector<uint8_t> BuildId3Tag(int version, const TagRecord& tags, int trackTotal) {
+    if (version == 1) return BuildV1(tags);
+    if (version == 2) return BuildV2(tags, trackTotal);
     return {};
 }
 

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/TagRecord.h"
+
 namespace brevimo {
 
 inline constexpr size_t kId3v1Size = 128;
@@ -21,13 +23,9 @@ std::string_view Id3v1GenreName(int index);
 // version 1: the ID3v1 block (always 128 bytes), whose track byte holds a track of 1..255 (a
 // larger one is left out); version 2: an ID3v2.3 block with, in this order, TIT2, TPE1, TALB,
 // TYER, TCON (the genre text unchanged), TCOM and TCOP when not empty, COMM, and TRCK with the
-// whole number when the track is above 0 ("track/total" when the total is above 0). Texts are
-// UTF-8; a text that is not is taken as Latin-1 bytes, as the ID3 formats' own default encoding.
-// Empty for any other version.
-std::vector<uint8_t> BuildId3Tag(int version, std::string_view title, std::string_view artist,
-                                 std::string_view album, std::string_view year,
-                                 std::string_view comment, std::string_view genre,
-                                 std::string_view composer, std::string_view copyright, int track,
-                                 int trackTotal);
+// whole number when the record's track is above 0 ("track/total" when trackTotal is above 0).
+// Texts are UTF-8; a text that is not is taken as Latin-1 bytes, as the ID3 formats' own
+// default encoding. The record's trackText is not used. Empty for any other version.
+std::vector<uint8_t> BuildId3Tag(int version, const TagRecord& tags, int trackTotal);
 
 }  // namespace brevimo

@@ -43,24 +43,21 @@ bool CMp4Writer::Start() {
     return true;
 }
 
-void CMp4Writer::SetTags(const std::string& title, const std::string& artist,
-                         const std::string& album, const std::string& genre,
-                         const std::string& year, const std::string& comment,
-                         const std::string& composer, const std::string& /*copyright*/, int track) {
+void CMp4Writer::SetTags(const TagRecord& tags) {
     if (!m_file || !m_started) return;
     std::string utf8;
     auto put = [&](const std::string& text, bool (*setter)(MP4FileHandle, const char*)) {
         if (ToUtf8(text, utf8) == 0) setter(m_file, utf8.c_str());
     };
-    put(title, MP4SetMetadataNameExx);
-    put(artist, MP4SetMetadataArtistExx);
-    put(album, MP4SetMetadataAlbumExx);
+    put(tags.title, MP4SetMetadataNameExx);
+    put(tags.artist, MP4SetMetadataArtistExx);
+    put(tags.album, MP4SetMetadataAlbumExx);
     // The item holds a 16-bit number.
-    if (track > 0) MP4SetMetadataTrackExx(m_file, static_cast<uint16_t>(track), 0);
-    put(year, MP4SetMetadataYearExx);
-    put(genre, MP4SetMetadataGenreExx);
-    put(comment, MP4SetMetadataCommentExx);
-    put(composer, MP4SetMetadataWriterExx);
+    if (tags.track > 0) MP4SetMetadataTrackExx(m_file, static_cast<uint16_t>(tags.track), 0);
+    put(tags.year, MP4SetMetadataYearExx);
+    put(tags.genre, MP4SetMetadataGenreExx);
+    put(tags.comment, MP4SetMetadataCommentExx);
+    put(tags.composer, MP4SetMetadataWriterExx);
 }
 
 int CMp4Writer::EncodeBuffered() {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/TagRecord.h"
 #include "platform/mp4/Mp4.h"
 #include "writers/AacEncoderInput.h"
 
@@ -31,10 +32,8 @@ public:
     // Hands the record to the encoder and sets up the track; false when either fails.
     bool Start();
     // After Start. Texts are UTF-8; empty ones and ones that are not valid UTF-8 are left out,
-    // track only when above 0. The copyright is never stored.
-    void SetTags(const std::string& title, const std::string& artist, const std::string& album,
-                 const std::string& genre, const std::string& year, const std::string& comment,
-                 const std::string& composer, const std::string& copyright, int track);
+    // the track (its number) only when above 0. The copyright is never stored.
+    void SetTags(const TagRecord& tags);
     // False once a sample could not be written.
     bool Write(const int16_t* left, const int16_t* right, int count);
     bool Write8(const uint8_t* left, const uint8_t* right, int count);

@@ -10,6 +10,7 @@
 
 #include "base/Text.h"
 #include "sources/InputTypes.h"
+#include "tags/TagFill.h"
 
 namespace brevimo {
 

@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
+#include "base/TagRecord.h"
 #include "settings/Settings.h"
-#include "tags/TagRecord.h"
 
 namespace brevimo {
 

@@ -29,21 +29,9 @@ bool CWmaWriter::SetFormat(const WmaFormat& format) {
     return true;
 }
 
-void CWmaWriter::SetTags(const std::string& title, const std::string& album,
-                         const std::string& artist, const std::string& genre,
-                         const std::string& year, const std::string& comment,
-                         const std::string& composer, const std::string& copyright,
-                         uint32_t track) {
+void CWmaWriter::SetTags(const TagRecord& tags) {
     m_hasTags = true;
-    m_title = title;
-    m_album = album;
-    m_artist = artist;
-    m_genre = genre;
-    m_year = year;
-    m_comment = comment;
-    m_composer = composer;
-    m_copyright = copyright;
-    m_track = track;
+    m_tags = tags;
 }
 
 bool CWmaWriter::Start() {
@@ -56,16 +44,16 @@ bool CWmaWriter::Start() {
         auto text = [&](const char* name, const std::string& value) {
             attributes.push_back({name, value, false, 0});
         };
-        text("Title", m_title);
-        text("Author", m_artist);
-        text("WM/AlbumArtist", m_artist);
-        text("Description", m_comment);
-        text("WM/AlbumTitle", m_album);
-        text("WM/Genre", m_genre);
-        attributes.push_back({"WM/TrackNumber", {}, true, m_track});
-        text("WM/Year", m_year);
-        text("WM/Composer", m_composer);
-        text("Copyright", m_copyright);
+        text("Title", m_tags.title);
+        text("Author", m_tags.artist);
+        text("WM/AlbumArtist", m_tags.artist);
+        text("Description", m_tags.comment);
+        text("WM/AlbumTitle", m_tags.album);
+        text("WM/Genre", m_tags.genre);
+        attributes.push_back({"WM/TrackNumber", {}, true, static_cast<uint32_t>(m_tags.track)});
+        text("WM/Year", m_tags.year);
+        text("WM/Composer", m_tags.composer);
+        text("Copyright", m_tags.copyright);
     }
     wmrt::CodecFormat format{m_format.description, m_format.sampleRate, m_format.channels,
                              m_format.bitrate};

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/TagRecord.h"
 #include "writers/WmaFormats.h"
 
 namespace brevimo {
@@ -28,10 +29,9 @@ public:
     bool SetInputFormat(int sampleRate, int bitsPerSample, int channels);
     // The codec format of the file, as the format list holds it.
     bool SetFormat(const WmaFormat& format);
-    // UTF-8 texts. Without this call the file carries no attribute at all.
-    void SetTags(const std::string& title, const std::string& album, const std::string& artist,
-                 const std::string& genre, const std::string& year, const std::string& comment,
-                 const std::string& composer, const std::string& copyright, uint32_t track);
+    // UTF-8 texts; the track as its number. Without this call the file carries no attribute at
+    // all.
+    void SetTags(const TagRecord& tags);
 
     // Creates the file and the encoder; on failure nothing stays open (the caller removes the
     // file).
@@ -55,8 +55,7 @@ private:
     int m_channels = 0;
     WmaFormat m_format;
     bool m_hasTags = false;
-    std::string m_title, m_album, m_artist, m_genre, m_year, m_comment, m_composer, m_copyright;
-    uint32_t m_track = 0;
+    TagRecord m_tags;
     std::unique_ptr<wmrt::CWmaFileWriter> m_writer;
     std::vector<uint8_t> m_sample;
     int64_t m_time = 0;

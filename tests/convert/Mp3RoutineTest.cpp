@@ -66,14 +66,13 @@ public:
         *size = static_cast<int>(m_script.id3v2.size());
         return m_script.id3v2.empty() ? nullptr : m_script.id3v2.data();
     }
-    int GetTags(std::string& title, std::string& artist, std::string& album, std::string& year,
-                std::string& genre, std::string& comment, std::string& track, std::string& composer,
-                std::string& copyright) override {
-        if (!m_script.tags) return 0;
-        title = "Source Title", artist = "Source Artist", album = "Source Album";
-        year = "1977", genre = "Disco", comment = "kept", track = m_script.track;
-        composer = "", copyright = "Source Rights";
-        return 1;
+    bool GetTags(TagRecord& tags) override {
+        if (!m_script.tags) return false;
+        tags.title = "Source Title", tags.artist = "Source Artist", tags.album = "Source Album";
+        tags.year = "1977", tags.genre = "Disco", tags.comment = "kept";
+        tags.trackText = m_script.track;
+        tags.composer = "", tags.copyright = "Source Rights";
+        return true;
     }
 
     // What the source delivered, as 16-bit interleaved samples (8-bit ones widened).

@@ -169,7 +169,21 @@ TEST_F(DecodeLayerTest, SoundFontsAreCheckedWhenTheyAreOpened) {
     EXPECT_NE(InstallDefaultSoundFont(test::ProgramBinFolder()), 0);
 }
 
-TEST_F(DecodeLayerTest, TagTextFollowsTheLayout) {
+// The record's texts in one line: title|artist|album|genre|year|comment|track|composer|copyright.
+std::string Fields(const TagRecord& r) {
+    return r.title + "|" + r.artist + "|" + r.album + "|" + r.genre + "|" + r.year + "|" +
+           r.comment + "|" + r.trackText + "|" + r.composer + "|" + r.copyright;
+}
+
+// The texts TAGS_Read hands over for a channel; "<none>" when it reports no tag.
+std::string TagFields(HSTREAM h) {
+    TagRecord r;
+    if (!TAGS_Read(h, r)) return "<none>";
+    EXPECT_EQ(r.track, 0) << "the number is left to the tag step";
+    return Fields(r);
+}
+
+TEST_F(DecodeLayerTest, TagsComeAsARecord) {
     ASSERT_TRUE(BASS_Init(0, 44100, 0, nullptr, nullptr));
     const std::string flac = dir / "t.flac";
     ASSERT_EQ(test::RunProgram({"flac", "-s", "-T", "TITLE=Wörds", "-T", "TRACKNUMBER=3/12", "-T",
@@ -178,18 +192,20 @@ TEST_F(DecodeLayerTest, TagTextFollowsTheLayout) {
     BASS_PluginLoad((test::ProgramBinFolder() + "addons/bassflac.so").c_str(), 0);
     const HSTREAM h = BASS_StreamCreateFile(0, flac.c_str(), 0, 0, BASS_STREAM_DECODE);
     ASSERT_NE(h, 0u);
-    EXPECT_STREQ(TAGS_Read(h, "%TRCK|%TITL|%ARTI|%YEAR|%COMP|%%|%XYZ"),
-                 "3/12|Wörds||1999|Comp|%|%XYZ");
-    EXPECT_STREQ(TAGS_Read(h, "%TRCK\n%TITL\n%ARTI\n%ALBM\n%GNRE\n%YEAR\n%CMNT\n%COMP\n%COPY"),
-                 "3/12\nWörds\n\n\n\n1999\n\nComp\n");
-    // A file without text tags gives nothing at all.
+    EXPECT_EQ(TagFields(h), "Wörds||||1999||3/12|Comp|");
+    // A file without text tags gives nothing at all, and leaves the record as it was.
     const HSTREAM w = BASS_StreamCreateFile(0, wav.c_str(), 0, 0, BASS_STREAM_DECODE);
-    EXPECT_STREQ(TAGS_Read(w, "%TITL\n%ARTI"), "");
-    EXPECT_STREQ(TAGS_Read(12345, "%TITL"), "");
+    TagRecord kept;
+    kept.title = "kept";
+    EXPECT_FALSE(TAGS_Read(w, kept));
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_NOTAVAIL);
+    EXPECT_FALSE(TAGS_Read(12345, kept));
+    EXPECT_EQ(BASS_ErrorGetCode(), BASS_ERROR_HANDLE);
+    EXPECT_EQ(kept.title, "kept");
 }
 
 // WAV keeps its texts in a RIFF INFO list (as libsndfile and most tools write them), an ID3v2
-// chunk, or both: every field of either reaches the layout, ID3v2 first.
+// chunk, or both: every field of either reaches the record, ID3v2 first.
 TEST_F(DecodeLayerTest, WavTagsFromTheInfoListAndTheId3Chunk) {
     ASSERT_TRUE(BASS_Init(0, 44100, 0, nullptr, nullptr));
     const std::string info = dir / "info.wav";
@@ -208,10 +224,9 @@ TEST_F(DecodeLayerTest, WavTagsFromTheInfoListAndTheId3Chunk) {
     std::vector<short> silence(800);
     sf_write_short(f, silence.data(), static_cast<sf_count_t>(silence.size()));
     sf_close(f);
-    const char* kLayout = "%TITL|%ARTI|%ALBM|%GNRE|%YEAR|%CMNT|%TRCK|%COMP|%COPY";
     const HSTREAM h = BASS_StreamCreateFile(0, info.c_str(), 0, 0, BASS_STREAM_DECODE);
     ASSERT_NE(h, 0u);
-    EXPECT_STREQ(TAGS_Read(h, kLayout), "Wörds|Band|Record|Jazz|2004|Notes|7||(c) Us");
+    EXPECT_EQ(TagFields(h), "Wörds|Band|Record|Jazz|2004|Notes|7||(c) Us");
 
     // A title alone is a tag too.
     const std::string titled = dir / "titled.wav";
@@ -222,7 +237,7 @@ TEST_F(DecodeLayerTest, WavTagsFromTheInfoListAndTheId3Chunk) {
     sf_write_short(f, silence.data(), static_cast<sf_count_t>(silence.size()));
     sf_close(f);
     const HSTREAM t = BASS_StreamCreateFile(0, titled.c_str(), 0, 0, BASS_STREAM_DECODE);
-    EXPECT_STREQ(TAGS_Read(t, "%TITL|%ARTI"), "Only|");
+    EXPECT_EQ(TagFields(t), "Only||||||||");
 
     // An ID3v2 chunk added beside the INFO list wins for the fields it has.
     {
@@ -234,7 +249,7 @@ TEST_F(DecodeLayerTest, WavTagsFromTheInfoListAndTheId3Chunk) {
     }
     const HSTREAM both = BASS_StreamCreateFile(0, info.c_str(), 0, 0, BASS_STREAM_DECODE);
     ASSERT_NE(both, 0u);
-    EXPECT_STREQ(TAGS_Read(both, kLayout), "From ID3|Band|Record|Rock|2004|Notes|7||(c) Us");
+    EXPECT_EQ(TagFields(both), "From ID3|Band|Record|Rock|2004|Notes|7||(c) Us");
 }
 
 // The pages of an Ogg file, each with its header; what follows the last whole page is dropped.

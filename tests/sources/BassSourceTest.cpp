@@ -238,15 +238,14 @@ TEST_F(BassSourceTest, EveryFormatOpensAndMatchesAnIndependentDecode) {
         EXPECT_NEAR(static_cast<double>(s.GetLength()), static_cast<double>(s.GetPosition()),
                     static_cast<double>(s.GetPosition()) * 0.02);
 
-        std::string t = "-", a = "-", al = "-", y = "-", g = "-", cm = "-", tr = "-", co = "-",
-                    cp = "-";
-        const int tagged = s.GetTags(t, a, al, y, g, cm, tr, co, cp);
-        EXPECT_EQ(tagged, c.tagged ? 1 : 0);
+        TagRecord tags;
+        tags.title = tags.artist = "-";
+        EXPECT_EQ(s.GetTags(tags), c.tagged);
         if (c.tagged) {
-            EXPECT_EQ(t, title);
-            EXPECT_EQ(a, artist);
+            EXPECT_EQ(tags.title, title);
+            EXPECT_EQ(tags.artist, artist);
         } else {
-            EXPECT_EQ(t, "-");
+            EXPECT_EQ(tags.title, "-");
         }
         s.Close();
         s.Close();
@@ -328,9 +327,9 @@ TEST_F(BassSourceTest, Mp3BehindALargeId3v2BlockAndWithId3v1) {
     EXPECT_EQ(s.GetId3v1Tag(), v1);  // copied once, kept until Close
 
     // The text tags come through unchanged; ID3v2 wins over ID3v1.
-    std::string t, a, al, y, g, c, tr, co, cp;
-    EXPECT_EQ(s.GetTags(t, a, al, y, g, c, tr, co, cp), 1);
-    EXPECT_EQ(t, "Tagged");
+    TagRecord tags;
+    EXPECT_TRUE(s.GetTags(tags));
+    EXPECT_EQ(tags.title, "Tagged");
 
     // The same bytes named .mp2: a plain stream, no ID3 blocks, no channel mode.
     const std::string mp2 = dir / "tagged.mp2";
@@ -348,6 +347,37 @@ TEST_F(BassSourceTest, Mp3BehindALargeId3v2BlockAndWithId3v1) {
     EXPECT_EQ(s.GetId3v1Tag(), nullptr);
     EXPECT_EQ(s.GetChannelMode(), 3);
     EXPECT_EQ(s.GetSampleRate(), kRate);
+}
+
+// Every field comes over whole, whatever characters it holds: a text of several lines stays in
+// its own field and moves nothing into the next.
+TEST_F(BassSourceTest, TextsOfSeveralLinesStayInTheirFields) {
+    const std::string title = "First line\nsecond line", comment = "Notes\n\nmore notes\n";
+    const std::string files[] = {
+        Encode({"flac", "-s", "-f", "-T", "TITLE=" + title, "-T", "ARTIST=Band", "-T",
+                "COMMENT=" + comment, "-T", "COMPOSER=Writer", "-T", "TRACKNUMBER=4", "-o",
+                dir / "lines.flac", tone},
+               dir / "lines.flac"),
+        Encode({"oggenc", "-Q", "-t", title, "-a", "Band", "-c", "COMMENT=" + comment, "-c",
+                "COMPOSER=Writer", "-N", "4", "-o", dir / "lines.ogg", tone},
+               dir / "lines.ogg"),
+        Encode({"lame", "--quiet", "--id3v2-only", "--tt", title, "--ta", "Band", "--tc", comment,
+                "--tv", "TCOM=Writer", "--tn", "4", tone, dir / "lines.mp3"},
+               dir / "lines.mp3"),
+    };
+    for (const std::string& path : files) {
+        SCOPED_TRACE(path);
+        CBassSource s;
+        ASSERT_EQ(s.Open(path, 0), 1);
+        TagRecord tags;
+        ASSERT_TRUE(s.GetTags(tags));
+        EXPECT_EQ(tags.title, title);
+        EXPECT_EQ(tags.artist, "Band");
+        EXPECT_EQ(tags.comment, comment);
+        EXPECT_EQ(tags.composer, "Writer");
+        EXPECT_EQ(tags.trackText, "4");
+        EXPECT_EQ(tags.copyright, "");
+    }
 }
 
 TEST_F(BassSourceTest, Id3v2HeaderClaimingMoreThanTheFileGivesNoBlock) {
@@ -428,9 +458,9 @@ TEST_F(BassSourceTest, ModuleMusicRendersAtTheRenderRateForItsLength) {
     }
     CBassSource s;
     ASSERT_EQ(s.Open(dir / "song.mod", 0), 1);
-    std::string t, a, al, y, g, c, tr, co, cp;
-    EXPECT_EQ(s.GetTags(t, a, al, y, g, c, tr, co, cp), 1);
-    EXPECT_EQ(t, "Brevimo Module");
+    TagRecord tags;
+    EXPECT_TRUE(s.GetTags(tags));
+    EXPECT_EQ(tags.title, "Brevimo Module");
 }
 
 TEST_F(BassSourceTest, MidiLengthComesFromTheTempoMap) {
@@ -565,8 +595,8 @@ TEST_F(BassSourceTest, DamagedFilesFailCleanly) {
             if (!s.Open(broken, 0)) continue;
             const Decoded decoded = ReadAll(s);
             EXPECT_LE(decoded.pcm.size(), 10u * kFrames * 2);
-            std::string t, a, al, y, g, c, tr, co, cp;
-            s.GetTags(t, a, al, y, g, c, tr, co, cp);
+            TagRecord tags;
+            s.GetTags(tags);
             int size = 0;
             s.GetId3v2Tag(&size);
             s.GetId3v1Tag();

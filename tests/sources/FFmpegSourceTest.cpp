@@ -329,9 +329,10 @@ TEST_F(FFmpegSourceTest, ProbeReadsFactsOnly) {
         EXPECT_EQ(p.Read(left, right), 0);
         EXPECT_TRUE(std::all_of(left, left + 2304, [](uint8_t b) { return b == 0x5A; }));
         EXPECT_TRUE(std::all_of(right, right + 2304, [](uint8_t b) { return b == 0xA5; }));
-        std::string t = "untouched";
-        EXPECT_EQ(p.GetTags(t, t, t, t, t, t, t, t, t), 0);
-        EXPECT_EQ(t, "untouched");
+        TagRecord t;
+        t.title = "untouched";
+        EXPECT_FALSE(p.GetTags(t));
+        EXPECT_EQ(t.title, "untouched");
     }
 }
 
@@ -360,23 +361,26 @@ TEST_F(FFmpegSourceTest, RefusesWhatItCannotDecode) {
 TEST_F(FFmpegSourceTest, TagsOfTheContainer) {
     CFFmpegSource s;
     ASSERT_EQ(s.Open(files->video, 0), 1);
-    std::string title, artist, album, year, genre, comment, track, composer = "x", copyright;
-    ASSERT_EQ(s.GetTags(title, artist, album, year, genre, comment, track, composer, copyright), 1);
-    EXPECT_EQ(title, "Ein Lied");
-    EXPECT_EQ(artist, "Zoë Quartet");
-    EXPECT_EQ(album, "Album");
-    EXPECT_EQ(year, "2004");
-    EXPECT_EQ(genre, "Jazz");
-    EXPECT_EQ(comment, "Note");
-    EXPECT_EQ(track, "3");
-    EXPECT_EQ(composer, "");
-    EXPECT_EQ(copyright, "CC");
+    TagRecord r;
+    r.composer = "x";
+    ASSERT_TRUE(s.GetTags(r));
+    EXPECT_EQ(r.title, "Ein Lied");
+    EXPECT_EQ(r.artist, "Zoë Quartet");
+    EXPECT_EQ(r.album, "Album");
+    EXPECT_EQ(r.year, "2004");
+    EXPECT_EQ(r.genre, "Jazz");
+    EXPECT_EQ(r.comment, "Note");
+    EXPECT_EQ(r.trackText, "3");
+    EXPECT_EQ(r.composer, "");
+    EXPECT_EQ(r.copyright, "CC");
 
     // Untagged: nothing is claimed and nothing is overwritten.
     ASSERT_EQ(s.Open(files->surround, 0), 1);
-    std::string t = "kept";
-    EXPECT_EQ(s.GetTags(t, t, t, t, t, t, t, t, t), 0);
-    EXPECT_EQ(t, "kept");
+    TagRecord kept;
+    kept.title = kept.trackText = "kept";
+    EXPECT_FALSE(s.GetTags(kept));
+    EXPECT_EQ(kept.title, "kept");
+    EXPECT_EQ(kept.trackText, "kept");
 
     // Ogg keeps its comments with the stream; a long title is cut to the field's 511 bytes
     // without splitting a character.
@@ -388,12 +392,12 @@ TEST_F(FFmpegSourceTest, TagsOfTheContainer) {
         "' -metadata genre='A genre name longer than thirty-one bytes' -metadata date=1999 " +
         ogg));
     ASSERT_EQ(s.Open(ogg, 0), 1);
-    ASSERT_EQ(s.GetTags(title, artist, album, year, genre, comment, track, composer, copyright), 1);
-    EXPECT_EQ(title, longTitle.substr(0, 510));
-    EXPECT_EQ(genre, "A genre name longer than thirty");
-    EXPECT_EQ(year, "1999");
-    EXPECT_EQ(track, "");
-    EXPECT_EQ(artist, "");
+    ASSERT_TRUE(s.GetTags(r));
+    EXPECT_EQ(r.title, longTitle.substr(0, 510));
+    EXPECT_EQ(r.genre, "A genre name longer than thirty");
+    EXPECT_EQ(r.year, "1999");
+    EXPECT_EQ(r.trackText, "");
+    EXPECT_EQ(r.artist, "");
 }
 
 TEST_F(FFmpegSourceTest, CloseIsSafeTwiceAndOpenReplacesTheFile) {
@@ -413,8 +417,8 @@ TEST_F(FFmpegSourceTest, CloseIsSafeTwiceAndOpenReplacesTheFile) {
     EXPECT_EQ(s.GetLength(), 0u);
     EXPECT_EQ(s.GetSampleRate(), 0);
     EXPECT_EQ(s.GetChannelMode(), 4);
-    std::string t = "kept";
-    EXPECT_EQ(s.GetTags(t, t, t, t, t, t, t, t, t), 0);
+    TagRecord t;
+    EXPECT_FALSE(s.GetTags(t));
 
     CFFmpegProbe p;
     ASSERT_EQ(p.Open(files->video, 0), 1);

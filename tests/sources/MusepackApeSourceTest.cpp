@@ -134,10 +134,10 @@ TEST_F(MusepackApeTest, ExactLengthFactsTagsAndPcm) {
         EXPECT_EQ(listed->GetBitsPerSample(), 16);
         const double kbps = static_cast<double>(fs::file_size(m.path)) * 8 / 1000 / seconds;
         EXPECT_EQ(listed->GetBitrate(), static_cast<int>(kbps + 0.5));
-        std::string t, a, al, y, g, cm, tr, co, cp;
-        EXPECT_EQ(listed->GetTags(t, a, al, y, g, cm, tr, co, cp), 1);
-        EXPECT_EQ(t, kTitle);
-        EXPECT_EQ(a, kArtist);
+        TagRecord tags;
+        EXPECT_TRUE(listed->GetTags(tags));
+        EXPECT_EQ(tags.title, kTitle);
+        EXPECT_EQ(tags.artist, kArtist);
         listed.reset();
 
         auto s = OpenAudioSource(m.path, type, 0, true);
@@ -208,8 +208,8 @@ TEST_F(MusepackApeTest, DamagedCopiesOpenOrFailCleanly) {
                     if (announced) {
                         EXPECT_LE(pcm.size() * 2, announced);
                     }
-                    std::string t, a, al, y, g, cm, tr, co, cp;
-                    layer.GetTags(t, a, al, y, g, cm, tr, co, cp);
+                    TagRecord tags;
+                    layer.GetTags(tags);
                 }
             }
             if (auto s = OpenAudioSource(broken, type, 0, true)) {

@@ -14,7 +14,7 @@ extern "C" {
 #include "sources/InputTypes.h"
 #include "sources/Mp4Tags.h"
 #include "support/TestSupport.h"
-#include "tags/TagRecord.h"
+#include "tags/TagFill.h"
 #include "writers/AacCheck.h"
 #include "writers/AacWriter.h"
 #include "writers/Mp4Writer.h"
@@ -267,7 +267,11 @@ TEST(Mp4Writer, ItemsReadBackByTwoReaders) {
     CMp4Writer w;
     ASSERT_TRUE(w.Open(path, 44100, 2, 16));
     ASSERT_TRUE(w.Start());
-    w.SetTags("Café", "Artist", "Album", "Jazz", "2004", "Note", "Writer", "Copyright Holder", 7);
+    TagRecord written;
+    written.title = "Café", written.artist = "Artist", written.album = "Album";
+    written.genre = "Jazz", written.year = "2004", written.comment = "Note";
+    written.composer = "Writer", written.copyright = "Copyright Holder", written.track = 7;
+    w.SetTags(written);
     ASSERT_TRUE(Feed(w, test::MusicLike(2, 44100, 44100), 2));
     ASSERT_TRUE(w.Close());
 
@@ -297,11 +301,11 @@ TEST(Mp4Writer, ItemsReadBackByTwoReaders) {
     EXPECT_EQ(tags.count("copyright"), 0u);
     EXPECT_EQ(ReadFile(path).find("Copyright Holder"), std::string::npos);
 
-    std::string title, artist, album, year, genre, comment, track, composer, copyright = "x";
-    ASSERT_TRUE(
-        ReadMp4Tags(path, title, artist, album, year, genre, comment, track, composer, copyright));
-    EXPECT_EQ(title + "|" + artist + "|" + album + "|" + year + "|" + genre + "|" + comment + "|" +
-                  track + "|" + composer + "|" + copyright,
+    TagRecord r;
+    r.copyright = "x";
+    ASSERT_TRUE(ReadMp4Tags(path, r));
+    EXPECT_EQ(r.title + "|" + r.artist + "|" + r.album + "|" + r.year + "|" + r.genre + "|" +
+                  r.comment + "|" + r.trackText + "|" + r.composer + "|" + r.copyright,
               "Café|Artist|Album|2004|Jazz|Note|7|Writer|");
 }
 
@@ -311,7 +315,9 @@ TEST(Mp4Writer, TagStepOfEveryFormatReadsTheItemsOfAnM4aInput) {
     CMp4Writer w;
     ASSERT_TRUE(w.Open(path, 44100, 2, 16));
     ASSERT_TRUE(w.Start());
-    w.SetTags("Title", "", "", "", "", "", "Writer", "", 7);
+    TagRecord tags;
+    tags.title = "Title", tags.composer = "Writer", tags.track = 7;
+    w.SetTags(tags);
     ASSERT_TRUE(Feed(w, test::MusicLike(2, 4096, 44100), 2));
     ASSERT_TRUE(w.Close());
     // No audio source to fall back on: the items can only come from the MP4 reader.
@@ -334,7 +340,9 @@ TEST(Mp4Writer, EmptyInvalidAndZeroTagsAreLeftOut) {
     CMp4Writer w;
     ASSERT_TRUE(w.Open(path, 44100, 1, 16));
     ASSERT_TRUE(w.Start());
-    w.SetTags("", "Bad \xFF text", "", "", "", "", "", "", 0);
+    TagRecord tags;
+    tags.artist = "Bad \xFF text";
+    w.SetTags(tags);
     ASSERT_TRUE(Feed(w, test::MusicLike(1, 4096, 44100), 1));
     ASSERT_TRUE(w.Close());
     TagLib::MP4::File f(path.c_str());
@@ -342,11 +350,9 @@ TEST(Mp4Writer, EmptyInvalidAndZeroTagsAreLeftOut) {
     for (const char* key : {"\251nam", "\251ART", "trkn", "cprt"})
         EXPECT_FALSE(f.tag()->contains(key)) << key;
     // A file whose only item is the track number reports no tags.
-    std::string title, artist, album, year, genre, comment, track, composer, copyright;
-    EXPECT_FALSE(
-        ReadMp4Tags(path, title, artist, album, year, genre, comment, track, composer, copyright));
-    EXPECT_FALSE(ReadMp4Tags(dir / "missing.m4a", title, artist, album, year, genre, comment, track,
-                             composer, copyright));
+    TagRecord r;
+    EXPECT_FALSE(ReadMp4Tags(path, r));
+    EXPECT_FALSE(ReadMp4Tags(dir / "missing.m4a", r));
 }
 
 TEST(AacWriters, RefusedFormatFailsOpenAndLeavesNoFile) {

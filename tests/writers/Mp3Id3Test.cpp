@@ -57,8 +57,11 @@ struct Texts {
 };
 
 std::vector<uint8_t> Build(int version, const Texts& t) {
-    return BuildId3Tag(version, t.title, t.artist, t.album, t.year, t.comment, t.genre, t.composer,
-                       t.copyright, static_cast<uint8_t>(t.track), static_cast<uint8_t>(t.total));
+    TagRecord r;
+    r.title = t.title, r.artist = t.artist, r.album = t.album, r.year = t.year;
+    r.comment = t.comment, r.genre = t.genre, r.composer = t.composer, r.copyright = t.copyright;
+    r.track = static_cast<uint8_t>(t.track);
+    return BuildId3Tag(version, r, static_cast<uint8_t>(t.total));
 }
 
 // A file that holds the blocks alone is enough for a tag reader.
@@ -261,7 +264,7 @@ TEST(Id3Builder, Version1Block) {
         EXPECT_EQ(tag->year(), unsigned(c.yearNumber)) << c.year;
         EXPECT_EQ(tag->track(), unsigned(c.track));
     }
-    EXPECT_TRUE(BuildId3Tag(3, "", "", "", "", "", "", "", "", 0, 0).empty());
+    EXPECT_TRUE(BuildId3Tag(3, {}, 0).empty());
 }
 
 }  // namespace

@@ -181,8 +181,11 @@ TEST(Mp3Writer, ConstantBitRateStreamThatDecodesToTheInput) {
 
 TEST(Mp3Writer, TagBlocksFrameTheAudio) {
     TempDir dir;
-    const auto v2 = BuildId3Tag(2, "Title", "Artist", "", "", "", "", "", "", 3, 0);
-    const auto v1 = BuildId3Tag(1, "Title", "Artist", "", "", "", "Jazz", "", "", 3, 0);
+    TagRecord tags;
+    tags.title = "Title", tags.artist = "Artist", tags.track = 3;
+    const auto v2 = BuildId3Tag(2, tags, 0);
+    tags.genre = "Jazz";
+    const auto v1 = BuildId3Tag(1, tags, 0);
     ASSERT_EQ(v1.size(), 128u);
     CMp3Writer w;
     Encoded e = Encode(w, dir / "t.mp3", 44100, 2, 44100, [&](CMp3Writer& writer) {
@@ -232,7 +235,9 @@ TEST(Mp3Writer, LifecycleAndFailures) {
     {
         // Open on an open writer finishes the first file first.
         CMp3Writer w;
-        const auto v1 = BuildId3Tag(1, "First", "", "", "", "", "", "", "", 0, 0);
+        TagRecord first;
+        first.title = "First";
+        const auto v1 = BuildId3Tag(1, first, 0);
         ASSERT_TRUE(w.Open(dir / "a.mp3"));
         w.SetInSampleRate(44100);
         w.SetChannels(1);

@@ -144,8 +144,11 @@ TEST(WmaWriter, TagsBecomeHeaderAttributes) {
     w.SetOutputPath(path);
     w.SetInputFormat(44100, 16, 2);
     w.SetFormat(Format(44100, 128000, 2));
-    w.SetTags("Tïtle 日本", "Album", "Artist", "Genre", "1999", "A comment", "Composer", "(c) Me",
-              12);
+    TagRecord tags;
+    tags.title = "Tïtle 日本", tags.album = "Album", tags.artist = "Artist", tags.genre = "Genre";
+    tags.year = "1999", tags.comment = "A comment", tags.composer = "Composer";
+    tags.copyright = "(c) Me", tags.track = 12;
+    w.SetTags(tags);
     ASSERT_TRUE(w.Start());
     ASSERT_TRUE(Feed(w, 44100, 2, 16, 44100));
     ASSERT_TRUE(w.Close());
@@ -187,7 +190,9 @@ TEST(WmaWriter, TagsBecomeHeaderAttributes) {
     e.SetOutputPath(dir / "empty.wma");
     e.SetInputFormat(44100, 16, 1);
     e.SetFormat(Format(44100, 48000, 1));
-    e.SetTags("", "", "", "", "", std::string(40000, 'c'), "", "", 0);
+    TagRecord longComment;
+    longComment.comment = std::string(40000, 'c');
+    e.SetTags(longComment);
     ASSERT_TRUE(e.Start());
     ASSERT_TRUE(Feed(e, 44100, 1, 16, 4410));
     ASSERT_TRUE(e.Close());

@@ -11,6 +11,7 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/bass/Decoder.h"
@@ -549,17 +550,18 @@ BOOL BASS_MIDI_StreamSetFonts(HSTREAM handle, const void* fonts, DWORD count) {
     return Ok();
 }
 
-const char* TAGS_Read(DWORD handle, const char* fmt) {
-    thread_local std::string text;
-    text.clear();
+BOOL TAGS_Read(DWORD handle, TagRecord& tags) {
     auto c = Find(handle);
-    if (!c || !fmt) return text.c_str();
+    if (!c) return Fail(BASS_ERROR_HANDLE, 0);
+    TagRecord read;
     try {
-        if (!c->midi) text = detail::FormatTags(c->path, fmt);
+        if (c->midi || !detail::ReadTags(c->path, read)) return Fail(BASS_ERROR_NOTAVAIL, 0);
     } catch (...) {
-        text.clear();
+        // A text TagLib cannot convert: no tags rather than some of them.
+        return Fail(BASS_ERROR_NOTAVAIL, 0);
     }
-    return text.c_str();
+    tags = std::move(read);
+    return Ok();
 }
 
 }  // namespace brevimo::bass

@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+#include "base/TagRecord.h"
+
 namespace brevimo::bass {
 
 using BOOL = int;
@@ -130,9 +132,9 @@ HSOUNDFONT BASS_MIDI_FontInit(const void* file, DWORD flags);
 BOOL BASS_MIDI_FontFree(HSOUNDFONT handle);
 BOOL BASS_MIDI_StreamSetFonts(HSTREAM handle, const void* fonts, DWORD count);
 
-// The channel file's text tags laid out by fmt: %TITL %ARTI %ALBM %GNRE %YEAR %CMNT %TRCK %COMP
-// %COPY are replaced by their fields, %% by a percent sign, other text is copied. UTF-8. Empty
-// when the file carries no text tag. The text stays valid until the thread's next call.
-const char* TAGS_Read(DWORD handle, const char* fmt);
+// The channel file's text tags, UTF-8, the track as the file writes it ("3/12" stays so) in
+// trackText and the number left at 0. FALSE, with tags left as they were, when the file carries
+// no text tag (a MIDI file never does).
+BOOL TAGS_Read(DWORD handle, TagRecord& tags);
 
 }  // namespace brevimo::bass

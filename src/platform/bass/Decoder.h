@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "base/TagRecord.h"
+
 namespace brevimo::bass::detail {
 
 struct PcmFormat {
@@ -44,7 +46,7 @@ std::unique_ptr<Decoder> OpenModuleDecoder(const std::string& path, int rate);
 std::unique_ptr<Decoder> OpenMidiDecoder(const std::string& path, int rate,
                                          const std::string& font);
 
-// The text tags of a file through TagLib, laid out by fmt (see TAGS_Read).
-std::string FormatTags(const std::string& path, const char* fmt);
+// The text tags of a file through TagLib (see TAGS_Read); false when it has none.
+bool ReadTags(const std::string& path, TagRecord& tags);
 
 }  // namespace brevimo::bass::detail

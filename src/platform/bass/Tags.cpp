@@ -1,5 +1,5 @@
 // The text tags of a channel's file through TagLib (ID3v1/ID3v2, APE, Vorbis comments, RIFF
-// INFO, MP4 items, ASF attributes, module titles), laid out by a caller's format.
+// INFO, MP4 items, ASF attributes, module titles) as a tag record.
 #include <taglib/fileref.h>
 #include <taglib/infotag.h>
 #include <taglib/tdebuglistener.h>
@@ -7,9 +7,7 @@
 #include <taglib/tstring.h>
 #include <taglib/wavfile.h>
 
-#include <cstring>
 #include <mutex>
-#include <utility>
 
 #include "platform/bass/Decoder.h"
 
@@ -28,14 +26,6 @@ void SilenceTagLib() {
     static std::once_flag once;
     std::call_once(once, [] { TagLib::setDebugListener(&listener); });
 }
-
-struct TagFields {
-    std::string title, artist, album, genre, year, comment, track, composer, copyright;
-    bool Empty() const {
-        return title.empty() && artist.empty() && album.empty() && genre.empty() && year.empty() &&
-               comment.empty() && track.empty() && composer.empty() && copyright.empty();
-    }
-};
 
 std::string Utf8(const TagLib::String& s) {
     return s.to8Bit(true);
@@ -67,18 +57,18 @@ std::string InfoText(const TagLib::RIFF::Info::Tag& info, const char* const* ids
 
 // WAV keeps its texts in a RIFF INFO list, an ID3v2 chunk, or both; FileRef's tag() is the ID3v2
 // one alone. Each field the ID3v2 chunk leaves empty comes from the INFO list.
-void AddInfoFields(TagLib::File* file, TagFields& f) {
+void AddInfoFields(TagLib::File* file, TagRecord& f) {
     auto* wav = dynamic_cast<TagLib::RIFF::WAV::File*>(file);
     if (!wav || !wav->hasInfoTag() || !wav->InfoTag()) return;
     const TagLib::RIFF::Info::Tag& info = *wav->InfoTag();
     static const struct {
-        std::string TagFields::*member;
+        std::string TagRecord::*member;
         const char* ids[3];  // in order of preference, ended by null
     } kFields[] = {
-        {&TagFields::title, {"INAM"}},    {&TagFields::artist, {"IART"}},
-        {&TagFields::album, {"IPRD"}},    {&TagFields::genre, {"IGNR"}},
-        {&TagFields::comment, {"ICMT"}},  {&TagFields::track, {"ITRK", "IPRT"}},
-        {&TagFields::composer, {"IMUS"}}, {&TagFields::copyright, {"ICOP"}},
+        {&TagRecord::title, {"INAM"}},    {&TagRecord::artist, {"IART"}},
+        {&TagRecord::album, {"IPRD"}},    {&TagRecord::genre, {"IGNR"}},
+        {&TagRecord::comment, {"ICMT"}},  {&TagRecord::trackText, {"ITRK", "IPRT"}},
+        {&TagRecord::composer, {"IMUS"}}, {&TagRecord::copyright, {"ICOP"}},
     };
     for (const auto& field : kFields)
         if ((f.*field.member).empty()) f.*field.member = InfoText(info, field.ids);
@@ -89,7 +79,10 @@ void AddInfoFields(TagLib::File* file, TagFields& f) {
     }
 }
 
-bool ReadFields(const std::string& path, TagFields& f) {
+}  // namespace
+
+bool ReadTags(const std::string& path, TagRecord& f) {
+    f = TagRecord{};
     SilenceTagLib();
     TagLib::FileRef ref(path.c_str(), false);
     if (ref.isNull()) return false;
@@ -104,50 +97,15 @@ bool ReadFields(const std::string& path, TagFields& f) {
         f.year = YearText(FirstValue(props, "DATE"));
         if (f.year.empty() && tag->year()) f.year = std::to_string(tag->year());
         // The track as stored ("3/12"), where the format keeps it as text.
-        f.track = FirstValue(props, "TRACKNUMBER");
-        if (f.track.empty() && tag->track()) f.track = std::to_string(tag->track());
+        f.trackText = FirstValue(props, "TRACKNUMBER");
+        if (f.trackText.empty() && tag->track()) f.trackText = std::to_string(tag->track());
         f.composer = FirstValue(props, "COMPOSER");
         f.copyright = FirstValue(props, "COPYRIGHT");
     }
     AddInfoFields(ref.file(), f);
-    return !f.Empty();
-}
-
-}  // namespace
-
-std::string FormatTags(const std::string& path, const char* fmt) {
-    TagFields f;
-    if (!fmt || !ReadFields(path, f)) return {};
-    static const std::pair<const char*, std::string TagFields::*> kFields[] = {
-        {"TITL", &TagFields::title},     {"ARTI", &TagFields::artist},
-        {"ALBM", &TagFields::album},     {"GNRE", &TagFields::genre},
-        {"YEAR", &TagFields::year},      {"CMNT", &TagFields::comment},
-        {"TRCK", &TagFields::track},     {"COMP", &TagFields::composer},
-        {"COPY", &TagFields::copyright},
-    };
-    std::string out;
-    for (const char* p = fmt; *p;) {
-        if (*p != '%') {
-            out += *p++;
-            continue;
-        }
-        if (p[1] == '%') {
-            out += '%';
-            p += 2;
-            continue;
-        }
-        bool matched = false;
-        for (const auto& [name, member] : kFields) {
-            if (std::strncmp(p + 1, name, 4) == 0) {
-                out += f.*member;
-                p += 5;
-                matched = true;
-                break;
-            }
-        }
-        if (!matched) out += *p++;
-    }
-    return out;
+    for (std::string TagRecord::*text : kTagRecordTexts)
+        if (!(f.*text).empty()) return true;
+    return false;
 }
 
 }  // namespace brevimo::bass::detail

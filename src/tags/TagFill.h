@@ -1,23 +1,17 @@
-// The nine tag texts that travel from the chosen tag source to a writer, and the rules that fill
-// them for one file: custom values of a format's tag options, the input's own tags, or none.
+// The rules that fill the tag record of one file: custom values of a format's tag options, the
+// input's own tags, or none.
 #pragma once
 
 #include <functional>
 #include <string>
 #include <string_view>
 
+#include "base/TagRecord.h"
 #include "settings/Settings.h"
 #include "sources/AudioSource.h"
+#include "sources/Mp4Tags.h"
 
 namespace brevimo {
-
-struct TagRecord {
-    std::string title, artist, album, year, genre, comment, composer, copyright;
-    // The track as text: a source's own text ("07", "3/12") or the option's number in decimal.
-    std::string trackText;
-    // The track as a number: the option's number, or the leading digits of a source's text.
-    int track = 0;
-};
 
 // Where a format's tags come from (MP3ID3TagType, OGGID3TagType ...); any other value: none.
 enum TagSourceType : int {
@@ -37,16 +31,13 @@ int LeadingNumber(std::string_view text);
 // Reads an MP4 file's metadata into the record; true when a text tag was found.
 using Mp4TagReader = std::function<bool(const std::string& path, TagRecord& record)>;
 
-// The MP4 items of the file at path through ReadMp4Tags.
-bool ReadMp4TagRecord(const std::string& path, TagRecord& record);
-
 // What the tag step knows of the file being converted.
 struct TagInput {
     std::string sourcePath;
     int typeCode = 0;       // input type code
     int batchPosition = 1;  // 1-based place of the file in the run
     CAudioSource* source = nullptr;
-    Mp4TagReader readMp4Tags = ReadMp4TagRecord;  // asked first for MP4-family input
+    Mp4TagReader readMp4Tags = ReadMp4Tags;  // asked first for MP4-family input
 };
 
 // Fills the record by the tag source type; true when the file gets tags, false when it gets

@@ -1,10 +1,9 @@
-#include "tags/TagRecord.h"
+#include "tags/TagFill.h"
 
 #include <climits>
 
 #include "base/Text.h"
 #include "sources/InputTypes.h"
-#include "sources/Mp4Tags.h"
 
 namespace brevimo {
 
@@ -14,11 +13,6 @@ std::string TitleFromPath(std::string_view path) {
     const size_t dot = name.rfind('.');
     if (dot != std::string_view::npos && dot > 0) name = name.substr(0, dot);
     return std::string(name);
-}
-
-bool ReadMp4TagRecord(const std::string& path, TagRecord& r) {
-    return ReadMp4Tags(path, r.title, r.artist, r.album, r.year, r.genre, r.comment, r.trackText,
-                       r.composer, r.copyright);
 }
 
 int LeadingNumber(std::string_view text) {
@@ -55,8 +49,7 @@ bool FillFromSource(const TagInput& input, TagRecord& r) {
         found = input.readMp4Tags(input.sourcePath, r);
     if (!found && input.source) {
         r = TagRecord{};
-        found = input.source->GetTags(r.title, r.artist, r.album, r.year, r.genre, r.comment,
-                                      r.trackText, r.composer, r.copyright) != 0;
+        found = input.source->GetTags(r);
     }
     if (!found) return false;
     r.track = LeadingNumber(r.trackText);
@@ -80,10 +73,7 @@ bool FillTagRecord(int tagSourceType, const TagOptions& options, const TagInput&
         return false;
     }
     // Every writer is handed UTF-8, whatever the options or the source held.
-    for (std::string* text :
-         {&record.title, &record.artist, &record.album, &record.year, &record.genre,
-          &record.comment, &record.composer, &record.copyright, &record.trackText})
-        *text = Utf8OrLatin1(*text);
+    for (std::string TagRecord::*text : kTagRecordTexts) record.*text = Utf8OrLatin1(record.*text);
     return true;
 }
 

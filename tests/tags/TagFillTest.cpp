@@ -4,7 +4,7 @@
 
 #include "base/Text.h"
 #include "sources/SourceFactory.h"
-#include "tags/TagRecord.h"
+#include "tags/TagFill.h"
 
 namespace brevimo {
 namespace {
@@ -19,15 +19,14 @@ public:
     void Close() override {}
     int Open(const std::string&, int) override { return 1; }
     int Read(void*, void*) override { return 0; }
-    int GetTags(std::string& title, std::string& artist, std::string& album, std::string& year,
-                std::string& genre, std::string& comment, std::string& trackText,
-                std::string& composer, std::string& copyright) override {
+    bool GetTags(TagRecord& tags) override {
         ++asked;
-        if (!hasTags) return 0;
-        title = "Source Title", artist = "Source Artist", album = "Source Album";
-        year = "2001", genre = "Rock", comment = "from the file", trackText = track;
-        composer = "Source Composer", copyright = "Source Copyright";
-        return 1;
+        if (!hasTags) return false;
+        tags.title = "Source Title", tags.artist = "Source Artist", tags.album = "Source Album";
+        tags.year = "2001", tags.genre = "Rock", tags.comment = "from the file";
+        tags.trackText = track;
+        tags.composer = "Source Composer", tags.copyright = "Source Copyright";
+        return true;
     }
 };
 
