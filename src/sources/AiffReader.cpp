@@ -521,9 +521,9 @@ int CAiffReader::Open(const std::string& path, int /*renderRate*/) {
     return 1;
 }
 
-int CAiffReader::Read(void* left, void* right) {
+int CAiffReader::ReadChunk(PcmBlock& block) {
     if (!m_impl || !m_impl->readFrames) return 0;
-    int frames = m_impl->readFrames(*m_impl, left, right);
+    int frames = m_impl->readFrames(*m_impl, block.planes[0], block.planes[1]);
     m_position = m_impl->position;
     return frames;
 }

@@ -213,10 +213,10 @@ int CAuReader::Open(const std::string& path, int /*renderRate*/) {
     return 1;
 }
 
-int CAuReader::Read(void* left, void* right) {
+int CAuReader::ReadChunk(PcmBlock& block) {
     if (!m_impl) return 0;
-    auto* l = static_cast<int16_t*>(left);
-    auto* r = static_cast<int16_t*>(right);
+    auto* l = block.Plane<int16_t>(0);
+    auto* r = block.Plane<int16_t>(1);
     int frames = m_impl->encoding->sample ? m_impl->ReadSamples(l, r) : m_impl->ReadAdpcm(l, r);
     m_position = m_impl->position;
     return frames;

@@ -154,7 +154,9 @@ void CBassSource::ReadChannelMode(const std::string& path) {
     m_channelMode = h[3] >> 6;
 }
 
-int CBassSource::Read(void* left, void* right) {
+int CBassSource::ReadChunk(PcmBlock& block) {
+    void* left = block.planes[0];
+    void* right = block.planes[1];
     if (!m_channel || !left) return 0;
     const bool mono = m_channels < 2;
     void* target = mono ? left : m_pcmBuffer.data();

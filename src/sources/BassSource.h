@@ -20,7 +20,6 @@ public:
 
     void Close() override;
     int Open(const std::string& path, int renderRate) override;
-    int Read(void* left, void* right) override;
     uint64_t GetPosition() override;
     const uint8_t* GetId3v1Tag() override;
     const uint8_t* GetId3v2Tag(int* size) override;
@@ -29,6 +28,9 @@ public:
                 std::string& copyright) override;
 
     int GetKind() const { return m_kind; }
+
+protected:
+    int ReadChunk(PcmBlock& block) override;
 
 private:
     void ReadChannelMode(const std::string& path);

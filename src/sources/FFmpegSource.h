@@ -38,10 +38,12 @@ public:
 
     void Close() override;
     int Open(const std::string& path, int renderRate) override;
-    int Read(void* left, void* right) override;
     int GetTags(std::string& title, std::string& artist, std::string& album, std::string& year,
                 std::string& genre, std::string& comment, std::string& track, std::string& composer,
                 std::string& copyright) override;
+
+protected:
+    int ReadChunk(PcmBlock& block) override;
 
 private:
     enum class Feed { kSent, kKept, kEnd };
@@ -60,8 +62,8 @@ private:
     int m_frameOffset = 0;  // frames of m_frame already handed out
 };
 
-// Stream facts only, plus the size and frame rate of the first video stream; Read delivers
-// nothing, so this class serves the file list and never a conversion.
+// Stream facts only; Read delivers nothing, so this class serves the file list and never a
+// conversion.
 class CFFmpegProbe : public CAudioSource {
 public:
     CFFmpegProbe();
@@ -69,7 +71,9 @@ public:
 
     void Close() override;
     int Open(const std::string& path, int renderRate) override;
-    int Read(void* left, void* right) override;
+
+protected:
+    int ReadChunk(PcmBlock& block) override;
 
 private:
     ffmpeg_detail::FormatPtr m_format;

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/PcmBlock.h"
 #include "platform/mp4/Mp4.h"
 #include "writers/AacEncoderInput.h"
 
@@ -36,8 +37,7 @@ public:
                  const std::string& genre, const std::string& year, const std::string& comment,
                  const std::string& composer, const std::string& copyright, int track);
     // False once a sample could not be written.
-    bool Write(const int16_t* left, const int16_t* right, int count);
-    bool Write8(const uint8_t* left, const uint8_t* right, int count);
+    bool Write(const PcmBlock& block);
     // Drains the encoder, finishes and closes the file; false when anything of it could not be
     // written, and when no sample was (a file without audio is none a player opens). Safe twice.
     bool Close();

@@ -18,7 +18,7 @@ public:
 
     void Close() override {}
     int Open(const std::string&, int) override { return 1; }
-    int Read(void*, void*) override { return 0; }
+    int ReadChunk(PcmBlock&) override { return 0; }
     int GetTags(std::string& title, std::string& artist, std::string& album, std::string& year,
                 std::string& genre, std::string& comment, std::string& trackText,
                 std::string& composer, std::string& copyright) override {
