@@ -23,46 +23,6 @@ void ShowPercent(IProgressSink& progress, const std::string& fileName, int perce
     progress.SetFileLine("Converting " + fileName + text);
 }
 
-uint32_t Le32(const uint8_t* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | static_cast<uint32_t>(p[3]) << 24;
-}
-
-uint32_t Be32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) << 24 | (p[1] << 16) | (p[2] << 8) | p[3];
-}
-
-// Whether `path` holds bytes past the header of its container. RIFF/WAVE and AIFF are walked to
-// their sample data; for any other file, every byte may be audio.
-bool HoldsMoreThanHeader(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rbe");
-    if (!f) return false;
-    uint8_t head[12];
-    uint64_t size = 0;
-    bool more = false;
-    if (std::fseek(f, 0, SEEK_END) == 0 && std::ftell(f) > 0) size = static_cast<uint64_t>(std::ftell(f));
-    std::rewind(f);
-    const bool riff = std::fread(head, 1, 12, f) == 12 && std::memcmp(head, "RIFF", 4) == 0;
-    const bool aiff = !riff && std::memcmp(head, "FORM", 4) == 0;
-    if (!riff && !aiff) {
-        more = size > 0;
-    } else {
-        const char* dataId = riff ? "data" : "SSND";
-        uint64_t offset = 12;
-        uint8_t chunk[8];
-        while (offset + 8 <= size && std::fseek(f, static_cast<long>(offset), SEEK_SET) == 0 &&
-               std::fread(chunk, 1, 8, f) == 8) {
-            const uint64_t body = riff ? Le32(chunk + 4) : Be32(chunk + 4);
-            if (std::memcmp(chunk, dataId, 4) == 0) {
-                more = size > offset + 8 + (aiff ? 8 : 0);
-                break;
-            }
-            offset += 8 + body + (body & 1);
-        }
-    }
-    std::fclose(f);
-    return more;
-}
-
 // One channel of a block, as a block of its own.
 PcmBlock ChannelOf(const PcmBlock& block, int channel) {
     PcmBlock one;
@@ -234,7 +194,7 @@ int CConversionRoutine::Run(const RoutineContext& ctx) {
             });
             // A source that read as empty while the file holds more than its header did not
             // understand the file (a header that never got its sizes): no silent empty output.
-            if (ok && !pump.delivered && HoldsMoreThanHeader(ctx.sourcePath)) ok = false;
+            if (ok && !pump.delivered && source->HoldsSampleBytes()) ok = false;
             // Nor an output of a format that cannot hold an empty stream players open.
             if (ok && !pump.delivered && !HoldsEmptyStream()) ok = false;
             // The writer is finished on every path; only a complete one counts.

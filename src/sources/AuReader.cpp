@@ -210,6 +210,7 @@ int CAuReader::Open(const std::string& path, int /*renderRate*/) {
     m_bitsPerSample = 16;
     m_bytesPerSample = 2;
     m_bitrateKbps = ClampInt(kbps);
+    m_holdsSampleBytes = fileSize > headerSize;
     return 1;
 }
 

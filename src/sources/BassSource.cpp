@@ -71,6 +71,7 @@ int CBassSource::Open(const std::string& path, int renderRate) {
     if (m_channel) Close();
     ResetFacts();
     m_kind = kStream;
+    m_path = path;
 
     std::string ext;
     if (auto dot = path.rfind('.'); dot != std::string::npos) ext = ToLowerAscii(path.substr(dot));
@@ -174,6 +175,10 @@ int CBassSource::ReadChunk(PcmBlock& block) {
         Deinterleave(m_pcmBuffer.data(), m_channels, frames, static_cast<uint8_t*>(left),
                      static_cast<uint8_t*>(right));
     return frames;
+}
+
+bool CBassSource::HoldsSampleBytes() {
+    return FileHoldsSampleBytes(m_path);
 }
 
 uint64_t CBassSource::GetPosition() {

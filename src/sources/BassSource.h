@@ -20,6 +20,8 @@ public:
 
     void Close() override;
     int Open(const std::string& path, int renderRate) override;
+    // The decoder does not say where the header ends: our own reader of the container does.
+    bool HoldsSampleBytes() override;
     uint64_t GetPosition() override;
     const uint8_t* GetId3v1Tag() override;
     const uint8_t* GetId3v2Tag(int* size) override;
@@ -35,6 +37,7 @@ protected:
 private:
     void ReadChannelMode(const std::string& path);
 
+    std::string m_path;
     uint32_t m_channel = 0;
     int m_kind = kStream;
     std::vector<uint8_t> m_pcmBuffer;

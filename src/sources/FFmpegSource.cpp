@@ -20,6 +20,7 @@ extern "C" {
 }
 
 #include "sources/SampleCodecs.h"
+#include "sources/SourceFactory.h"
 
 namespace brevimo {
 
@@ -199,6 +200,7 @@ void CFFmpegSource::Close() {
 
 int CFFmpegSource::Open(const std::string& path, int /*renderRate*/) {
     Close();
+    m_path = path;
     if (!OpenInput(path, m_format)) return 0;
     AVFormatContext* format = m_format.get();
     m_audioStream = FirstStream(format, AVMEDIA_TYPE_AUDIO);
@@ -234,6 +236,10 @@ int CFFmpegSource::Open(const std::string& path, int /*renderRate*/) {
     m_bitsPerSample = IsEightBit(codec->sample_fmt) ? 8 : 16;
     m_bytesPerSample = m_bitsPerSample / 8;
     return 1;
+}
+
+bool CFFmpegSource::HoldsSampleBytes() {
+    return FileHoldsSampleBytes(m_path);
 }
 
 int CFFmpegSource::ReadChunk(PcmBlock& block) {

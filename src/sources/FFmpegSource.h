@@ -38,6 +38,8 @@ public:
 
     void Close() override;
     int Open(const std::string& path, int renderRate) override;
+    // The decoder does not say where the header ends: our own reader of the container does.
+    bool HoldsSampleBytes() override;
     int GetTags(std::string& title, std::string& artist, std::string& album, std::string& year,
                 std::string& genre, std::string& comment, std::string& track, std::string& composer,
                 std::string& copyright) override;
@@ -51,6 +53,7 @@ private:
     Feed SendHeldOrNextPacket();
     int HandOut(void* left, void* right, int done);
 
+    std::string m_path;
     ffmpeg_detail::FormatPtr m_format;
     std::unique_ptr<AVCodecContext, ffmpeg_detail::CodecFree> m_codec;
     std::unique_ptr<AVPacket, ffmpeg_detail::PacketFree> m_packet;

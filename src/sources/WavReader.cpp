@@ -486,6 +486,7 @@ int CWavReader::Open(const std::string& path, int /*renderRate*/) {
     m_bitsPerSample = bitsPerSample;
     m_bytesPerSample = bitsPerSample / 8;
     m_bitrateKbps = ClampInt(kbps);
+    m_holdsSampleBytes = fileSize > offset;  // offset: past the data chunk's header
     return 1;
 }
 
