@@ -34,7 +34,10 @@ void OpenAndReadAll(const uint8_t* data, size_t size) {
             if (bits != 8 && bits != 16) __builtin_trap();
             for (;;) {
                 std::memset(right, 0x5A, sizeof right);
-                int frames = reader.Read(left, right);
+                // Right is offered even to a mono source, which must leave it alone.
+                PcmBlock block = WrapPlanes(reader.BlockFormat(), 0, left, right);
+                block.planes[1] = right;
+                int frames = reader.Read(block);
                 if (frames <= 0) break;
                 // A chunk at most, progress within the length, and a mono source leaves right
                 // alone.

@@ -42,22 +42,14 @@ protected:
             m_writer.Close();
             return false;
         }
-        m_width = target.bitsPerSample;
         return true;
     }
 
-    bool WriteChunk(const void* left, const void* right, int frames) override {
-        if (m_width == 8)
-            return m_writer.Write8(static_cast<const uint8_t*>(left),
-                                   static_cast<const uint8_t*>(right), frames);
-        return m_writer.Write(static_cast<const int16_t*>(left), static_cast<const int16_t*>(right),
-                              frames);
-    }
+    bool WriteChunk(const PcmBlock& block) override { return m_writer.Write(block); }
 
     bool Finish() override { return m_writer.Close(); }
 
     Writer m_writer;
-    int m_width = 16;
 };
 
 class CAacRoutine : public CAacFamilyRoutine<CAacWriter> {

@@ -38,8 +38,8 @@ protected:
         return true;
     }
 
-    bool WriteChunk(const void* left, const void*, int frames) override {
-        return m_writer.Write(static_cast<const int16_t*>(left), frames);
+    bool WriteChunk(const PcmBlock& block) override {
+        return m_writer.Write(block.Plane<const int16_t>(0), block.frames);
     }
 
     bool Finish() override { return m_writer.Close(); }

@@ -41,8 +41,8 @@ protected:
     // Picks the target format from the open source and opens the writer.
     virtual bool SetUp(const RoutineContext& context, CAudioSource& source,
                        TargetFormat& target) = 0;
-    // Takes one conditioned chunk in the target's width; right is null for one channel.
-    virtual bool WriteChunk(const void* left, const void* right, int frames) = 0;
+    // Takes one conditioned block in the target's format.
+    virtual bool WriteChunk(const PcmBlock& block) = 0;
     // Finishes the output file; false when it could not be completed.
     virtual bool Finish() = 0;
     // Whether the format holds a stream of no samples that players open (a WAV with an empty

@@ -50,9 +50,9 @@ protected:
     // LAME makes of no samples a lone frame that decoders refuse.
     bool HoldsEmptyStream() const override { return false; }
 
-    bool WriteChunk(const void* left, const void* right, int frames) override {
-        return m_writer.Write(static_cast<const int16_t*>(left), static_cast<const int16_t*>(right),
-                              frames);
+    bool WriteChunk(const PcmBlock& block) override {
+        return m_writer.Write(block.Plane<const int16_t>(0), block.Plane<const int16_t>(1),
+                              block.frames);
     }
 
     bool Finish() override { return m_writer.Close(); }

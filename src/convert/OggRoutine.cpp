@@ -49,9 +49,9 @@ protected:
         return true;
     }
 
-    bool WriteChunk(const void* left, const void* right, int frames) override {
-        return m_writer.Write(static_cast<const int16_t*>(left), static_cast<const int16_t*>(right),
-                              frames);
+    bool WriteChunk(const PcmBlock& block) override {
+        return m_writer.Write(block.Plane<const int16_t>(0), block.Plane<const int16_t>(1),
+                              block.frames);
     }
 
     // Ends the stream also after a failed chunk or a cancel, so whatever remains is whole.

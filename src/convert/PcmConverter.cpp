@@ -205,19 +205,23 @@ int CPcmConverter::OutputCapacity(int frames) const {
     return n > INT_MAX ? INT_MAX : static_cast<int>(n);
 }
 
-int CPcmConverter::Process(const void* inLeft, const void* inRight, int frames, void* outLeft,
-                           void* outRight, int* produced) {
+int CPcmConverter::Process(const PcmBlock& in, PcmBlock& out) {
     Impl& d = *m_impl;
-    if (produced) *produced = 0;
-    if (!d.prepared || d.flushed || !produced || frames < 0 || !inLeft || !outLeft ||
+    out.frames = 0;
+    const void* inLeft = in.planes[0];
+    const void* inRight = in.planes[1];
+    void* outLeft = out.planes[0];
+    void* outRight = out.planes[1];
+    const int frames = in.frames;
+    if (!d.prepared || d.flushed || frames < 0 || !inLeft || !outLeft ||
         (inChannels == 2 && !inRight) || (outChannels == 2 && !outRight))
         return 0;
     if (frames == 0) return 1;
 
     if (d.resampled == 0) {
-        auto run = [&](auto in, auto out) {
-            using In = std::remove_const_t<std::remove_pointer_t<decltype(in)>>;
-            using Out = std::remove_pointer_t<decltype(out)>;
+        auto run = [&](auto inTag, auto outTag) {
+            using In = std::remove_const_t<std::remove_pointer_t<decltype(inTag)>>;
+            using Out = std::remove_pointer_t<decltype(outTag)>;
             ConvertEqualRate<In, Out>(
                 static_cast<const In*>(inLeft), static_cast<const In*>(inRight), frames, inChannels,
                 outChannels, static_cast<Out*>(outLeft), static_cast<Out*>(outRight));
@@ -230,7 +234,7 @@ int CPcmConverter::Process(const void* inLeft, const void* inRight, int frames, 
             run(static_cast<const uint8_t*>(nullptr), static_cast<int16_t*>(nullptr));
         else
             run(static_cast<const uint8_t*>(nullptr), static_cast<uint8_t*>(nullptr));
-        *produced = frames;
+        out.frames = frames;
         return 1;
     }
 
@@ -253,15 +257,18 @@ int CPcmConverter::Process(const void* inLeft, const void* inRight, int frames, 
     }
     d.Grow(static_cast<size_t>(d.filled) + static_cast<size_t>(capacity) + 1);
     if (!d.Run(channels, frames)) return 0;
-    *produced = outWidth == 16 ? d.Deliver(static_cast<int16_t*>(outLeft),
+    out.frames = outWidth == 16 ? d.Deliver(static_cast<int16_t*>(outLeft),
                                            static_cast<int16_t*>(outRight), outChannels, capacity)
                                : d.Deliver(static_cast<uint8_t*>(outLeft),
                                            static_cast<uint8_t*>(outRight), outChannels, capacity);
     return 1;
 }
 
-int CPcmConverter::Flush(void* outLeft, void* outRight, int capacityFrames) {
+int CPcmConverter::Flush(PcmBlock& out, int capacityFrames) {
     Impl& d = *m_impl;
+    out.frames = 0;
+    void* outLeft = out.planes[0];
+    void* outRight = out.planes[1];
     if (!d.prepared || d.resampled == 0 || capacityFrames <= 0 || !outLeft ||
         (outChannels == 2 && !outRight))
         return 0;
@@ -271,10 +278,13 @@ int CPcmConverter::Flush(void* outLeft, void* outRight, int capacityFrames) {
         d.flushed = true;
         if (!d.Run(nullptr, 0)) return 0;
     }
-    return outWidth == 16 ? d.Deliver(static_cast<int16_t*>(outLeft),
-                                      static_cast<int16_t*>(outRight), outChannels, capacityFrames)
-                          : d.Deliver(static_cast<uint8_t*>(outLeft),
-                                      static_cast<uint8_t*>(outRight), outChannels, capacityFrames);
+    out.frames =
+        outWidth == 16
+            ? d.Deliver(static_cast<int16_t*>(outLeft), static_cast<int16_t*>(outRight),
+                        outChannels, capacityFrames)
+            : d.Deliver(static_cast<uint8_t*>(outLeft), static_cast<uint8_t*>(outRight),
+                        outChannels, capacityFrames);
+    return out.frames;
 }
 
 namespace {
@@ -288,29 +298,26 @@ inline int Scaled(int v, float factor, int lo, int hi) {
     return static_cast<int>(x);  // truncates toward zero
 }
 
-}  // namespace
-
-void Amplify16(int16_t* left, int16_t* right, int frames, int channels, float factor) {
-    // A factor of one changes nothing, not even -32768.
-    if (factor == 1.0f) return;
-    auto amplify = [&](int16_t* p) {
-        if (!p) return;
-        for (int i = 0; i < frames; ++i)
-            p[i] = static_cast<int16_t>(Scaled(p[i], factor, -32767, 32767));
-    };
-    amplify(left);
-    if (channels == 2) amplify(right);
+inline int16_t Gain(int16_t s, float factor) {
+    return static_cast<int16_t>(Scaled(s, factor, -32767, 32767));
+}
+inline uint8_t Gain(uint8_t u, float factor) {
+    return static_cast<uint8_t>(Scaled(u - 128, factor, -128, 127) + 128);
 }
 
-void Amplify8(uint8_t* left, uint8_t* right, int frames, int channels, float factor) {
+}  // namespace
+
+void Amplify(PcmBlock& block, float factor) {
+    // A factor of one changes nothing, not even -32768.
     if (factor == 1.0f) return;
-    auto amplify = [&](uint8_t* p) {
-        if (!p) return;
-        for (int i = 0; i < frames; ++i)
-            p[i] = static_cast<uint8_t>(Scaled(p[i] - 128, factor, -128, 127) + 128);
-    };
-    amplify(left);
-    if (channels == 2) amplify(right);
+    WithSamples<int16_t, uint8_t>(block, [factor](auto& planes, int channels, int frames) {
+        for (int c = 0; c < channels; ++c) {
+            auto* p = planes[static_cast<size_t>(c)];
+            if (!p) continue;
+            for (int i = 0; i < frames; ++i) p[i] = Gain(p[i], factor);
+        }
+        return true;
+    });
 }
 
 ChannelPlan MakeChannelPlan(int srcChannels, int srcRate, int srcWidth, int dstChannels,

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "base/PcmBlock.h"
+
 namespace brevimo {
 
 class CPcmConverter {
@@ -21,17 +23,16 @@ public:
 
     // Opens the resamplers when the rates differ; false when that fails.
     bool Prepare();
-    // Converts one chunk of `frames` frames into the caller's output buffers, which hold
-    // OutputCapacity(frames) frames each; *produced gets the frames written. inRight and outRight
-    // may be null for one channel. The whole chunk is always taken in; resampled output that does
-    // not fit waits for the next call. Returns 1, or 0 when unprepared, after Flush or on a null
-    // buffer the formats need.
-    int Process(const void* inLeft, const void* inRight, int frames, void* outLeft, void* outRight,
-                int* produced);
+    // Converts the frames of `in` (inWidth, inChannels) into the planes of `out` (outWidth,
+    // outChannels), which hold OutputCapacity(in.frames) frames each; out.frames gets the frames
+    // written. The whole chunk is always taken in; resampled output that does not fit waits for
+    // the next call. Returns 1, or 0 when unprepared, after Flush or on a missing plane the
+    // formats need.
+    int Process(const PcmBlock& in, PcmBlock& out);
     // After the last chunk: drains the resamplers' delay line so the stream keeps its tail.
-    // Returns the frames written (at most capacityFrames); call until it returns 0. Always 0 at
-    // equal rates.
-    int Flush(void* outLeft, void* outRight, int capacityFrames);
+    // Returns the frames written into `out` (at most capacityFrames), also in out.frames; call
+    // until it returns 0. Always 0 at equal rates.
+    int Flush(PcmBlock& out, int capacityFrames);
 
     // Frames an output buffer needs for an input chunk of `frames` frames.
     int OutputCapacity(int frames) const;
@@ -41,8 +42,8 @@ private:
     std::unique_ptr<Impl> m_impl;
 };
 
-void Amplify16(int16_t* left, int16_t* right, int frames, int channels, float factor);
-void Amplify8(uint8_t* left, uint8_t* right, int frames, int channels, float factor);
+// The gain step on every channel of an 8- or 16-bit block, clipped to the sample range.
+void Amplify(PcmBlock& block, float factor);
 
 // How a source's channels reach a target: a stereo source becomes mono by mixing only with
 // MonoType 0; with 1 or 2 one channel is passed on as it is.

@@ -46,9 +46,12 @@ inline uint32_t RawAt(const void* data, int width, int i) {
     return static_cast<const uint8_t*>(data)[i];
 }
 
-// Hash and mono mix of a chunk, the same way for what was written and what was decoded.
-void Absorb(const void* left, const void* right, int frames, int width, uint64_t* hash,
-            std::vector<float>& mono, size_t keep) {
+// Hash and mono mix of a block, the same way for what was written and what was decoded.
+void Absorb(const PcmBlock& block, uint64_t* hash, std::vector<float>& mono, size_t keep) {
+    const void* left = block.planes[0];
+    const void* right = block.Channels() == 2 ? block.planes[1] : nullptr;
+    const int frames = block.frames;
+    const int width = BitsPerSample(block.Samples());
     if (hash) {
         for (int i = 0; i < frames; ++i) {
             *hash = Mix(*hash, RawAt(left, width, i));
@@ -167,21 +170,21 @@ bool Fail(std::string* why, std::string text) {
 
 }  // namespace
 
-void CPcmRecord::Begin(int rate, int channelCount, int width) {
-    sampleRate = rate;
-    channels = channelCount;
-    bitsPerSample = width;
+void CPcmRecord::Begin(const PcmFormat& format) {
+    sampleRate = format.sampleRate;
+    channels = format.channels;
+    bitsPerSample = BitsPerSample(format.sampleFormat);
     frames = 0;
     hash = kHashStart;
     mono.clear();
-    mono.reserve(static_cast<size_t>(rate) * kCompareSeconds);
+    mono.reserve(static_cast<size_t>(sampleRate) * kCompareSeconds);
 }
 
-void CPcmRecord::Take(const void* left, const void* right, int count) {
-    if (count <= 0) return;
-    Absorb(left, right, count, bitsPerSample, hashSamples ? &hash : nullptr, mono,
+void CPcmRecord::Take(const PcmBlock& block) {
+    if (block.frames <= 0) return;
+    Absorb(block, hashSamples ? &hash : nullptr, mono,
            static_cast<size_t>(sampleRate) * kCompareSeconds);
-    frames += static_cast<uint64_t>(count);
+    frames += static_cast<uint64_t>(block.frames);
 }
 
 std::span<const VerifyRule> VerifyRules() {
@@ -212,18 +215,16 @@ bool VerifyOutput(const std::string& path, const CPcmRecord& record, int formatC
 
     const size_t keep = static_cast<size_t>(rate) * CPcmRecord::kCompareSeconds +
                         static_cast<size_t>(std::max(rule.maxLead, 0));
-    std::vector<uint8_t> left(CAudioSource::kChunkFrames * 2), right(left.size());
+    CPcmBuffer buffer;
+    buffer.Allocate(source->BlockFormat(), CAudioSource::kChunkFrames);
+    PcmBlock& decoded = buffer.Block();
     std::vector<float> mono;
     mono.reserve(keep);
     uint64_t hash = kHashStart, frames = 0;
-    for (;;) {
-        const int n = source->Read(left.data(), channels == 2 ? right.data() : nullptr);
-        if (n < 1) break;
-        const int count = std::min(n, CAudioSource::kChunkFrames);
-        const bool exact = rule.by == VerifyBy::kSamples;
-        Absorb(left.data(), channels == 2 ? right.data() : nullptr, count, width,
-               exact ? &hash : nullptr, mono, exact ? 0 : keep);
-        frames += static_cast<uint64_t>(count);
+    const bool exact = rule.by == VerifyBy::kSamples;
+    while (source->Read(decoded) >= 1) {
+        Absorb(decoded, exact ? &hash : nullptr, mono, exact ? 0 : keep);
+        frames += static_cast<uint64_t>(decoded.frames);
     }
     source->Close();
 

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/PcmBlock.h"
 #include "sources/SourceFactory.h"
 
 namespace brevimo {
@@ -18,9 +19,10 @@ class CPcmRecord {
 public:
     static constexpr int kCompareSeconds = 60;
 
-    void Begin(int sampleRate, int channels, int bitsPerSample);
-    // One chunk in the writer's width; right is null for one channel.
-    void Take(const void* left, const void* right, int frames);
+    // The format the writer receives (8 or 16 bits, one or two channels).
+    void Begin(const PcmFormat& format);
+    // One block in that format.
+    void Take(const PcmBlock& block);
 
     int sampleRate = 0;
     int channels = 0;

@@ -28,24 +28,16 @@ protected:
             target.sampleRate > 1'000'000)
             return false;
         SetAmplification(target, s.AmplifyWav, s.AmplifyWavCoeff);
-        m_width = target.bitsPerSample;
         return m_writer.Open(ctx.targetPath, target.channels == 2, target.bitsPerSample,
                              target.sampleRate);
     }
 
-    bool WriteChunk(const void* left, const void* right, int frames) override {
-        if (m_width == 16)
-            return m_writer.Write(static_cast<const int16_t*>(left),
-                                  static_cast<const int16_t*>(right), frames);
-        return m_writer.Write8(static_cast<const uint8_t*>(left),
-                               static_cast<const uint8_t*>(right), frames);
-    }
+    bool WriteChunk(const PcmBlock& block) override { return m_writer.Write(block); }
 
     bool Finish() override { return m_writer.Close(); }
 
 private:
     CWavWriter m_writer;
-    int m_width = 16;
 };
 
 }  // namespace

@@ -388,7 +388,7 @@ int CAiffReader::Open(const std::string& path, int /*renderRate*/) {
 
     // Walk the chunks until both COMM and SSND are known, in either order.
     bool haveComm = false, haveSsnd = false;
-    uint64_t dataStart = 0, dataSize = 0;
+    uint64_t dataStart = 0, dataSize = 0, ssndHeaderEnd = 0;
     while (!(haveComm && haveSsnd)) {
         uint8_t chunk[8];
         if (std::fread(chunk, 1, 8, f) != 8) return 0;
@@ -413,6 +413,7 @@ int CAiffReader::Open(const std::string& path, int /*renderRate*/) {
             if (dataOffset > size - 8) return 0;
             dataSize = size - 8 - dataOffset;
             dataStart = offset + 8 + dataOffset;
+            ssndHeaderEnd = offset + 8;
             consumed = 8;
             haveSsnd = true;
             if (haveComm) break;
@@ -518,12 +519,13 @@ int CAiffReader::Open(const std::string& path, int /*renderRate*/) {
     m_bitsPerSample = bitsPerSample;
     m_bytesPerSample = bitsPerSample / 8;
     m_bitrateKbps = ClampInt(kbps);
+    m_holdsSampleBytes = fileSize > ssndHeaderEnd;
     return 1;
 }
 
-int CAiffReader::Read(void* left, void* right) {
+int CAiffReader::ReadChunk(PcmBlock& block) {
     if (!m_impl || !m_impl->readFrames) return 0;
-    int frames = m_impl->readFrames(*m_impl, left, right);
+    int frames = m_impl->readFrames(*m_impl, block.planes[0], block.planes[1]);
     m_position = m_impl->position;
     return frames;
 }

@@ -210,13 +210,14 @@ int CAuReader::Open(const std::string& path, int /*renderRate*/) {
     m_bitsPerSample = 16;
     m_bytesPerSample = 2;
     m_bitrateKbps = ClampInt(kbps);
+    m_holdsSampleBytes = fileSize > headerSize;
     return 1;
 }
 
-int CAuReader::Read(void* left, void* right) {
+int CAuReader::ReadChunk(PcmBlock& block) {
     if (!m_impl) return 0;
-    auto* l = static_cast<int16_t*>(left);
-    auto* r = static_cast<int16_t*>(right);
+    auto* l = block.Plane<int16_t>(0);
+    auto* r = block.Plane<int16_t>(1);
     int frames = m_impl->encoding->sample ? m_impl->ReadSamples(l, r) : m_impl->ReadAdpcm(l, r);
     m_position = m_impl->position;
     return frames;

@@ -17,7 +17,9 @@ public:
 
     void Close() override;
     int Open(const std::string& path, int renderRate) override;
-    int Read(void* left, void* right) override;
+
+protected:
+    int ReadChunk(PcmBlock& block) override;
 
 private:
     struct Impl;

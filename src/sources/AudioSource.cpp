@@ -1,5 +1,7 @@
 #include "sources/AudioSource.h"
 
+#include <algorithm>
+
 namespace brevimo {
 
 void CAudioSource::ResetFacts() {
@@ -13,9 +15,21 @@ void CAudioSource::ResetFacts() {
     m_bytesPerSample = 0;
     m_bitrateKbps = 0;
     m_channelMode = 4;
-    m_videoWidth = 0;
-    m_videoHeight = 0;
-    m_frameRate = 0.0;
+    m_holdsSampleBytes = false;
+}
+
+int CAudioSource::Read(PcmBlock& block) {
+    const int frames = ReadChunk(block);
+    block.frames = frames > 0 ? std::min(frames, kChunkFrames) : 0;
+    return frames;
+}
+
+PcmFormat CAudioSource::BlockFormat() {
+    PcmFormat format;
+    format.sampleRate = GetSampleRate();
+    format.channels = GetOutputChannels();
+    format.sampleFormat = IntegerFormatOfBits(GetBitsPerSample()).value_or(SampleFormat::kS16);
+    return format;
 }
 
 }  // namespace brevimo

@@ -1,10 +1,12 @@
-// An open input file: its stream facts, its sound as 8- or 16-bit planar PCM chunks of at most
-// kChunkFrames frames (channel 0 left, channel 1 right, others dropped) and its text tags.
+// An open input file: its stream facts, its sound as blocks of planar PCM of at most
+// kChunkFrames frames (today 8- or 16-bit, channel 0 left, channel 1 right, others dropped) and
+// its text tags.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "base/PcmBlock.h"
 #include "base/TagRecord.h"
 
 namespace brevimo {
@@ -21,10 +23,16 @@ public:
     virtual void Close() = 0;  // safe when nothing is open
     // path is UTF-8; renderRate is the rate for synthesised formats, 0 for the default.
     virtual int Open(const std::string& path, int renderRate) = 0;
-    virtual int IsReady() { return 1; }
-    // Fills left (and right when GetOutputChannels() is 2) with up to kChunkFrames frames of
-    // GetBitsPerSample() width; returns the frames delivered, below 1 at the end or on error.
-    virtual int Read(void* left, void* right) = 0;
+    // Fills the planes of `block`, which has BlockFormat() and room for kChunkFrames frames,
+    // with up to kChunkFrames frames; returns the frames delivered, below 1 at the end or on
+    // error, and sets block.frames to what was delivered.
+    int Read(PcmBlock& block);
+    // The format of the blocks Read fills: the rate, GetOutputChannels() and the sample format
+    // of GetBitsPerSample().
+    PcmFormat BlockFormat();
+    // Whether the file holds bytes past its container's header, where samples would be: when it
+    // does and Read gives nothing, the source did not understand the file.
+    virtual bool HoldsSampleBytes() { return m_holdsSampleBytes; }
     virtual uint64_t GetLength() { return m_length; }
     virtual uint64_t GetPosition() { return m_position; }
     virtual int GetDuration() { return m_durationSeconds; }
@@ -42,13 +50,10 @@ public:
     // The input's own text tags, the track as the file writes it (trackText; the number is the
     // tag step's). True when the file carries any; false leaves the record as it was.
     virtual bool GetTags(TagRecord& /*tags*/) { return false; }
-    virtual void GetVideoSize(int* width, int* height) {
-        *width = m_videoWidth;
-        *height = m_videoHeight;
-    }
-    virtual double GetFrameRate() { return m_frameRate; }
 
 protected:
+    // One chunk into the planes of `block`; the frames delivered, below 1 at the end or on error.
+    virtual int ReadChunk(PcmBlock& block) = 0;
     void ResetFacts();
 
     uint64_t m_length = 0;    // in the source's own progress unit
@@ -61,9 +66,7 @@ protected:
     int m_bytesPerSample = 0;
     int m_bitrateKbps = 0;
     int m_channelMode = 4;  // MPEG: 0 stereo, 1 joint, 2 dual, 3 mono, 4 not known
-    int m_videoWidth = 0;
-    int m_videoHeight = 0;
-    double m_frameRate = 0.0;
+    bool m_holdsSampleBytes = false;
 };
 
 }  // namespace brevimo

@@ -69,6 +69,7 @@ int CBassSource::Open(const std::string& path, int renderRate) {
     if (m_channel) Close();
     ResetFacts();
     m_kind = kStream;
+    m_path = path;
 
     std::string ext;
     if (auto dot = path.rfind('.'); dot != std::string::npos) ext = ToLowerAscii(path.substr(dot));
@@ -152,7 +153,9 @@ void CBassSource::ReadChannelMode(const std::string& path) {
     m_channelMode = h[3] >> 6;
 }
 
-int CBassSource::Read(void* left, void* right) {
+int CBassSource::ReadChunk(PcmBlock& block) {
+    void* left = block.planes[0];
+    void* right = block.planes[1];
     if (!m_channel || !left) return 0;
     const bool mono = m_channels < 2;
     void* target = mono ? left : m_pcmBuffer.data();
@@ -170,6 +173,10 @@ int CBassSource::Read(void* left, void* right) {
         Deinterleave(m_pcmBuffer.data(), m_channels, frames, static_cast<uint8_t*>(left),
                      static_cast<uint8_t*>(right));
     return frames;
+}
+
+bool CBassSource::HoldsSampleBytes() {
+    return FileHoldsSampleBytes(m_path);
 }
 
 uint64_t CBassSource::GetPosition() {

@@ -20,7 +20,8 @@ public:
 
     void Close() override;
     int Open(const std::string& path, int renderRate) override;
-    int Read(void* left, void* right) override;
+    // The decoder does not say where the header ends: our own reader of the container does.
+    bool HoldsSampleBytes() override;
     uint64_t GetPosition() override;
     const uint8_t* GetId3v1Tag() override;
     const uint8_t* GetId3v2Tag(int* size) override;
@@ -28,9 +29,13 @@ public:
 
     int GetKind() const { return m_kind; }
 
+protected:
+    int ReadChunk(PcmBlock& block) override;
+
 private:
     void ReadChannelMode(const std::string& path);
 
+    std::string m_path;
     uint32_t m_channel = 0;
     int m_kind = kStream;
     std::vector<uint8_t> m_pcmBuffer;

@@ -21,6 +21,7 @@ extern "C" {
 }
 
 #include "sources/SampleCodecs.h"
+#include "sources/SourceFactory.h"
 
 namespace brevimo {
 
@@ -69,8 +70,6 @@ bool OpenInput(const std::string& path, FormatPtr& format) {
 int FirstStream(const AVFormatContext* format, AVMediaType type) {
     for (unsigned i = 0; i < format->nb_streams; ++i) {
         const AVStream* st = format->streams[i];
-        // Cover art rides along as a one-picture video stream; it is not the file's video.
-        if (type == AVMEDIA_TYPE_VIDEO && (st->disposition & AV_DISPOSITION_ATTACHED_PIC)) continue;
         if (st->codecpar->codec_type == type) return static_cast<int>(i);
     }
     return -1;
@@ -202,6 +201,7 @@ void CFFmpegSource::Close() {
 
 int CFFmpegSource::Open(const std::string& path, int /*renderRate*/) {
     Close();
+    m_path = path;
     if (!OpenInput(path, m_format)) return 0;
     AVFormatContext* format = m_format.get();
     m_audioStream = FirstStream(format, AVMEDIA_TYPE_AUDIO);
@@ -239,7 +239,13 @@ int CFFmpegSource::Open(const std::string& path, int /*renderRate*/) {
     return 1;
 }
 
-int CFFmpegSource::Read(void* left, void* right) {
+bool CFFmpegSource::HoldsSampleBytes() {
+    return FileHoldsSampleBytes(m_path);
+}
+
+int CFFmpegSource::ReadChunk(PcmBlock& block) {
+    void* left = block.planes[0];
+    void* right = block.planes[1];
     if (!m_codec) return 0;
     int frames = 0;
     while (frames < kFrames) {
@@ -415,19 +421,11 @@ int CFFmpegProbe::Open(const std::string& path, int /*renderRate*/) {
         m_bitsPerSample = IsEightBit(p->format) ? 8 : 16;
         m_bytesPerSample = m_bitsPerSample / 8;
     }
-    const int video = FirstStream(format, AVMEDIA_TYPE_VIDEO);
-    if (video >= 0) {
-        const AVStream* st = format->streams[video];
-        if (st->r_frame_rate.den != 0)
-            m_frameRate = static_cast<double>(st->r_frame_rate.num) / st->r_frame_rate.den;
-        m_videoWidth = st->codecpar->width;
-        m_videoHeight = st->codecpar->height;
-    }
     m_durationSeconds = DurationSeconds(format);
     return 1;
 }
 
-int CFFmpegProbe::Read(void* /*left*/, void* /*right*/) {
+int CFFmpegProbe::ReadChunk(PcmBlock& /*block*/) {
     return 0;
 }
 

@@ -38,8 +38,10 @@ public:
 
     void Close() override;
     int Open(const std::string& path, int renderRate) override;
-    int Read(void* left, void* right) override;
     bool GetTags(TagRecord& tags) override;
+
+protected:
+    int ReadChunk(PcmBlock& block) override;
 
 private:
     enum class Feed { kSent, kKept, kEnd };
@@ -47,6 +49,7 @@ private:
     Feed SendHeldOrNextPacket();
     int HandOut(void* left, void* right, int done);
 
+    std::string m_path;
     ffmpeg_detail::FormatPtr m_format;
     std::unique_ptr<AVCodecContext, ffmpeg_detail::CodecFree> m_codec;
     std::unique_ptr<AVPacket, ffmpeg_detail::PacketFree> m_packet;
@@ -58,8 +61,8 @@ private:
     int m_frameOffset = 0;  // frames of m_frame already handed out
 };
 
-// Stream facts only, plus the size and frame rate of the first video stream; Read delivers
-// nothing, so this class serves the file list and never a conversion.
+// Stream facts only; Read delivers nothing, so this class serves the file list and never a
+// conversion.
 class CFFmpegProbe : public CAudioSource {
 public:
     CFFmpegProbe();
@@ -67,7 +70,9 @@ public:
 
     void Close() override;
     int Open(const std::string& path, int renderRate) override;
-    int Read(void* left, void* right) override;
+
+protected:
+    int ReadChunk(PcmBlock& block) override;
 
 private:
     ffmpeg_detail::FormatPtr m_format;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <initializer_list>
 #include <string_view>
 
@@ -144,6 +145,27 @@ std::unique_ptr<CAudioSource> OpenAudioSource(const std::string& path, int typeC
         if (source && source->Open(path, renderRate)) return source;
     }
     return nullptr;
+}
+
+bool FileHoldsSampleBytes(const std::string& path) {
+    std::unique_ptr<CAudioSource> reader;
+    switch (bass::FileSignature(path)) {
+        case bass::SignedFormat::kWav:
+            reader = std::make_unique<CWavReader>();
+            break;
+        case bass::SignedFormat::kAiff:
+            reader = std::make_unique<CAiffReader>();
+            break;
+        case bass::SignedFormat::kAu:
+            reader = std::make_unique<CAuReader>();
+            break;
+        default:
+            break;
+    }
+    if (reader && reader->Open(path, 0)) return reader->HoldsSampleBytes();
+    std::error_code error;
+    const uintmax_t size = std::filesystem::file_size(path, error);
+    return !error && size > 0;
 }
 
 const SourceMakers& DefaultSourceMakers() {

@@ -34,6 +34,12 @@ int GetInputTypeCode(const std::string& path);
 // The code by the extension alone, for a name that is no file.
 int GetInputTypeCodeOfName(const std::string& path);
 
+// Whether the file at path holds bytes past its container's header, as our own reader of its
+// container (WAV, AIFF, AU) reads that header; a file of another container, or one that reader
+// refuses, holds sample bytes when it holds any byte. For sources whose decoder does not say
+// where the header ends.
+bool FileHoldsSampleBytes(const std::string& path);
+
 // Returns an open source owned by the caller, or null when every candidate refused the file.
 std::unique_ptr<CAudioSource> OpenAudioSource(const std::string& path, int typeCode, int renderRate,
                                               bool forConversion,

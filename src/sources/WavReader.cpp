@@ -486,12 +486,13 @@ int CWavReader::Open(const std::string& path, int /*renderRate*/) {
     m_bitsPerSample = bitsPerSample;
     m_bytesPerSample = bitsPerSample / 8;
     m_bitrateKbps = ClampInt(kbps);
+    m_holdsSampleBytes = fileSize > offset;  // offset: past the data chunk's header
     return 1;
 }
 
-int CWavReader::Read(void* left, void* right) {
+int CWavReader::ReadChunk(PcmBlock& block) {
     if (!m_impl || !m_impl->readFrames) return 0;
-    int frames = m_impl->readFrames(*m_impl, left, right);
+    int frames = m_impl->readFrames(*m_impl, block.planes[0], block.planes[1]);
     m_position = m_impl->position;
     return frames;
 }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/PcmBlock.h"
 #include "platform/faac/Faac.h"
 #include "settings/Settings.h"
 
@@ -51,8 +52,14 @@ public:
     bool Start();
     bool IsStarted() const { return !m_in.empty(); }
 
-    // Appends count sample frames; `full` runs each time a call's worth has gathered and ends
-    // the filling (false) when it fails.
+    // Appends the frames of a 16-bit or 8-bit block; `full` runs each time a call's worth has
+    // gathered and ends the filling (false) when it fails. A block of another width adds nothing.
+    template <typename Full>
+    bool Fill(const PcmBlock& block, Full&& full) {
+        return WithSamples<int16_t, uint8_t>(block, [&](const auto& planes, int, int frames) {
+            return Fill(planes[0], planes[1], frames, full);
+        });
+    }
     template <typename Sample, typename Full>
     bool Fill(const Sample* left, const Sample* right, int count, Full&& full) {
         for (int i = 0; i < count; ++i) {

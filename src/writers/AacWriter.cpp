@@ -35,16 +35,10 @@ bool CAacWriter::EncodeBuffered() {
     return !m_failed;
 }
 
-bool CAacWriter::Write(const int16_t* left, const int16_t* right, int count) {
+bool CAacWriter::Write(const PcmBlock& block) {
     if (!m_file || !m_input.IsStarted() || m_failed) return false;
-    m_framesIn += static_cast<uint64_t>(std::max(count, 0));
-    return m_input.Fill(left, right, count, [this] { return EncodeBuffered(); });
-}
-
-bool CAacWriter::Write8(const uint8_t* left, const uint8_t* right, int count) {
-    if (!m_file || !m_input.IsStarted() || m_failed) return false;
-    m_framesIn += static_cast<uint64_t>(std::max(count, 0));
-    return m_input.Fill(left, right, count, [this] { return EncodeBuffered(); });
+    m_framesIn += static_cast<uint64_t>(std::max(block.frames, 0));
+    return m_input.Fill(block, [this] { return EncodeBuffered(); });
 }
 
 bool CAacWriter::Close() {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/PcmBlock.h"
 #include "writers/AacEncoderInput.h"
 
 namespace brevimo {
@@ -25,11 +26,9 @@ public:
     faac::faacEncConfiguration* Configuration() const { return m_input.Configuration(); }
     // False when the encoder refuses the record.
     bool Start();
-    // count sample frames; right is ignored for one channel. False once the file could not be
-    // written.
-    bool Write(const int16_t* left, const int16_t* right, int count);
-    // 8-bit unsigned samples, 128 as silence.
-    bool Write8(const uint8_t* left, const uint8_t* right, int count);
+    // One block of 16-bit or 8-bit unsigned samples; a second plane is read only for two
+    // channels. False once the file could not be written.
+    bool Write(const PcmBlock& block);
     // Drains the encoder and closes the file; false when anything of it could not be written,
     // and when no sample was given (an empty stream is no file a player opens). Input shorter
     // than two frames is completed with silence to two, since players recognise an ADTS stream
@@ -45,7 +44,7 @@ private:
     std::FILE* m_file = nullptr;
     CAacEncoderInput m_input;
     bool m_failed = false;
-    uint64_t m_framesIn = 0;  // sample frames given to Write and Write8
+    uint64_t m_framesIn = 0;  // sample frames given to Write
 };
 
 }  // namespace brevimo

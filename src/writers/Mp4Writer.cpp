@@ -76,14 +76,9 @@ int CMp4Writer::EncodeBuffered() {
     return m_failed ? -1 : n;
 }
 
-bool CMp4Writer::Write(const int16_t* left, const int16_t* right, int count) {
+bool CMp4Writer::Write(const PcmBlock& block) {
     if (!m_file || !m_started || m_failed) return false;
-    return m_input.Fill(left, right, count, [this] { return EncodeBuffered() >= 0; });
-}
-
-bool CMp4Writer::Write8(const uint8_t* left, const uint8_t* right, int count) {
-    if (!m_file || !m_started || m_failed) return false;
-    return m_input.Fill(left, right, count, [this] { return EncodeBuffered() >= 0; });
+    return m_input.Fill(block, [this] { return EncodeBuffered() >= 0; });
 }
 
 bool CMp4Writer::Close() {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/PcmBlock.h"
 #include "base/TagRecord.h"
 #include "platform/mp4/Mp4.h"
 #include "writers/AacEncoderInput.h"
@@ -35,8 +36,7 @@ public:
     // the track (its number) only when above 0. The copyright is never stored.
     void SetTags(const TagRecord& tags);
     // False once a sample could not be written.
-    bool Write(const int16_t* left, const int16_t* right, int count);
-    bool Write8(const uint8_t* left, const uint8_t* right, int count);
+    bool Write(const PcmBlock& block);
     // Drains the encoder, finishes and closes the file; false when anything of it could not be
     // written, and when no sample was (a file without audio is none a player opens). Safe twice.
     bool Close();

@@ -26,6 +26,14 @@ void Put32(uint8_t* p, uint32_t v) {
     Put16(p + 2, static_cast<uint16_t>(v >> 16));
 }
 
+// One sample as the file stores it: 16 bits little-endian, 8 bits as they are.
+void PutSample(uint8_t* p, int16_t v) {
+    Put16(p, static_cast<uint16_t>(v));
+}
+void PutSample(uint8_t* p, uint8_t v) {
+    *p = v;
+}
+
 }  // namespace
 
 CWavWriter::~CWavWriter() {
@@ -127,40 +135,36 @@ bool CWavWriter::Append(int count, Fill fill) {
     return true;
 }
 
-bool CWavWriter::Write(const int16_t* left, const int16_t* right, int count) {
-    if (m_fd < 0 || m_failed || m_bitsPerSample != 16 || count < 0) return false;
-    if (count == 0) return true;
-    if (!left || (m_channels == 2 && !right)) return false;
+template <class Sample>
+bool CWavWriter::AppendFrames(const Sample* left, const Sample* right, int count) {
+    constexpr size_t kBytes = sizeof(Sample);
     if (m_channels == 2)
         return Append(count, [&](uint8_t* dst, size_t first, size_t n) {
-            for (size_t i = 0; i < n; ++i, dst += 4) {
-                Put16(dst, static_cast<uint16_t>(left[first + i]));
-                Put16(dst + 2, static_cast<uint16_t>(right[first + i]));
+            for (size_t i = 0; i < n; ++i, dst += 2 * kBytes) {
+                PutSample(dst, left[first + i]);
+                PutSample(dst + kBytes, right[first + i]);
             }
         });
     return Append(count, [&](uint8_t* dst, size_t first, size_t n) {
-        if constexpr (std::endian::native == std::endian::little) {
-            std::memcpy(dst, left + first, n * 2);
+        if constexpr (kBytes == 1 || std::endian::native == std::endian::little) {
+            std::memcpy(dst, left + first, n * kBytes);
         } else {
-            for (size_t i = 0; i < n; ++i)
-                Put16(dst + 2 * i, static_cast<uint16_t>(left[first + i]));
+            for (size_t i = 0; i < n; ++i) PutSample(dst + kBytes * i, left[first + i]);
         }
     });
 }
 
-bool CWavWriter::Write8(const uint8_t* left, const uint8_t* right, int count) {
-    if (m_fd < 0 || m_failed || m_bitsPerSample != 8 || count < 0) return false;
+bool CWavWriter::Write(const PcmBlock& block) {
+    const int count = block.frames;
+    if (m_fd < 0 || m_failed || BitsPerSample(block.Samples()) != m_bitsPerSample || count < 0)
+        return false;
     if (count == 0) return true;
-    if (!left || (m_channels == 2 && !right)) return false;
-    if (m_channels == 2)
-        return Append(count, [&](uint8_t* dst, size_t first, size_t n) {
-            for (size_t i = 0; i < n; ++i) {
-                *dst++ = left[first + i];
-                *dst++ = right[first + i];
-            }
-        });
-    return Append(count,
-                  [&](uint8_t* dst, size_t first, size_t n) { std::memcpy(dst, left + first, n); });
+    return WithSamples<int16_t, uint8_t>(block, [&](const auto& planes, int, int) {
+        const auto* left = planes[0];
+        const auto* right = planes[1];
+        if (!left || (m_channels == 2 && !right)) return false;
+        return AppendFrames(left, right, count);
+    });
 }
 
 bool CWavWriter::Close() {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/PcmBlock.h"
 #include "settings/Settings.h"
 
 namespace brevimo {
@@ -25,16 +26,18 @@ public:
     // Creates (or truncates) the file with mode 0644 and writes the header. On failure nothing
     // is left behind.
     bool Open(const std::string& path, bool stereo, int bitsPerSample, int sampleRate);
-    // False on a write error, on the wrong width, or when the data would no longer fit the
-    // header's 32-bit sizes (then nothing of the chunk is written).
-    bool Write(const int16_t* left, const int16_t* right, int count);
-    bool Write8(const uint8_t* left, const uint8_t* right, int count);
+    // False on a write error, on a block of another width or without the file's planes, or when
+    // the data would no longer fit the header's 32-bit sizes (then nothing of the block is
+    // written).
+    bool Write(const PcmBlock& block);
     // Fills in the sizes and closes; false when the file could not be finished. Safe twice.
     bool Close();
 
 private:
     template <class Fill>
     bool Append(int count, Fill fill);
+    template <class Sample>
+    bool AppendFrames(const Sample* left, const Sample* right, int count);
     bool FlushBuffer();
     bool WriteAll(const uint8_t* data, size_t bytes);
     bool WriteAt(uint64_t offset, uint32_t value);

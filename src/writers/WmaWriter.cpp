@@ -86,12 +86,11 @@ bool CWmaWriter::WriteFrames(const Sample* left, const Sample* right, int count)
     return ok;
 }
 
-bool CWmaWriter::Write(const int16_t* left, const int16_t* right, int count) {
-    return m_bitsPerSample == 16 && WriteFrames(left, right, count);
-}
-
-bool CWmaWriter::Write8(const uint8_t* left, const uint8_t* right, int count) {
-    return m_bitsPerSample == 8 && WriteFrames(left, right, count);
+bool CWmaWriter::Write(const PcmBlock& block) {
+    if (BitsPerSample(block.Samples()) != m_bitsPerSample) return false;
+    return WithSamples<int16_t, uint8_t>(block, [&](const auto& planes, int, int frames) {
+        return WriteFrames(planes[0], planes[1], frames);
+    });
 }
 
 bool CWmaWriter::Close() {

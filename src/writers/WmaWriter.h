@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/PcmBlock.h"
 #include "base/TagRecord.h"
 #include "writers/WmaFormats.h"
 
@@ -25,7 +26,7 @@ public:
     virtual ~CWmaWriter();
 
     bool SetOutputPath(const std::string& path);
-    // The PCM that Write (16 bits) or Write8 (8 bits) will get.
+    // The PCM that Write will get (8 or 16 bits).
     bool SetInputFormat(int sampleRate, int bitsPerSample, int channels);
     // The codec format of the file, as the format list holds it.
     bool SetFormat(const WmaFormat& format);
@@ -36,9 +37,9 @@ public:
     // Creates the file and the encoder; on failure nothing stays open (the caller removes the
     // file).
     bool Start();
-    // count frames; right is ignored for one channel. False on an encoder or file error.
-    bool Write(const int16_t* left, const int16_t* right, int count);
-    bool Write8(const uint8_t* left, const uint8_t* right, int count);
+    // One block in the input format's width; a second plane is read only for two channels.
+    // False on an encoder or file error, or on a block of another width.
+    bool Write(const PcmBlock& block);
     // Completes the file; false when any of it could not be written. Safe twice.
     bool Close();
 

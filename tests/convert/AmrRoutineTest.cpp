@@ -36,10 +36,10 @@ public:
         m_length = uint64_t(m_script.frames);
         return 1;
     }
-    int Read(void* left, void*) override {
+    int ReadChunk(PcmBlock& block) override {
         const int n = std::min(kChunkFrames, m_script.frames - m_done);
         if (n <= 0) return 0;
-        std::copy_n(m_samples.data() + m_done, n, static_cast<int16_t*>(left));
+        std::copy_n(m_samples.data() + m_done, n, block.Plane<int16_t>(0));
         m_done += n;
         m_position = uint64_t(m_done);
         return n;

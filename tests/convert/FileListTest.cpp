@@ -23,7 +23,7 @@ public:
         m_channelMode = 1;
         return 1;
     }
-    int Read(void*, void*) override { return 0; }
+    int ReadChunk(PcmBlock&) override { return 0; }
 };
 
 SourceMakers ProbeMakers() {

@@ -43,7 +43,9 @@ public:
         m_length = uint64_t(m_script.frames);
         return 1;
     }
-    int Read(void* left, void* right) override {
+    int ReadChunk(PcmBlock& block) override {
+        void* left = block.planes[0];
+        void* right = block.planes[1];
         const int n = std::min(kChunkFrames, m_script.frames - m_done);
         if (n <= 0) return 0;
         for (int k = 0; k < n; ++k)

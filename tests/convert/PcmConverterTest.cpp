@@ -44,6 +44,33 @@ void Unpack(const std::vector<uint8_t>& bytes, int frames, int width, std::vecto
     }
 }
 
+PcmFormat BlockFormat(int channels, int rate, int width) {
+    return {rate, channels, IntegerFormatOfBits(width).value_or(SampleFormat::kS16)};
+}
+
+// The converter's block calls over the test's buffers; a null pointer is a missing plane.
+int Process(CPcmConverter& c, const void* l, const void* r, int frames, void* ol, void* orr,
+            int* produced) {
+    const PcmBlock in = WrapPlanes(BlockFormat(c.inChannels, c.inRate, c.inWidth), frames, l, r);
+    PcmBlock out = WrapPlanes(BlockFormat(c.outChannels, c.outRate, c.outWidth), 0, ol, orr);
+    const int rc = c.Process(in, out);
+    *produced = out.frames;
+    return rc;
+}
+
+int Flush(CPcmConverter& c, void* ol, void* orr, int capacity) {
+    PcmBlock out = WrapPlanes(BlockFormat(c.outChannels, c.outRate, c.outWidth), 0, ol, orr);
+    const int n = c.Flush(out, capacity);
+    EXPECT_EQ(out.frames, n);
+    return n;
+}
+
+template <class T>
+void AmplifyPlanes(T* l, T* r, int frames, int channels, float factor) {
+    PcmBlock block = WrapPlanes({44100, channels, *FormatOfType<T>()}, frames, l, r);
+    Amplify(block, factor);
+}
+
 bool Configure(CPcmConverter& c, Format in, Format out) {
     c.inChannels = in.channels;
     c.inRate = in.rate;
@@ -75,7 +102,7 @@ Planar Stream(CPcmConverter& c, const Planar& in, const std::vector<int>& chunks
         const size_t capBytes = static_cast<size_t>(c.OutputCapacity(frames)) * c.outWidth / 8;
         std::vector<uint8_t> ol(capBytes), orr(capBytes);
         int n = -1;
-        EXPECT_EQ(c.Process(l.data(), in.right.empty() ? nullptr : r.data(), frames, ol.data(),
+        EXPECT_EQ(Process(c, l.data(), in.right.empty() ? nullptr : r.data(), frames, ol.data(),
                             stereoOut ? orr.data() : nullptr, &n),
                   1);
         EXPECT_GE(n, 0);
@@ -87,7 +114,7 @@ Planar Stream(CPcmConverter& c, const Planar& in, const std::vector<int>& chunks
     if (flush) {
         const int cap = c.OutputCapacity(1152);
         std::vector<uint8_t> ol(cap * c.outWidth / 8), orr(ol.size());
-        for (int n; (n = c.Flush(ol.data(), stereoOut ? orr.data() : nullptr, cap)) > 0;) {
+        for (int n; (n = Flush(c, ol.data(), stereoOut ? orr.data() : nullptr, cap)) > 0;) {
             EXPECT_LE(n, cap);
             take(ol, orr, n);
         }
@@ -154,14 +181,14 @@ TEST(PcmConverterTest, PrepareRejectsFormatsItCannotConvert) {
         EXPECT_FALSE(Configure(b, good, f));
         int16_t in[4] = {}, out[16] = {};
         int n = -1;
-        EXPECT_EQ(a.Process(in, in, 2, out, out + 8, &n), 0);
+        EXPECT_EQ(Process(a, in, in, 2, out, out + 8, &n), 0);
         EXPECT_EQ(n, 0);
     }
     // A converter the caller never prepared converts nothing either.
     CPcmConverter unprepared;
     int16_t in[2] = {}, out[4] = {};
     int n = -1;
-    EXPECT_EQ(unprepared.Process(in, nullptr, 2, out, nullptr, &n), 0);
+    EXPECT_EQ(Process(unprepared, in, nullptr, 2, out, nullptr, &n), 0);
 }
 
 TEST(PcmConverterTest, NullBuffersTheFormatNeedsAreRefused) {
@@ -169,10 +196,10 @@ TEST(PcmConverterTest, NullBuffersTheFormatNeedsAreRefused) {
     ASSERT_TRUE(Configure(conv, {2, 44100, 16}, {2, 48000, 16}));
     int16_t in[8] = {}, out[32] = {};
     int n = -1;
-    EXPECT_EQ(conv.Process(in, nullptr, 8, out, out + 16, &n), 0);
-    EXPECT_EQ(conv.Process(in, in, 8, out, nullptr, &n), 0);
-    EXPECT_EQ(conv.Process(in, in, -1, out, out + 16, &n), 0);
-    EXPECT_EQ(conv.Flush(out, nullptr, 16), 0);
+    EXPECT_EQ(Process(conv, in, nullptr, 8, out, out + 16, &n), 0);
+    EXPECT_EQ(Process(conv, in, in, 8, out, nullptr, &n), 0);
+    EXPECT_EQ(Process(conv, in, in, -1, out, out + 16, &n), 0);
+    EXPECT_EQ(Flush(conv, out, nullptr, 16), 0);
 }
 
 TEST(PcmConverterTest, MonoToStereoResampleGivesTwoEqualChannelsAtTwiceTheFrames) {
@@ -275,22 +302,22 @@ TEST(PcmConverterTest, FlushKeepsTheTail) {
         const size_t withoutFlush = Stream(conv, in, {1152}, false).left.size();
         int16_t out[16 * 1152];
         size_t tail = 0;
-        for (int n; (n = conv.Flush(out, nullptr, 64)) > 0;) {
+        for (int n; (n = Flush(conv, out, nullptr, 64)) > 0;) {
             EXPECT_LE(n, 64);
             tail += n;
         }
         EXPECT_GT(tail, 0u);
         EXPECT_NEAR(static_cast<double>(withoutFlush + tail), c.outRate, c.outRate / c.inRate + 3);
         // Drained: nothing more, and the stream takes no further input.
-        EXPECT_EQ(conv.Flush(out, nullptr, 64), 0);
+        EXPECT_EQ(Flush(conv, out, nullptr, 64), 0);
         int16_t one = 0;
         int n = -1;
-        EXPECT_EQ(conv.Process(&one, nullptr, 1, out, nullptr, &n), 0);
+        EXPECT_EQ(Process(conv, &one, nullptr, 1, out, nullptr, &n), 0);
     }
     CPcmConverter equal;
     ASSERT_TRUE(Configure(equal, {2, 44100, 16}, {1, 44100, 16}));
     int16_t out[8];
-    EXPECT_EQ(equal.Flush(out, nullptr, 8), 0);
+    EXPECT_EQ(Flush(equal, out, nullptr, 8), 0);
 }
 
 // The resamplers keep their state between chunks: however the stream is cut, the output is the
@@ -357,11 +384,11 @@ TEST(PcmConverterTest, Amplify16ClipsAndTruncates) {
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.factor << " x " << c.in);
         int16_t l[2] = {c.in, c.in}, r[2] = {c.in, c.in};
-        Amplify16(l, r, 2, 1, c.factor);
+        AmplifyPlanes(l, r, 2, 1, c.factor);
         EXPECT_EQ(l[0], c.out);
         EXPECT_EQ(l[1], c.out);
         EXPECT_EQ(r[0], c.in);  // one channel: right untouched
-        Amplify16(l, r, 1, 2, c.factor);
+        AmplifyPlanes(l, r, 1, 2, c.factor);
         EXPECT_EQ(r[0], c.out);
         EXPECT_EQ(r[1], c.in);  // beyond the frame count
     }
@@ -379,10 +406,10 @@ TEST(PcmConverterTest, Amplify8ClipsAndTruncatesAroundSilence) {
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.factor << " x " << int(c.in));
         uint8_t l[1] = {c.in}, r[1] = {c.in};
-        Amplify8(l, r, 1, 1, c.factor);
+        AmplifyPlanes(l, r, 1, 1, c.factor);
         EXPECT_EQ(l[0], c.out);
         EXPECT_EQ(r[0], c.in);
-        Amplify8(l, r, 1, 2, c.factor);
+        AmplifyPlanes(l, r, 1, 2, c.factor);
         EXPECT_EQ(r[0], c.out);
     }
 }

@@ -38,14 +38,18 @@ std::vector<double> ViaConverter(const std::vector<int16_t>& in, int inRate, int
     EXPECT_TRUE(c.Prepare());
     std::vector<double> out;
     std::vector<int16_t> buf(static_cast<size_t>(c.OutputCapacity(1152)));
+    PcmBlock block = WrapPlanes({outRate, 1, SampleFormat::kS16}, 0, buf.data());
+    auto take = [&] {
+        for (int i = 0; i < block.frames; ++i) out.push_back(buf[static_cast<size_t>(i)] / 32768.0);
+    };
     for (size_t pos = 0; pos < in.size(); pos += 1152) {
         const int frames = static_cast<int>(std::min<size_t>(1152, in.size() - pos));
-        int n = 0;
-        EXPECT_EQ(c.Process(in.data() + pos, nullptr, frames, buf.data(), nullptr, &n), 1);
-        for (int i = 0; i < n; ++i) out.push_back(buf[static_cast<size_t>(i)] / 32768.0);
+        const PcmBlock chunk =
+            WrapPlanes({inRate, 1, SampleFormat::kS16}, frames, in.data() + pos);
+        EXPECT_EQ(c.Process(chunk, block), 1);
+        take();
     }
-    for (int n; (n = c.Flush(buf.data(), nullptr, static_cast<int>(buf.size()))) > 0;)
-        for (int i = 0; i < n; ++i) out.push_back(buf[static_cast<size_t>(i)] / 32768.0);
+    while (c.Flush(block, static_cast<int>(buf.size())) > 0) take();
     return out;
 }
 

@@ -37,7 +37,9 @@ public:
     static int16_t Sample(int c, int i) {
         return int16_t(c == 0 ? (i * 13) % 30000 - 15000 : -(i % 9000));
     }
-    int Read(void* left, void* right) override {
+    int ReadChunk(PcmBlock& block) override {
+        void* left = block.planes[0];
+        void* right = block.planes[1];
         int n = std::min({m_shape.chunk, m_shape.frames - m_done, kChunkFrames});
         if (n <= 0) return 0;
         for (int k = 0; k < n; ++k) {
@@ -83,14 +85,15 @@ protected:
         test::WriteFile(ctx.targetPath, "started");
         return true;
     }
-    bool WriteChunk(const void* l, const void* r, int frames) override {
+    bool WriteChunk(const PcmBlock& block) override {
         if (int(chunkFrames.size()) == failAtChunk) return false;
+        const int frames = block.frames;
         chunkFrames.push_back(frames);
-        auto* a = static_cast<const int16_t*>(l);
+        auto* a = block.Plane<const int16_t>(0);
         left.insert(left.end(), a, a + frames);
-        if (r)
-            right.insert(right.end(), static_cast<const int16_t*>(r),
-                         static_cast<const int16_t*>(r) + frames);
+        if (block.Channels() == 2)
+            right.insert(right.end(), block.Plane<const int16_t>(1),
+                         block.Plane<const int16_t>(1) + frames);
         return true;
     }
     bool Finish() override { return true; }

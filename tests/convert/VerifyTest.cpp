@@ -48,11 +48,11 @@ protected:
         m_mp3.SetBitrate(128);
         return m_mp3.Start();
     }
-    bool WriteChunk(const void* left, const void* right, int frames) override {
+    bool WriteChunk(const PcmBlock& block) override {
         if (++m_chunks == m_drop) return true;
-        const auto* l = static_cast<const int16_t*>(left);
-        const auto* r = static_cast<const int16_t*>(right);
-        return m_format == kFormatWav ? m_wav.Write(l, r, frames) : m_mp3.Write(l, r, frames);
+        return m_format == kFormatWav ? m_wav.Write(block)
+                                      : m_mp3.Write(block.Plane<const int16_t>(0),
+                                                    block.Plane<const int16_t>(1), block.frames);
     }
     bool Finish() override { return m_format == kFormatWav ? m_wav.Close() : m_mp3.Close(); }
 
@@ -158,7 +158,8 @@ TEST(Verify, OggLengthsAreExact) {
         ASSERT_TRUE(writer.WriteHeaders(1));
         // As written, one frame short of it, and with one frame more.
         CPcmRecord exact, shorter, longer;
-        for (CPcmRecord* r : {&exact, &shorter, &longer}) r->Begin(c.rate, c.channels, 16);
+        const PcmFormat format{c.rate, c.channels, SampleFormat::kS16};
+        for (CPcmRecord* r : {&exact, &shorter, &longer}) r->Begin(format);
         std::vector<int16_t> left(CAudioSource::kChunkFrames), right(left.size());
         for (int at = 0; at < c.frames; at += CAudioSource::kChunkFrames) {
             const int n = std::min(CAudioSource::kChunkFrames, c.frames - at);
@@ -171,11 +172,11 @@ TEST(Verify, OggLengthsAreExact) {
             }
             const int16_t* r = c.channels == 2 ? right.data() : nullptr;
             ASSERT_TRUE(writer.Write(left.data(), r, n));
-            exact.Take(left.data(), r, n);
-            shorter.Take(left.data(), r, at + n == c.frames ? n - 1 : n);
-            longer.Take(left.data(), r, n);
+            exact.Take(WrapPlanes(format, n, left.data(), r));
+            shorter.Take(WrapPlanes(format, at + n == c.frames ? n - 1 : n, left.data(), r));
+            longer.Take(WrapPlanes(format, n, left.data(), r));
         }
-        longer.Take(left.data(), c.channels == 2 ? right.data() : nullptr, 1);
+        longer.Take(WrapPlanes(format, 1, left.data(), right.data()));
         ASSERT_TRUE(writer.Write(nullptr, nullptr, 0));
         ASSERT_TRUE(writer.Close());
 

@@ -15,6 +15,7 @@
 namespace brevimo {
 namespace {
 
+using test::ReadInto;
 using test::Be16;
 using test::Be32;
 using test::BeF32;
@@ -553,7 +554,7 @@ TEST(AiffReaderLifecycle, CloseResetsAndReopenStartsOver) {
     uint8_t left[2304], right[2304];
 
     ASSERT_EQ(reader.Open(dir / "a.aiff", 0), 1);
-    EXPECT_EQ(reader.Read(left, right), 2);
+    EXPECT_EQ(ReadInto(reader, left, right), 2);
     // Opening again closes the first file and starts from the second one's facts.
     ASSERT_EQ(reader.Open(dir / "b.aiff", 0), 1);
     EXPECT_EQ(reader.GetChannels(), 1);

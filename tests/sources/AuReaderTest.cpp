@@ -15,6 +15,7 @@
 namespace brevimo {
 namespace {
 
+using test::ReadInto;
 using test::Be16;
 using test::Be32;
 using test::BeF32;
@@ -554,7 +555,7 @@ TEST(AuReaderLifecycle, CloseResetsAndReopenStartsOver) {
     ASSERT_EQ(reader.Open(dir / "a.au", 0), 1);
     EXPECT_EQ(ReadAll(reader).left, first);
     ASSERT_EQ(reader.Open(dir / "a.au", 0), 1);
-    EXPECT_EQ(reader.Read(left, right), 1000);
+    EXPECT_EQ(ReadInto(reader, left, right), 1000);
     // Opening again closes the first file and starts from the second one's facts.
     ASSERT_EQ(reader.Open(dir / "b.au", 0), 1);
     EXPECT_EQ(reader.GetChannels(), 1);

@@ -12,10 +12,13 @@
 #include "platform/DecodeFixtures.h"
 #include "sources/BassSource.h"
 #include "sources/SourceFactory.h"
+#include "sources/ReaderTestSupport.h"
 #include "support/TestSupport.h"
 
 namespace brevimo {
 namespace {
+
+using test::ReadInto;
 
 namespace fs = std::filesystem;
 using test::DecodeWithFfmpeg;
@@ -41,7 +44,7 @@ Decoded ReadAll(CAudioSource& s) {
     const bool eight = s.GetBitsPerSample() == 8;
     std::vector<uint8_t> left(2304), right(2304);
     for (;;) {
-        const int n = s.Read(left.data(), right.data());
+        const int n = ReadInto(s, left.data(), right.data());
         if (n < 1) break;
         d.chunkFrames.push_back(n);
         for (int i = 0; i < n; ++i) {
@@ -406,7 +409,7 @@ TEST_F(BassSourceTest, ChannelsBeyondTwoAreDroppedAndMonoFillsLeftOnly) {
     EXPECT_EQ(s.GetChannels(), 6);
     EXPECT_EQ(s.GetOutputChannels(), 2);
     std::vector<int16_t> left(1152), right(1152);
-    ASSERT_EQ(s.Read(left.data(), right.data()), 384);  // two channels' room, six channels
+    ASSERT_EQ(ReadInto(s, left.data(), right.data()), 384);  // two channels' room, six channels
     for (int i = 0; i < 384; ++i) {
         ASSERT_EQ(left[i], test::ToneSample(0, i, 48000));
         ASSERT_EQ(right[i], test::ToneSample(1, i, 48000));
@@ -418,11 +421,11 @@ TEST_F(BassSourceTest, ChannelsBeyondTwoAreDroppedAndMonoFillsLeftOnly) {
     ASSERT_EQ(s.Open(mono, 0), 1);
     EXPECT_EQ(s.GetOutputChannels(), 1);
     std::fill(right.begin(), right.end(), 0x5A5A);
-    EXPECT_EQ(s.Read(left.data(), right.data()), 1152);
-    EXPECT_EQ(s.Read(left.data(), nullptr), 1152);
-    EXPECT_EQ(s.Read(left.data(), nullptr), 3000 - 2304);
+    EXPECT_EQ(ReadInto(s, left.data(), right.data()), 1152);
+    EXPECT_EQ(ReadInto(s, left.data(), nullptr), 1152);
+    EXPECT_EQ(ReadInto(s, left.data(), nullptr), 3000 - 2304);
     EXPECT_EQ(left[0], test::ToneSample(0, 2304, 8000));
-    EXPECT_EQ(s.Read(left.data(), nullptr), 0);
+    EXPECT_EQ(ReadInto(s, left.data(), nullptr), 0);
     EXPECT_TRUE(std::all_of(right.begin(), right.end(), [](int16_t v) { return v == 0x5A5A; }));
 }
 
@@ -619,7 +622,7 @@ TEST_F(BassSourceTest, UnfixedDataSizeIsReadToTheEndByEveryReader) {
         auto frames = [](CAudioSource& src) {
             uint64_t n = 0;
             alignas(int16_t) uint8_t left[8192], right[8192];
-            for (int got; (got = src.Read(left, right)) > 0;) n += static_cast<uint64_t>(got);
+            for (int got; (got = ReadInto(src, left, right)) > 0;) n += static_cast<uint64_t>(got);
             return n;
         };
         struct Reader {

@@ -12,10 +12,13 @@
 #include "sources/FFmpegFixtures.h"
 #include "sources/FFmpegSource.h"
 #include "sources/SourceFactory.h"
+#include "sources/ReaderTestSupport.h"
 #include "support/TestSupport.h"
 
 namespace brevimo {
 namespace {
+
+using test::ReadInto;
 
 namespace fs = std::filesystem;
 using test::FFmpegFixtures;
@@ -34,7 +37,7 @@ Pcm ReadAll(CAudioSource& s) {
     int16_t l16[CAudioSource::kChunkFrames], r16[CAudioSource::kChunkFrames];
     const bool eight = s.GetBitsPerSample() == 8;
     for (;;) {
-        const int n = s.Read(l16, r16);
+        const int n = ReadInto(s, l16, r16);
         if (n < 1) break;
         pcm.chunksFit = pcm.chunksFit && n <= CAudioSource::kChunkFrames;
         pcm.positions.push_back(s.GetPosition());
@@ -212,7 +215,7 @@ TEST_F(FFmpegSourceTest, VideoFileSoundMatchesTheReferenceDecode) {
     EXPECT_TRUE(std::is_sorted(pcm.positions.begin(), pcm.positions.end()));
     EXPECT_GT(pcm.positions.back(), size * 9 / 10);
     EXPECT_LE(pcm.positions.back(), size);
-    EXPECT_EQ(s.Read(nullptr, nullptr), 0) << "the end stays the end";
+    EXPECT_EQ(ReadInto(s, nullptr, nullptr), 0) << "the end stays the end";
 }
 
 TEST_F(FFmpegSourceTest, SurroundAc3DeliversTheDecodersFirstTwoChannels) {
@@ -293,20 +296,19 @@ TEST_F(FFmpegSourceTest, TruncatedFileDeliversWhatItHasAndEnds) {
     const size_t n = part.left.size() - 2048;
     EXPECT_TRUE(std::equal(part.left.begin(), part.left.begin() + n, all.left.begin()));
     EXPECT_TRUE(std::equal(part.right.begin(), part.right.begin() + n, all.right.begin()));
-    EXPECT_EQ(cut.Read(nullptr, nullptr), 0);
+    EXPECT_EQ(ReadInto(cut, nullptr, nullptr), 0);
 }
 
 TEST_F(FFmpegSourceTest, ProbeReadsFactsOnly) {
     struct Case {
         std::string path;
-        int rate, channels, duration, width, height;
-        double fps;
+        int rate, channels, duration;
     };
     const Case cases[] = {
-        {files->video, 44100, 2, 2, 160, 120, 25.0},
-        {files->videoOnly, 0, 0, 2, 160, 120, 25.0},
-        {files->surround, 48000, 6, 1, 0, 0, 0.0},
-        {files->awb, 16000, 1, 1, 0, 0, 0.0},
+        {files->video, 44100, 2, 2},
+        {files->videoOnly, 0, 0, 2},
+        {files->surround, 48000, 6, 1},
+        {files->awb, 16000, 1, 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -316,17 +318,12 @@ TEST_F(FFmpegSourceTest, ProbeReadsFactsOnly) {
         EXPECT_EQ(p.GetChannels(), c.channels);
         EXPECT_EQ(p.GetBitsPerSample(), c.rate ? 16 : 0);
         EXPECT_EQ(p.GetDuration(), c.duration);
-        int w = -1, h = -1;
-        p.GetVideoSize(&w, &h);
-        EXPECT_EQ(w, c.width);
-        EXPECT_EQ(h, c.height);
-        EXPECT_DOUBLE_EQ(p.GetFrameRate(), c.fps);
         EXPECT_EQ(p.GetLength(), 0u);
         EXPECT_EQ(p.GetPosition(), 0u);
         uint8_t left[2304], right[2304];
         std::memset(left, 0x5A, sizeof left);
         std::memset(right, 0xA5, sizeof right);
-        EXPECT_EQ(p.Read(left, right), 0);
+        EXPECT_EQ(ReadInto(p, left, right), 0);
         EXPECT_TRUE(std::all_of(left, left + 2304, [](uint8_t b) { return b == 0x5A; }));
         EXPECT_TRUE(std::all_of(right, right + 2304, [](uint8_t b) { return b == 0xA5; }));
         TagRecord t;
@@ -346,16 +343,14 @@ TEST_F(FFmpegSourceTest, RefusesWhatItCannotDecode) {
         SCOPED_TRACE(path);
         CFFmpegSource s;
         EXPECT_EQ(s.Open(path, 0), 0);
-        EXPECT_EQ(s.Read(nullptr, nullptr), 0);
+        EXPECT_EQ(ReadInto(s, nullptr, nullptr), 0);
         EXPECT_EQ(s.GetSampleRate(), 0);
     }
     // The list still takes the video without sound, with no audio facts.
     CFFmpegProbe p;
     EXPECT_EQ(p.Open(files->videoOnly, 0), 1);
     EXPECT_EQ(p.Open(dir->path() + "/garbage.mp4", 0), 0);
-    int w = -1, h = -1;
-    p.GetVideoSize(&w, &h);
-    EXPECT_EQ(w, 0) << "a failed Open leaves no facts of the file before";
+    EXPECT_EQ(p.GetDuration(), 0) << "a failed Open leaves no facts of the file before";
 }
 
 TEST_F(FFmpegSourceTest, TagsOfTheContainer) {
@@ -405,7 +400,7 @@ TEST_F(FFmpegSourceTest, CloseIsSafeTwiceAndOpenReplacesTheFile) {
     s.Close();
     ASSERT_EQ(s.Open(files->video, 0), 1);
     int16_t l[1152], r[1152];
-    EXPECT_GT(s.Read(l, r), 0);
+    EXPECT_GT(ReadInto(s, l, r), 0);
     // A second Open closes the first file and reports only the second one's facts.
     ASSERT_EQ(s.Open(files->amr, 0), 1);
     EXPECT_EQ(s.GetSampleRate(), 8000);
@@ -413,7 +408,7 @@ TEST_F(FFmpegSourceTest, CloseIsSafeTwiceAndOpenReplacesTheFile) {
     EXPECT_EQ(ReadAll(s).left.size(), 8000u);
     s.Close();
     s.Close();
-    EXPECT_EQ(s.Read(l, r), 0);
+    EXPECT_EQ(ReadInto(s, l, r), 0);
     EXPECT_EQ(s.GetLength(), 0u);
     EXPECT_EQ(s.GetSampleRate(), 0);
     EXPECT_EQ(s.GetChannelMode(), 4);
@@ -424,10 +419,8 @@ TEST_F(FFmpegSourceTest, CloseIsSafeTwiceAndOpenReplacesTheFile) {
     ASSERT_EQ(p.Open(files->video, 0), 1);
     p.Close();
     p.Close();
-    int w = -1, h = -1;
-    p.GetVideoSize(&w, &h);
-    EXPECT_EQ(w, 0);
-    EXPECT_EQ(p.GetFrameRate(), 0.0);
+    EXPECT_EQ(p.GetDuration(), 0);
+    EXPECT_EQ(p.GetSampleRate(), 0);
 }
 
 TEST_F(FFmpegSourceTest, TheFactoryTakesFFmpegForUnlistedNamesAndBeforeTheWavReader) {

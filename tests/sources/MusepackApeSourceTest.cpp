@@ -15,10 +15,13 @@
 #include "platform/DecodeFixtures.h"
 #include "sources/BassSource.h"
 #include "sources/SourceFactory.h"
+#include "sources/ReaderTestSupport.h"
 #include "support/TestSupport.h"
 
 namespace brevimo {
 namespace {
+
+using test::ReadInto;
 
 namespace fs = std::filesystem;
 using test::ReadFile;
@@ -45,7 +48,7 @@ std::vector<int16_t> ReadAll(CAudioSource& s) {
     std::vector<int16_t> pcm;
     const int channels = s.GetOutputChannels();
     std::vector<uint8_t> left(4608), right(4608);
-    for (int n; (n = s.Read(left.data(), right.data())) > 0;) {
+    for (int n; (n = ReadInto(s, left.data(), right.data())) > 0;) {
         for (int i = 0; i < n; ++i) {
             for (int c = 0; c < channels; ++c) {
                 int16_t v;

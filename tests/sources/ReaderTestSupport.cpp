@@ -32,7 +32,7 @@ void ExpectNothingOpensBeforeAFile(CAudioSource& reader, const TempDir& dir,
                                    const std::string& missingName) {
     reader.Close();  // nothing open yet
     uint8_t left[2304], right[2304];
-    EXPECT_EQ(reader.Read(left, right), 0);
+    EXPECT_EQ(ReadInto(reader, left, right), 0);
     EXPECT_EQ(reader.Open(dir / missingName, 0), 0);
     EXPECT_EQ(reader.Open(dir.path(), 0), 0);  // a folder
 }
@@ -44,7 +44,7 @@ void ExpectClosedTwiceIsEmpty(CAudioSource& reader) {
     EXPECT_EQ(reader.GetChannels(), 0);
     EXPECT_EQ(reader.GetBitsPerSample(), 0);
     uint8_t left[2304], right[2304];
-    EXPECT_EQ(reader.Read(left, right), 0);
+    EXPECT_EQ(ReadInto(reader, left, right), 0);
 }
 
 }  // namespace brevimo::test

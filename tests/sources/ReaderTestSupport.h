@@ -77,6 +77,14 @@ inline Reference ReadWithSndfile(const std::string& path, SF_INFO info = {}) {
     return ref;
 }
 
+// Read into caller buffers: a block of the source's format over `left` and `right`. Right is
+// offered even to a mono source, which must leave it alone.
+inline int ReadInto(CAudioSource& src, void* left, void* right) {
+    PcmBlock block = WrapPlanes(src.BlockFormat(), 0, left, right);
+    block.planes[1] = right;
+    return src.Read(block);
+}
+
 // Everything a reader delivers, checked against the Read contract on the way.
 struct Delivered {
     std::vector<int> left, right;
@@ -95,7 +103,7 @@ inline Delivered ReadAll(CAudioSource& src, int maxCalls = 100000) {
     uint64_t position = src.GetPosition();
     for (; d.calls < maxCalls; ++d.calls) {
         std::memset(right, kCanary, sizeof right);
-        int n = src.Read(left, right);
+        int n = ReadInto(src, left, right);
         if (n <= 0) break;
         if (n > 1152 || src.GetPosition() < position || src.GetPosition() > src.GetLength())
             d.contractKept = false;
@@ -222,7 +230,7 @@ void ExpectOpensOrRefusesCleanly(const OpenCase& c, const std::string& fileName)
         EXPECT_EQ(reader.GetChannels(), 0);
         EXPECT_EQ(reader.GetSampleRate(), 0);
         uint8_t buffer[2304];
-        EXPECT_EQ(reader.Read(buffer, buffer), 0);
+        EXPECT_EQ(ReadInto(reader, buffer, buffer), 0);
     }
     EXPECT_EQ(ReadFile(dir / fileName), c.file);  // the source is never touched
 }

@@ -21,7 +21,7 @@ public:
         m_log.push_back(m_name + (renderRate ? "@" + std::to_string(renderRate) : ""));
         return m_accepts.count(m_name) ? 1 : 0;
     }
-    int Read(void*, void*) override { return 0; }
+    int ReadChunk(PcmBlock&) override { return 0; }
     const std::string& name() const { return m_name; }
 
 private:

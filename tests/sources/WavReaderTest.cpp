@@ -16,6 +16,7 @@
 namespace brevimo {
 namespace {
 
+using test::ReadInto;
 using test::Bytes;
 using test::DecodeCase;
 using test::Delivered;
@@ -476,7 +477,7 @@ TEST(WavReaderLifecycle, CloseResetsAndReopenStartsOver) {
     uint8_t left[2304], right[2304];
 
     ASSERT_EQ(reader.Open(dir / "a.wav", 0), 1);
-    EXPECT_EQ(reader.Read(left, right), 2);
+    EXPECT_EQ(ReadInto(reader, left, right), 2);
     // Opening again closes the first file and starts from the second one's facts.
     ASSERT_EQ(reader.Open(dir / "b.wav", 0), 1);
     EXPECT_EQ(reader.GetChannels(), 1);

@@ -18,7 +18,7 @@ public:
 
     void Close() override {}
     int Open(const std::string&, int) override { return 1; }
-    int Read(void*, void*) override { return 0; }
+    int ReadChunk(PcmBlock&) override { return 0; }
     bool GetTags(TagRecord& tags) override {
         ++asked;
         if (!hasTags) return false;

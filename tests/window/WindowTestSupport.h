@@ -91,7 +91,7 @@ class FactSource : public CAudioSource {
 public:
     void Close() override {}
     int Open(const std::string& path, int) override;
-    int Read(void*, void*) override { return 0; }
+    int ReadChunk(PcmBlock&) override { return 0; }
 };
 
 SourceMakers FactMakers();

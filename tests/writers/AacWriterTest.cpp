@@ -1,6 +1,7 @@
 // The AAC writers against independent readers: ADTS frames walked here, MP4 boxes parsed here,
 // audio decoded by the ffmpeg tool, items read by TagLib and by FFmpeg's demuxer.
 #include <gtest/gtest.h>
+#include <type_traits>
 #include <taglib/mp4file.h>
 #include <taglib/mp4tag.h>
 
@@ -11,6 +12,7 @@ extern "C" {
 #include <filesystem>
 #include <map>
 
+#include "base/PcmBlock.h"
 #include "sources/InputTypes.h"
 #include "sources/Mp4Tags.h"
 #include "support/TestSupport.h"
@@ -21,6 +23,12 @@ extern "C" {
 
 namespace brevimo {
 namespace {
+
+// One block over the test's planes: two channels when right is given.
+template <class Writer, class T>
+bool WriteBlock(Writer& w, const T* l, const std::type_identity_t<T>* r, int n) {
+    return w.Write(WrapPlanes({44100, r ? 2 : 1, *FormatOfType<T>()}, n, l, r));
+}
 
 namespace fs = std::filesystem;
 using test::ReadFile;
@@ -43,7 +51,7 @@ bool Feed(Writer& w, const std::vector<int16_t>& pcm, int channels, bool eightBi
             r8[i] = static_cast<uint8_t>((r[i] >> 8) + 128);
         }
         const bool ok =
-            eightBit ? w.Write8(l8.data(), r8.data(), n) : w.Write(l.data(), r.data(), n);
+            eightBit ? WriteBlock(w, l8.data(), r8.data(), n) : WriteBlock(w, l.data(), r.data(), n);
         if (!ok) return false;
     }
     return true;
@@ -106,7 +114,7 @@ TEST(AacWriter, EncodesWheneverOneCallsWorthHasGathered) {
             right[i] = pcm[size_t(i) * c.channels + c.channels - 1];
         }
         for (unsigned long kept : c.kept) {
-            ASSERT_TRUE(w.Write(left.data(), right.data(), kChunk));
+            ASSERT_TRUE(WriteBlock(w, left.data(), right.data(), kChunk));
             EXPECT_EQ(w.BufferedSamples(), kept) << c.channels << " channels";
         }
         EXPECT_TRUE(w.Close());
@@ -385,7 +393,7 @@ TEST(AacWriters, RefusedConfigurationFailsStart) {
     aac.Configuration()->shortctl = 7;
     EXPECT_FALSE(aac.Start());
     int16_t s[4] = {};
-    EXPECT_FALSE(aac.Write(s, s, 2)) << "nothing is written before a successful Start";
+    EXPECT_FALSE(WriteBlock(aac, s, s, 2)) << "nothing is written before a successful Start";
     EXPECT_TRUE(aac.Close());
     CMp4Writer mp4;
     ASSERT_TRUE(mp4.Open(dir / "x.m4a", 44100, 2, 16));

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <type_traits>
 #include <sndfile.h>
 #include <sys/stat.h>
 
@@ -7,11 +8,18 @@
 #include <filesystem>
 #include <vector>
 
+#include "base/PcmBlock.h"
 #include "support/TestSupport.h"
 #include "writers/WavWriter.h"
 
 namespace brevimo {
 namespace {
+
+// One block over the test's planes: two channels when right is given.
+template <class Writer, class T>
+bool WriteBlock(Writer& w, const T* l, const std::type_identity_t<T>* r, int n) {
+    return w.Write(WrapPlanes({44100, r ? 2 : 1, *FormatOfType<T>()}, n, l, r));
+}
 
 using test::ReadFile;
 using test::TempDir;
@@ -41,9 +49,9 @@ bool WriteAll(CWavWriter& w, int bits, const void* l, const void* r, size_t fram
     for (size_t pos = 0; pos < frames; pos += 1152) {
         const int n = static_cast<int>(std::min<size_t>(1152, frames - pos));
         const bool ok = bits == 16
-                            ? w.Write(static_cast<const int16_t*>(l) + pos,
+                            ? WriteBlock(w, static_cast<const int16_t*>(l) + pos,
                                       r ? static_cast<const int16_t*>(r) + pos : nullptr, n)
-                            : w.Write8(static_cast<const uint8_t*>(l) + pos,
+                            : WriteBlock(w, static_cast<const uint8_t*>(l) + pos,
                                        r ? static_cast<const uint8_t*>(r) + pos : nullptr, n);
         if (!ok) return false;
     }
@@ -119,7 +127,7 @@ TEST(WavWriterTest, EmptyFileReplacesAnOldOneAndClosesTwice) {
         EXPECT_EQ(ReadFile(path), b);
         // A closed writer takes no data.
         const int16_t s[1] = {1};
-        EXPECT_FALSE(w.Write(s, s, 1));
+        EXPECT_FALSE(WriteBlock(w, s, s, 1));
     }
     EXPECT_EQ(ReadFile(path).size(), 44u);  // the destructor does not touch a closed file
 
@@ -202,7 +210,7 @@ TEST(WavWriterTest, BadOpenCreatesNothing) {
     EXPECT_FALSE(w.Open(dir / "rateHuge.wav", true, 16, 0x7FFFFFFF));
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
     const int16_t s[1] = {0};
-    EXPECT_FALSE(w.Write(s, s, 1));
+    EXPECT_FALSE(WriteBlock(w, s, s, 1));
     EXPECT_TRUE(w.Close());
 }
 
@@ -213,11 +221,11 @@ TEST(WavWriterTest, WrongWidthOrMissingChannelIsRefused) {
     CWavWriter w16, w8;
     ASSERT_TRUE(w16.Open(dir / "a.wav", true, 16, 8000));
     ASSERT_TRUE(w8.Open(dir / "b.wav", false, 8, 8000));
-    EXPECT_FALSE(w16.Write8(s8, s8, 4));
-    EXPECT_FALSE(w16.Write(s16, nullptr, 4));
-    EXPECT_FALSE(w16.Write(s16, s16, -1));
-    EXPECT_FALSE(w8.Write(s16, nullptr, 4));
-    EXPECT_TRUE(w8.Write8(s8, nullptr, 4));
+    EXPECT_FALSE(WriteBlock(w16, s8, s8, 4));
+    EXPECT_FALSE(WriteBlock(w16, s16, nullptr, 4));
+    EXPECT_FALSE(WriteBlock(w16, s16, s16, -1));
+    EXPECT_FALSE(WriteBlock(w8, s16, nullptr, 4));
+    EXPECT_TRUE(WriteBlock(w8, s8, nullptr, 4));
     EXPECT_TRUE(w16.Close());
     EXPECT_TRUE(w8.Close());
     EXPECT_EQ(ReadFile(dir / "a.wav").size(), 44u);
@@ -232,10 +240,10 @@ TEST(WavWriterTest, DataBeyondTheSizeLimitIsRefused) {
     const auto s = Ramp16(64, 5);
     CWavWriter w(100);
     ASSERT_TRUE(w.Open(path, false, 16, 8000));
-    EXPECT_TRUE(w.Write(s.data(), nullptr, 40));   // 80 bytes
-    EXPECT_FALSE(w.Write(s.data(), nullptr, 11));  // 102: too many
-    EXPECT_TRUE(w.Write(s.data(), nullptr, 10));   // exactly 100
-    EXPECT_FALSE(w.Write(s.data(), nullptr, 1));
+    EXPECT_TRUE(WriteBlock(w, s.data(), nullptr, 40));   // 80 bytes
+    EXPECT_FALSE(WriteBlock(w, s.data(), nullptr, 11));  // 102: too many
+    EXPECT_TRUE(WriteBlock(w, s.data(), nullptr, 10));   // exactly 100
+    EXPECT_FALSE(WriteBlock(w, s.data(), nullptr, 1));
     EXPECT_TRUE(w.Close());
     const std::string b = ReadFile(path);
     ASSERT_EQ(b.size(), 144u);

@@ -1,10 +1,12 @@
 // The WMA writer on the real runtime: presentation times, rate and channel conversion at each
 // kind of format, header attributes as two other readers see them, and the failures it reports.
 #include <gtest/gtest.h>
+#include <type_traits>
 
 #include <cmath>
 #include <filesystem>
 
+#include "base/PcmBlock.h"
 #include "platform/wmrt/WmaRuntime.h"
 #include "support/TestSupport.h"
 #include "writers/Mp3Decode.h"
@@ -13,6 +15,12 @@
 
 namespace brevimo {
 namespace {
+
+// One block over the test's planes: two channels when right is given.
+template <class Writer, class T>
+bool WriteBlock(Writer& w, const T* l, const std::type_identity_t<T>* r, int n) {
+    return w.Write(WrapPlanes({44100, r ? 2 : 1, *FormatOfType<T>()}, n, l, r));
+}
 
 using test::TempDir;
 
@@ -49,7 +57,7 @@ bool Feed(CWmaWriter& w, int rate, int channels, int width, int frames) {
             r8[size_t(i)] = uint8_t((r[size_t(i)] >> 8) + 128);
         }
         const bool ok =
-            width == 8 ? w.Write8(l8.data(), r8.data(), n) : w.Write(l.data(), r.data(), n);
+            width == 8 ? WriteBlock(w, l8.data(), r8.data(), n) : WriteBlock(w, l.data(), r.data(), n);
         if (!ok) return false;
         done += n;
     }
@@ -212,7 +220,7 @@ TEST(WmaWriter, FailuresAreReported) {
     EXPECT_FALSE(noFormat.Start());
     EXPECT_FALSE(std::filesystem::exists(dir / "a.wma"));
     int16_t s[4] = {};
-    EXPECT_FALSE(noFormat.Write(s, s, 2));
+    EXPECT_FALSE(WriteBlock(noFormat, s, s, 2));
 
     CWmaWriter noFolder;
     noFolder.SetOutputPath(dir / "missing/a.wma");
@@ -227,8 +235,8 @@ TEST(WmaWriter, FailuresAreReported) {
     w.SetFormat(Format(44100, 128000, 2));
     ASSERT_TRUE(w.Start());
     uint8_t s8[4] = {};
-    EXPECT_FALSE(w.Write8(s8, s8, 2));
-    EXPECT_TRUE(w.Write(s, s, 2));
+    EXPECT_FALSE(WriteBlock(w, s8, s8, 2));
+    EXPECT_TRUE(WriteBlock(w, s, s, 2));
     EXPECT_TRUE(w.Close());
 }
 
