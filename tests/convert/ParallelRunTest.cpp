@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "base/PathUtils.h"
-#include "convert/ParallelRun.h"
+#include "convert/BatchRun.h"
 #include "support/TestSupport.h"
 
 namespace brevimo {
@@ -40,7 +40,7 @@ private:
     std::atomic<bool>& m_cancel;
 };
 
-class RecordingView : public IParallelRunView {
+class RecordingView : public IBatchView {
 public:
     explicit RecordingView(int jobs) {
         for (int w = 0; w < jobs; ++w) sinks.push_back(std::make_unique<CancelSink>(cancel));
@@ -109,7 +109,7 @@ TEST_F(ParallelRunTest, OutcomesInListOrderWithTheSequentialNames) {
         };
     });
     RecordingView view(3);
-    EXPECT_FALSE(RunParallel(driver, entries, 3, view));
+    EXPECT_FALSE(RunBatch(driver, entries, 3, view));
 
     EXPECT_EQ(view.order, (std::vector<size_t>{0, 1, 2, 3, 4, 5, 6}));
     // The failed file's name is free again for the next one, as in a one-at-a-time run.
@@ -147,7 +147,7 @@ TEST_F(ParallelRunTest, CancelEndsTheRunningFilesAndStartsNoOther) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         view.cancel = true;
     });
-    EXPECT_FALSE(RunParallel(driver, entries, 2, view));
+    EXPECT_FALSE(RunBatch(driver, entries, 2, view));
     canceller.join();
     EXPECT_EQ(started, 2);
     EXPECT_EQ(view.order, (std::vector<size_t>{0, 1}));
