@@ -1,5 +1,5 @@
-// The parallel scheduler with fake routines: list-order outcomes, the sequential run's names,
-// the worker limit, failures and cancel.
+// The batch loop with fake routines: list-order outcomes, the sequential run's names, the worker
+// limit, failures and cancel; one job on the calling thread; a dry run.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -154,6 +154,55 @@ TEST_F(ParallelRunTest, CancelEndsTheRunningFilesAndStartsNoOther) {
     EXPECT_EQ(view.statuses, (std::vector<std::string>{kStatusCancelled, kStatusCancelled}));
     EXPECT_TRUE(fs::is_empty(dir / "out"));
     for (const FileEntry* e : entries) EXPECT_TRUE(e->outputPath.empty());
+}
+
+// One job starts no thread: every file runs on the calling thread (the window's routines draw
+// into its widgets), with the names and outcomes of a parallel run.
+TEST_F(ParallelRunTest, OneJobRunsEveryFileOnTheCallingThread) {
+    Sources(5);
+    std::vector<std::thread::id> threads;
+    CConversionDriver driver(settings, shell);
+    driver.SetRoutineLookup([&](int) -> ConvertRoutine {
+        return [&](const RoutineContext& c) {
+            threads.push_back(std::this_thread::get_id());
+            if (c.batchPosition == 3) return 0;
+            WriteFile(c.targetPath, ReadFile(c.sourcePath));
+            return 1;
+        };
+    });
+    RecordingView view(1);
+    EXPECT_FALSE(RunBatch(driver, entries, 1, view));
+    EXPECT_EQ(threads, std::vector<std::thread::id>(5, std::this_thread::get_id()));
+    EXPECT_EQ(view.order, (std::vector<size_t>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(view.statuses, (std::vector<std::string>{"s.wav", "x1.wav", kStatusFailure,
+                                                       "x3.wav", "s_1.wav"}));
+}
+
+// A dry run gives each file the target a real run would (a name given earlier in the run counts
+// as taken), as a whole path, and runs no routine and creates nothing, not even the folder.
+TEST_F(ParallelRunTest, DryRunNamesTheRealRunsTargetsAndWritesNothing) {
+    Sources(5);
+    std::atomic<int> calls{0};
+    CConversionDriver driver(settings, shell);
+    driver.dryRun = true;
+    driver.SetRoutineLookup([&](int) -> ConvertRoutine {
+        return [&](const RoutineContext&) {
+            ++calls;
+            return 0;
+        };
+    });
+    const std::string out = dir / "out/";
+    for (int jobs : {1, 2}) {
+        SCOPED_TRACE(jobs);
+        RecordingView view(jobs);
+        EXPECT_TRUE(RunBatch(driver, entries, jobs, view));
+        EXPECT_EQ(view.statuses, (std::vector<std::string>{out + "s.wav", out + "x1.wav",
+                                                           out + "s_1.wav", out + "x3.wav",
+                                                           out + "s_2.wav"}));
+        EXPECT_EQ(entries[4]->outputPath, out + "s_2.wav");
+    }
+    EXPECT_EQ(calls, 0);
+    EXPECT_FALSE(fs::exists(dir / "out"));
 }
 
 }  // namespace
