@@ -257,7 +257,7 @@ public:
     std::string ProgramFolder() override { return brevimo::ProgramFolder(); }
     void ShowInFileManager(const std::string&) override {}
     bool OpenUrl(const std::string&) override { return false; }
-    bool AskYesNo(const std::string&) override { return false; }
+    bool Ask(Question, const std::string&) override { return false; }
 
 private:
     bool m_create;

@@ -188,7 +188,7 @@ bool CConversionDriver::CheckSoundFont(const std::vector<FileEntry*>& entries) {
     const std::string folder = m_shell.ProgramFolder();
     defaultSoundFont = InstallDefaultSoundFont(folder);
     if (defaultSoundFont) return true;
-    if (!m_shell.AskYesNo(Quoted(kSoundFontQuestion, folder))) return true;
+    if (!m_shell.Ask(Question::kFetchSoundFont, folder)) return true;
     m_shell.OpenUrl(folder);
     m_shell.OpenUrl(kSoundFontDownloadUrl);
     return false;
@@ -198,7 +198,7 @@ bool EnsureWmaRuntime(IShell& shell, WmaFormatList& formats) {
     // A list left empty by an earlier build (or never built for this owner) is built again.
     if (wmrt::IsWmaRuntimeLoaded() && !formats.empty()) return true;
     if (wmrt::LoadWmaRuntime()) return BuildWmaFormatList(formats);
-    if (shell.AskYesNo(kWmaRuntimeQuestion)) shell.OpenUrl(kWmaRuntimeDownloadUrl);
+    if (shell.Ask(Question::kFetchWmaRuntime, {})) shell.OpenUrl(kWmaRuntimeDownloadUrl);
     return false;
 }
 

@@ -26,17 +26,9 @@ inline constexpr const char* kStatusConverting = "Converting...";
 inline constexpr const char* kStatusFailure = "Conversion Failure";
 inline constexpr const char* kStatusCancelled = "Cancelled";
 inline constexpr const char* kStatusNoSoundFont = "Failure. Requires file \"ct4mgm.sf2\".";
-inline constexpr const char* kSoundFontQuestion =
-    "Dear user, to decode MIDI file, file \"ct4mgm.sf2\" is required.\nUnfortunately, the file "
-    "isn't available on your computer.\n\nDo you want to download the file from our website for "
-    "free now?\n\nOnce download completes, please copy the file to folder:\n\"%s\"\nAnd then "
-    "convert your MIDI file again. Thank you.";
 // Where a free General MIDI SoundFont can be had.
 inline constexpr const char* kSoundFontDownloadUrl =
     "https://packages.debian.org/stable/timgm6mb-soundfont";
-inline constexpr const char* kWmaRuntimeQuestion =
-    "Dear user, WMA file requires Windows Media Format 9 Series Runtime.\nUnfortunately, the "
-    "component isn't available on your computer.\n\nDo you want to download and install it now?";
 // The README's "WMA output" section: which codec library build WMA output needs.
 inline constexpr const char* kWmaRuntimeDownloadUrl =
     "https://www.brevimo.example.org/README.html#wma-output";

@@ -33,7 +33,7 @@ public:
     std::string ProgramFolder() override { return "/"; }
     void ShowInFileManager(const std::string& path) override { shown.push_back(path); }
     bool OpenUrl(const std::string&) override { return false; }
-    bool AskYesNo(const std::string&) override { return false; }
+    bool Ask(Question, const std::string&) override { return false; }
 };
 
 class RecordingView : public IStatusView {
