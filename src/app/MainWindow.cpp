@@ -687,7 +687,7 @@ void CMainWindow::ConvertRows(const std::vector<int>& rows) {
 bool CMainWindow::ConvertInParallel(const std::vector<FileEntry*>& entries,
                                     const std::vector<int>& rows, int jobs,
                                     CConvertProgressDlg& progress) {
-    if (!m_driver.CheckWmaRuntime() || !m_driver.CheckSoundFont(entries)) return false;
+    if (m_driver.CheckRun(entries) != CConversionDriver::RunStop::kNone) return false;
     const OutputFormatInfo* format = FindOutputFormat(m_settings.OutputFormat);
     SetBusy(true);
     progress.SetWorkers(jobs);

@@ -10,6 +10,13 @@
 
 namespace brevimo {
 
+std::string QuestionText(Question question, const std::string& folder) {
+    if (question == Question::kFetchWmaRuntime) return kWmaRuntimeQuestion;
+    std::string text = kSoundFontQuestion;
+    text.replace(text.find("%s"), 2, folder);
+    return text;
+}
+
 void DrainMessageQueue() {
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 }

@@ -97,7 +97,7 @@ void CWindowParallelRun::Run() {
 
     std::atomic<bool> done{false};
     std::thread runner([&] {
-        RunParallel(m_driver, m_entries, m_jobs, *this);
+        RunBatch(m_driver, m_entries, m_jobs, *this);
         done = true;
         QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
     });

@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "convert/ParallelRun.h"
+#include "convert/BatchRun.h"
 
 namespace brevimo {
 
 class CConvertProgressDlg;
 
-class CWindowParallelRun : public QObject, public IParallelRunView {
+class CWindowParallelRun : public QObject, public IBatchView {
     Q_OBJECT
 public:
     // rows[i] is the list row of entries[i]; the progress window already has `jobs` workers
@@ -32,7 +32,7 @@ public:
     // application is told to quit meanwhile, the run is cancelled and waited for.
     void Run();
 
-    // IParallelRunView, called from the run's threads.
+    // IBatchView, called from the run's threads.
     IProgressSink& WorkerSink(int worker) override;
     void StartFile(size_t index) override;
     void Finished(size_t index, const Outcome& outcome) override;

@@ -15,10 +15,29 @@ namespace brevimo {
 
 inline constexpr const char* kProductName = "Brevimo";
 
+// The words of the engine's questions; %s is the folder the question names.
+inline constexpr const char* kSoundFontQuestion =
+    "Dear user, to decode MIDI file, file \"ct4mgm.sf2\" is required.\nUnfortunately, the file "
+    "isn't available on your computer.\n\nDo you want to download the file from our website for "
+    "free now?\n\nOnce download completes, please copy the file to folder:\n\"%s\"\nAnd then "
+    "convert your MIDI file again. Thank you.";
+inline constexpr const char* kWmaRuntimeQuestion =
+    "Dear user, WMA file requires Windows Media Format 9 Series Runtime.\nUnfortunately, the "
+    "component isn't available on your computer.\n\nDo you want to download and install it now?";
+
+// An engine's question as the window words it.
+std::string QuestionText(Question question, const std::string& folder);
+
 enum class MessageIcon { kInformation, kExclamation, kError, kQuestion };
 
 class IWindowShell : public IShell {
 public:
+    // The window asks the engine's questions in its own words, in the yes/no dialog.
+    bool Ask(Question question, const std::string& folder) final {
+        return AskYesNo(QuestionText(question, folder));
+    }
+    // A modal question box with Yes and No.
+    virtual bool AskYesNo(const std::string& text) = 0;
     // The window that owns the dialogs from now on.
     virtual void SetOwner(QWidget* owner) = 0;
     // A modal message box with an OK button.

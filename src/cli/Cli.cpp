@@ -27,11 +27,11 @@
 #include "base/Text.h"
 #include "base/Version.h"
 #include "cli/TerminalProgress.h"
+#include "convert/BatchRun.h"
 #include "convert/DecoderStartup.h"
 #include "convert/Driver.h"
 #include "convert/FileList.h"
 #include "convert/OutputFormats.h"
-#include "convert/ParallelRun.h"
 #include "platform/shell/DesktopPaths.h"
 #include "platform/store/QtSettingsStore.h"
 #include "settings/Settings.h"
@@ -257,7 +257,7 @@ public:
     std::string ProgramFolder() override { return brevimo::ProgramFolder(); }
     void ShowInFileManager(const std::string&) override {}
     bool OpenUrl(const std::string&) override { return false; }
-    bool AskYesNo(const std::string&) override { return false; }
+    bool Ask(Question, const std::string&) override { return false; }
 
 private:
     bool m_create;
@@ -412,34 +412,12 @@ private:
     std::map<std::string, size_t> m_counts;
 };
 
-// Sequential run: the driver's own batch, with each final status reported as it is written.
-class PrintingView : public IStatusView {
+// Every run, one file at a time or several, and a dry run: each outcome reported as the batch
+// loop hands it over, with the time since its file started.
+class PrintingView : public IBatchView {
 public:
-    PrintingView(const std::vector<FileEntry*>& entries, TerminalProgress& terminal, Report& report)
-        : m_entries(entries), m_terminal(terminal), m_report(report) {}
-    void SetStatus(int, const std::string&) override {}
-    void SetOutcome(int row, const Outcome& outcome) override {
-        m_terminal.ClearLine();
-        m_report.Outcome(*m_entries[static_cast<size_t>(row)], outcome, SecondsSince(m_last));
-        m_last = Clock::now();
-        ++reported;
-    }
-    void EnsureVisible(int) override {}
-    void SetBusy(bool) override {}
-    size_t reported = 0;
-
-private:
-    const std::vector<FileEntry*>& m_entries;
-    TerminalProgress& m_terminal;
-    Report& m_report;
-    Clock::time_point m_last = Clock::now();
-};
-
-// Parallel run: the engine's scheduler, each outcome reported as it is handed over.
-class PrintingParallelView : public IParallelRunView {
-public:
-    PrintingParallelView(const std::vector<FileEntry*>& entries, TerminalProgress& terminal,
-                         int jobs, Report& report)
+    PrintingView(const std::vector<FileEntry*>& entries, TerminalProgress& terminal, int jobs,
+                 Report& report)
         : m_entries(entries), m_terminal(terminal), m_report(report), m_started(entries.size()) {
         for (int w = 0; w < jobs; ++w) m_slots.push_back(terminal.Slot(w));
     }
@@ -522,26 +500,57 @@ std::vector<std::string> Shard(const std::vector<std::string>& paths, int k, int
     return mine;
 }
 
-// The targets a run would give, in list order, without creating or writing anything: a target
-// named earlier in the batch counts as taken, as the real run's file would.
-void DryRun(CConversionDriver& driver, const std::vector<FileEntry*>& entries, Report& report) {
-    std::unordered_set<std::string> planned;
-    auto exists = [&](const std::string& path) { return planned.count(path) || FileExists(path); };
-    driver.SetBatchInputs(entries);
-    for (FileEntry* entry : entries) {
-        const auto start = Clock::now();
-        Outcome outcome;
-        if (entry->typeCode == kInputMidi && !driver.defaultSoundFont) {
-            outcome = {OutcomeKind::kFailed, kStatusNoSoundFont};
-            entry->outputPath.clear();
-        } else if (driver.PrepareTarget(*entry, outcome, exists)) {
-            planned.insert(entry->outputPath);
-            outcome = {OutcomeKind::kConverted, entry->outputPath};
+// The inputs of the command line: a folder gives the files below it that the settings'
+// filter takes; with --shard, this machine's part of them.
+std::vector<std::string> InputPaths(const Options& options, const Settings& settings) {
+    std::vector<std::string> paths;
+    for (const std::string& raw : options.paths) {
+        const std::string path = Absolute(raw);
+        if (FolderExists(path)) {
+            std::vector<std::string> found = CollectFolder(path, settings);
+            paths.insert(paths.end(), std::make_move_iterator(found.begin()),
+                         std::make_move_iterator(found.end()));
         } else {
-            entry->outputPath.clear();
+            paths.push_back(path);
         }
-        report.Outcome(*entry, outcome, SecondsSince(start));
     }
+    if (options.shardCount > 0) paths = Shard(paths, options.shardIndex, options.shardCount);
+    return paths;
+}
+
+// Converts the listed files (with --dry-run, names their targets and writes nothing), reporting
+// each as the batch loop hands it over; the summary follows. Returns the exit status.
+int RunFiles(CConversionDriver& driver, const Settings& settings,
+             const std::vector<FileEntry*>& entries, const Options& options, Report& report,
+             bool loadFailed, Clock::time_point runStart) {
+    const bool dryRun = options.dryRun;
+    driver.dryRun = dryRun;
+    // A dry run writes nothing that an interrupt would have to clean up, and shows no progress.
+    if (!dryRun) std::signal(SIGINT, OnInterrupt);
+    const int jobs = dryRun ? 1 : options.jobs;
+    TerminalProgress terminal(!dryRun && !options.quiet && ::isatty(STDERR_FILENO), g_cancel,
+                              jobs);
+    switch (driver.CheckRun(entries)) {
+        case CConversionDriver::RunStop::kNone:
+            break;
+        case CConversionDriver::RunStop::kWmaRuntime:
+            // The shell answers the download question with No, so say here what is missing.
+            std::fputs(kWmaRuntimeMissing, stderr);
+            report.Summary(kExitFailed, SecondsSince(runStart), entries.size(), false);
+            return kExitFailed;
+        case CConversionDriver::RunStop::kSoundFont:
+            return kExitFailed;
+    }
+    const OutputFormatInfo* format = FindOutputFormat(settings.OutputFormat);
+    terminal.BeginRun(static_cast<int>(entries.size()), format ? format->name : "");
+    PrintingView view(entries, terminal, jobs, report);
+    RunBatch(driver, entries, jobs, view);
+    terminal.EndRun();
+    std::signal(SIGINT, SIG_DFL);
+    const int status =
+        g_cancel ? kExitCancelled : (report.failed || loadFailed ? kExitFailed : kExitOk);
+    report.Summary(status, SecondsSince(runStart), entries.size() - view.reported, dryRun);
+    return status;
 }
 
 }  // namespace
@@ -627,18 +636,7 @@ int RunCli(int argc, char** argv) {
         settings.DestSpecifiedFolder = Absolute(*options.outputDir);
     }
 
-    std::vector<std::string> paths;
-    for (const std::string& raw : options.paths) {
-        const std::string path = Absolute(raw);
-        if (FolderExists(path)) {
-            std::vector<std::string> found = CollectFolder(path, settings);
-            paths.insert(paths.end(), std::make_move_iterator(found.begin()),
-                         std::make_move_iterator(found.end()));
-        } else {
-            paths.push_back(path);
-        }
-    }
-    if (options.shardCount > 0) paths = Shard(paths, options.shardIndex, options.shardCount);
+    std::vector<std::string> paths = InputPaths(options, settings);
     CFileList list;
     list.AddFiles(paths);
     paths.clear();
@@ -665,44 +663,7 @@ int RunCli(int argc, char** argv) {
     CConversionDriver driver(settings, shell);
     driver.defaultSoundFont = defaultSoundFont;
     driver.verify = options.verify;
-    if (options.dryRun) {
-        driver.dryRun = true;
-        DryRun(driver, entries, report);
-        const int status = report.failed || loadFailed ? kExitFailed : kExitOk;
-        report.Summary(status, SecondsSince(runStart), 0, true);
-        return status;
-    }
-
-    std::signal(SIGINT, OnInterrupt);
-    const bool showProgress = !options.quiet && ::isatty(STDERR_FILENO);
-    TerminalProgress terminal(showProgress, g_cancel, options.jobs);
-    // The shell answers the download question with No, so say here what is missing.
-    if (!driver.CheckWmaRuntime()) {
-        std::fputs(kWmaRuntimeMissing, stderr);
-        report.Summary(kExitFailed, SecondsSince(runStart), entries.size(), false);
-        return kExitFailed;
-    }
-    size_t reported = 0;
-    if (options.jobs == 1) {
-        std::vector<int> rows(entries.size());
-        for (size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<int>(i);
-        PrintingView view(entries, terminal, report);
-        driver.ConvertFiles(entries, rows, terminal, view);
-        reported = view.reported;
-    } else {
-        const OutputFormatInfo* format = FindOutputFormat(settings.OutputFormat);
-        if (!driver.CheckSoundFont(entries)) return kExitFailed;
-        terminal.BeginParallel(static_cast<int>(entries.size()), format ? format->name : "");
-        PrintingParallelView view(entries, terminal, options.jobs, report);
-        RunParallel(driver, entries, options.jobs, view);
-        terminal.EndRun();
-        reported = view.reported;
-    }
-    std::signal(SIGINT, SIG_DFL);
-    const int status =
-        g_cancel ? kExitCancelled : (report.failed || loadFailed ? kExitFailed : kExitOk);
-    report.Summary(status, SecondsSince(runStart), entries.size() - reported, false);
-    return status;
+    return RunFiles(driver, settings, entries, options, report, loadFailed, runStart);
 }
 
 }  // namespace brevimo

@@ -26,26 +26,17 @@ private:
 };
 
 TerminalProgress::TerminalProgress(bool enabled, std::atomic<bool>& cancel, int slots)
-    : m_enabled(enabled), m_cancel(cancel), m_slots(static_cast<size_t>(slots < 1 ? 1 : slots)) {}
-
-void TerminalProgress::BeginRun(int files) {
-    std::lock_guard lock(m_mutex);
-    m_files = files;
-}
+    : m_enabled(enabled),
+      m_cancel(cancel),
+      m_slots(static_cast<size_t>(slots < 1 ? 1 : slots)),
+      m_parallel(slots > 1) {}
 
 void TerminalProgress::EndRun() {
     ClearLine();
 }
 
-void TerminalProgress::SetBatchLine(const std::string& text) {
+void TerminalProgress::BeginRun(int files, const std::string& formatName) {
     std::lock_guard lock(m_mutex);
-    m_batch = text;
-    DrawLocked();
-}
-
-void TerminalProgress::BeginParallel(int files, const std::string& formatName) {
-    std::lock_guard lock(m_mutex);
-    m_parallel = true;
     m_files = files;
     m_formatName = formatName;
 }

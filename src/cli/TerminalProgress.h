@@ -12,25 +12,16 @@
 
 namespace brevimo {
 
-class TerminalProgress : public IProgressSink {
+class TerminalProgress {
 public:
+    // One slot per worker; with one, the slot shows its file's bar too.
     TerminalProgress(bool enabled, std::atomic<bool>& cancel, int slots);
 
-    void BeginRun(int files) override;
-    void EndRun() override;
-    void SetBatchLine(const std::string& text) override;
-    void StepBatchBar() override {}
-    void SetFileLine(const std::string& text) override { SetSlotLine(0, text); }
-    void SetFileBarRange(int maximum) override { SetSlotRange(0, maximum); }
-    void SetFileBarPos(int position) override { SetSlotPos(0, position); }
-    int FileBarWidth() override { return kBarCells; }
-    void Pump() override {}
-    bool IsCancelled() override { return m_cancel; }
-
-    // Parallel runs: the batch line is kept here, and each worker reports through its slot.
-    void BeginParallel(int files, const std::string& formatName);
+    // The batch line is kept here, and each worker reports through its slot.
+    void BeginRun(int files, const std::string& formatName);
     void StartFile(int position);
     std::unique_ptr<IProgressSink> Slot(int index);
+    void EndRun();
 
     // Erases the progress line so that a status line can be printed.
     void ClearLine();
@@ -55,7 +46,7 @@ private:
     std::vector<SlotState> m_slots;
     int m_files = 0;
     std::string m_formatName;
-    bool m_parallel = false;
+    const bool m_parallel;
 };
 
 }  // namespace brevimo

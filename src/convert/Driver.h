@@ -1,19 +1,18 @@
-// Runs a batch: for each file, in list order, builds and proves its target, calls the routine of
-// the chosen output format, and writes the outcome into the file's Status cell. This folder is
-// the top of the engine: the file list, the driver and its parallel scheduler, target naming,
-// PCM conditioning, the routines and the one output-format table, and the progress and shell
+// The policy of a run: what a run and each file must have before they start, where a file's
+// output goes and how that target is proved, and how a file is converted, verified and placed.
+// The batch loop (BatchRun.h) takes each file through these steps. This folder is the top of the
+// engine: the file list, the driver and its batch loop, target naming, the atomic output, PCM
+// conditioning, the routines and the one output-format table, and the progress and shell
 // interfaces through which the front ends take part.
 #pragma once
 
-#include <sys/types.h>
-
-#include <compare>
 #include <functional>
-#include <set>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "base/Outcome.h"
+#include "convert/AtomicOutput.h"
 #include "convert/FileEntry.h"
 #include "convert/ProgressSink.h"
 #include "convert/Routine.h"
@@ -27,17 +26,9 @@ inline constexpr const char* kStatusConverting = "Converting...";
 inline constexpr const char* kStatusFailure = "Conversion Failure";
 inline constexpr const char* kStatusCancelled = "Cancelled";
 inline constexpr const char* kStatusNoSoundFont = "Failure. Requires file \"ct4mgm.sf2\".";
-inline constexpr const char* kSoundFontQuestion =
-    "Dear user, to decode MIDI file, file \"ct4mgm.sf2\" is required.\nUnfortunately, the file "
-    "isn't available on your computer.\n\nDo you want to download the file from our website for "
-    "free now?\n\nOnce download completes, please copy the file to folder:\n\"%s\"\nAnd then "
-    "convert your MIDI file again. Thank you.";
 // Where a free General MIDI SoundFont can be had.
 inline constexpr const char* kSoundFontDownloadUrl =
     "https://packages.debian.org/stable/timgm6mb-soundfont";
-inline constexpr const char* kWmaRuntimeQuestion =
-    "Dear user, WMA file requires Windows Media Format 9 Series Runtime.\nUnfortunately, the "
-    "component isn't available on your computer.\n\nDo you want to download and install it now?";
 // The README's "WMA output" section: which codec library build WMA output needs.
 inline constexpr const char* kWmaRuntimeDownloadUrl =
     "https://www.brevimo.example.org/README.html#wma-output";
@@ -46,39 +37,6 @@ inline constexpr const char* kStatusVerifyFailure = "Verification Failure";
 inline constexpr const char* kStatusSameAsSource =
     "Target file name is same as original file that can't be overwritten. Please output files to "
     "a custom folder.";
-
-// The named temporary file beside `target`, used where the folder's file system cannot hold an
-// unnamed one: it replaces the target on success only, so a failed or cancelled conversion never
-// costs the user an existing file. Hidden, unique to the process (attempt > 0 gives further names
-// when one is taken), and short enough for the file system whenever the target's own name is.
-std::string TemporaryTargetFor(const std::string& target, int attempt = 0);
-
-// Set in the environment (to anything), BREVIMO_NAMED_TEMPORARIES makes the driver write through
-// named temporaries even where the file system offers unnamed ones.
-inline constexpr const char* kNamedTemporariesVariable = "BREVIMO_NAMED_TEMPORARIES";
-
-// A file by device and inode: what stays the same file under any of its names.
-struct FileIdentity {
-    dev_t dev = 0;
-    ino_t ino = 0;
-    auto operator<=>(const FileIdentity&) const = default;
-};
-using FileIdentities = std::set<FileIdentity>;
-
-// What a name TemporaryTargetFor made tells: the host and pid of its writer. A name of any
-// other shape (every name a user gives a file) gives pid 0.
-struct TemporaryName {
-    std::string host;
-    pid_t pid = 0;
-};
-TemporaryName ParseTemporaryName(const std::string& name);
-// This machine as TemporaryTargetFor names it.
-const std::string& ThisHostTag();
-
-// Removes this user's named temporaries left in `folder` on this host by processes that no longer
-// run (a crash or a kill during a conversion); never a file of `keep`, never another host's.
-// Returns how many went.
-int RemoveStaleTemporaries(const std::string& folder, const FileIdentities& keep = {});
 
 // The progress window's batch line: "Converting 2 of 5 file(s) to MP3...".
 std::string BatchLine(int position, int files, const std::string& formatName);
@@ -100,8 +58,9 @@ public:
 
     void SetRoutineLookup(RoutineLookup lookup) { m_lookup = std::move(lookup); }
 
-    // One batch over `entries`; rows[i] is the list row of entries[i]. False when a run
-    // precondition ended the run before any file was touched.
+    // A run of one file at a time, shown on one progress sink and the rows' Status cells: the
+    // run preconditions, the batch loop, and the file manager at the end. rows[i] is the list
+    // row of entries[i]. False when a run precondition ended the run before any file was touched.
     bool ConvertFiles(const std::vector<FileEntry*>& entries, const std::vector<int>& rows,
                       IProgressSink& progress, IStatusView& view);
 
@@ -116,8 +75,20 @@ public:
 
     // Converts one prepared entry (entry.outputPath holds its target) and returns its outcome:
     // converted with the output's file name, or the failure. Clears the output path on failure.
+    // A dry run converts nothing: the prepared target is its outcome, as a whole path.
     // Safe to call from several threads at once for different entries.
     Outcome ConvertPrepared(FileEntry& entry, int batchPosition, IProgressSink& progress) const;
+
+    // Why a run must not start: the WMA runtime is missing, or the user went to fetch the
+    // SoundFont.
+    enum class RunStop { kNone, kWmaRuntime, kSoundFont };
+    // The run preconditions, stated once for every front end: WMA output needs its runtime
+    // (CheckWmaRuntime; not for a dry run, which encodes nothing), MIDI input the SoundFont
+    // (CheckSoundFont). Asked before any file is touched.
+    RunStop CheckRun(const std::vector<FileEntry*>& entries);
+    // The file's precondition, checked before its target is prepared: MIDI input without the
+    // SoundFont fails at once. Empty when the file may go on.
+    std::optional<Outcome> CheckFile(const FileEntry& entry) const;
 
     // Run precondition for MIDI input: when an entry is MIDI and no default SoundFont is
     // installed, installs the one beside the program or asks the user. False when the run must
@@ -131,13 +102,13 @@ public:
     // the settings ask for it.
     void ShowFirstOutput(const std::vector<FileEntry*>& entries);
 
-    int BatchPosition() const { return m_batchPosition; }
     // Nonzero once the default SoundFont is installed; MIDI input needs it.
     int defaultSoundFont = 0;
     // The WMA format list the runtime check fills and WMA conversions pick from; a front end
     // that keeps its own points this at it.
     WmaFormatList* wmaFormats = &m_wmaFormats;
-    // PrepareTarget only predicts: no folder is created and no file probed by creating it.
+    // Nothing is created or written: PrepareTarget only predicts (no folder is created and no
+    // file probed by creating it), and ConvertPrepared converts nothing.
     bool dryRun = false;
     // Each output is decoded and compared with what was encoded before it takes the target's
     // name; one that differs ends kStatusVerifyFailure and is removed.
@@ -150,7 +121,6 @@ private:
     bool IsBatchInput(const std::string& path) const;
 
     RoutineLookup m_lookup;
-    int m_batchPosition = 1;
     FileIdentities m_batchInputs;
     WmaFormatList m_wmaFormats;
 };

@@ -1,10 +1,20 @@
 // The desktop around the engine: folders it is handed, the file manager, URLs and questions.
-// The window answers with dialogs, the CLI without asking, tests from a script.
+// The window answers with dialogs, the CLI without asking, tests from a script. The engine names
+// what it asks; each front end has its own words for it.
 #pragma once
 
 #include <string>
 
 namespace brevimo {
+
+// What the engine may ask the user before a run.
+enum class Question {
+    // MIDI input needs a SoundFont that is missing: fetch it now? It must then be copied into
+    // the folder the question is asked with.
+    kFetchSoundFont,
+    // WMA output needs a runtime that is missing: fetch and install it now?
+    kFetchWmaRuntime,
+};
 
 class IShell {
 public:
@@ -15,7 +25,8 @@ public:
     // Shows the file selected in the file manager (or at least opens its folder).
     virtual void ShowInFileManager(const std::string& path) = 0;
     virtual bool OpenUrl(const std::string& target) = 0;
-    virtual bool AskYesNo(const std::string& text) = 0;
+    // Yes or no; `folder` is the folder a question names (empty when it names none).
+    virtual bool Ask(Question question, const std::string& folder) = 0;
 };
 
 }  // namespace brevimo

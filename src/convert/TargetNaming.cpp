@@ -20,14 +20,40 @@ std::string SourceFolderTree(const std::string& source) {
     return tree;
 }
 
+namespace {
+
+std::string StemOf(const std::string& name) {
+    return name.substr(0, name.size() - ExtensionOf(name).size());
+}
+
+std::string FolderPart(const std::string& path) {
+    return path.substr(0, path.size() - FileNameOf(path).size());
+}
+
+}  // namespace
+
 std::string TargetBase(const std::string& source, const std::string& customFolder, bool keepTree) {
-    const std::string name = FileNameOf(source);
-    const std::string stem = name.substr(0, name.size() - ExtensionOf(name).size());
-    if (customFolder.empty()) return source.substr(0, source.size() - name.size()) + stem;
+    const std::string stem = StemOf(FileNameOf(source));
+    if (customFolder.empty()) return FolderPart(source) + stem;
     std::string base = customFolder;
     if (base.back() != '/') base += '/';
     if (keepTree) base += SourceFolderTree(source);
     return base + stem;
+}
+
+std::string NumberingBase(const std::string& source, const std::string& target) {
+    return FolderPart(target) + StemOf(FileNameOf(source));
+}
+
+std::string NumberedTarget(const std::string& base, const std::string& ext,
+                           const std::function<bool(const std::string& name)>& take) {
+    constexpr int kLastNumber = 999999;
+    std::string name;
+    for (int k = 1; k <= kLastNumber; ++k) {
+        name = base + "_" + std::to_string(k) + ext;
+        if (take(name)) break;
+    }
+    return name;
 }
 
 bool FolderCouldBeCreated(const std::string& folder) {

@@ -10,7 +10,7 @@
 
 #include "base/PathUtils.h"
 #include "convert/Driver.h"
-#include "convert/ParallelRun.h"
+#include "convert/BatchRun.h"
 #include "convert/TargetNaming.h"
 #include "support/TestSupport.h"
 
@@ -33,7 +33,7 @@ public:
     std::string ProgramFolder() override { return "/"; }
     void ShowInFileManager(const std::string& path) override { shown.push_back(path); }
     bool OpenUrl(const std::string&) override { return false; }
-    bool AskYesNo(const std::string&) override { return false; }
+    bool Ask(Question, const std::string&) override { return false; }
 };
 
 class RecordingView : public IStatusView {
@@ -588,7 +588,7 @@ TEST_F(DriverTest, StaleTemporarySweepTakesOnlyDeadWritersOfThisHost) {
 }
 
 // Finished outcomes in list order, as the scheduler reports them.
-class ListParallelView : public IParallelRunView {
+class ListParallelView : public IBatchView {
 public:
     IProgressSink& WorkerSink(int worker) override { return worker ? m_second : m_first; }
     void Finished(size_t, const Outcome& outcome) override { statuses.push_back(outcome.text); }
@@ -619,7 +619,7 @@ TEST_F(DriverTest, OverwriteNeverReplacesAnotherSourceOfTheRun) {
             CConversionDriver driver(settings, shell);
             driver.SetRoutineLookup([&](int) { return routine.Get(); });
             ListParallelView pview;
-            RunParallel(driver, b.pointers, 2, pview);
+            RunBatch(driver, b.pointers, 2, pview);
             ASSERT_EQ(pview.statuses.size(), 3u);
             EXPECT_EQ(pview.statuses[0], kStatusSameAsSource);
             EXPECT_EQ(pview.statuses[1], "song_1.mp3");

@@ -1,5 +1,5 @@
-// The parallel scheduler with fake routines: list-order outcomes, the sequential run's names,
-// the worker limit, failures and cancel.
+// The batch loop with fake routines: list-order outcomes, the sequential run's names, the worker
+// limit, failures and cancel; one job on the calling thread; a dry run.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "base/PathUtils.h"
-#include "convert/ParallelRun.h"
+#include "convert/BatchRun.h"
 #include "support/TestSupport.h"
 
 namespace brevimo {
@@ -40,7 +40,7 @@ private:
     std::atomic<bool>& m_cancel;
 };
 
-class RecordingView : public IParallelRunView {
+class RecordingView : public IBatchView {
 public:
     explicit RecordingView(int jobs) {
         for (int w = 0; w < jobs; ++w) sinks.push_back(std::make_unique<CancelSink>(cancel));
@@ -109,7 +109,7 @@ TEST_F(ParallelRunTest, OutcomesInListOrderWithTheSequentialNames) {
         };
     });
     RecordingView view(3);
-    EXPECT_FALSE(RunParallel(driver, entries, 3, view));
+    EXPECT_FALSE(RunBatch(driver, entries, 3, view));
 
     EXPECT_EQ(view.order, (std::vector<size_t>{0, 1, 2, 3, 4, 5, 6}));
     // The failed file's name is free again for the next one, as in a one-at-a-time run.
@@ -147,13 +147,62 @@ TEST_F(ParallelRunTest, CancelEndsTheRunningFilesAndStartsNoOther) {
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
         view.cancel = true;
     });
-    EXPECT_FALSE(RunParallel(driver, entries, 2, view));
+    EXPECT_FALSE(RunBatch(driver, entries, 2, view));
     canceller.join();
     EXPECT_EQ(started, 2);
     EXPECT_EQ(view.order, (std::vector<size_t>{0, 1}));
     EXPECT_EQ(view.statuses, (std::vector<std::string>{kStatusCancelled, kStatusCancelled}));
     EXPECT_TRUE(fs::is_empty(dir / "out"));
     for (const FileEntry* e : entries) EXPECT_TRUE(e->outputPath.empty());
+}
+
+// One job starts no thread: every file runs on the calling thread (the window's routines draw
+// into its widgets), with the names and outcomes of a parallel run.
+TEST_F(ParallelRunTest, OneJobRunsEveryFileOnTheCallingThread) {
+    Sources(5);
+    std::vector<std::thread::id> threads;
+    CConversionDriver driver(settings, shell);
+    driver.SetRoutineLookup([&](int) -> ConvertRoutine {
+        return [&](const RoutineContext& c) {
+            threads.push_back(std::this_thread::get_id());
+            if (c.batchPosition == 3) return 0;
+            WriteFile(c.targetPath, ReadFile(c.sourcePath));
+            return 1;
+        };
+    });
+    RecordingView view(1);
+    EXPECT_FALSE(RunBatch(driver, entries, 1, view));
+    EXPECT_EQ(threads, std::vector<std::thread::id>(5, std::this_thread::get_id()));
+    EXPECT_EQ(view.order, (std::vector<size_t>{0, 1, 2, 3, 4}));
+    EXPECT_EQ(view.statuses, (std::vector<std::string>{"s.wav", "x1.wav", kStatusFailure,
+                                                       "x3.wav", "s_1.wav"}));
+}
+
+// A dry run gives each file the target a real run would (a name given earlier in the run counts
+// as taken), as a whole path, and runs no routine and creates nothing, not even the folder.
+TEST_F(ParallelRunTest, DryRunNamesTheRealRunsTargetsAndWritesNothing) {
+    Sources(5);
+    std::atomic<int> calls{0};
+    CConversionDriver driver(settings, shell);
+    driver.dryRun = true;
+    driver.SetRoutineLookup([&](int) -> ConvertRoutine {
+        return [&](const RoutineContext&) {
+            ++calls;
+            return 0;
+        };
+    });
+    const std::string out = dir / "out/";
+    for (int jobs : {1, 2}) {
+        SCOPED_TRACE(jobs);
+        RecordingView view(jobs);
+        EXPECT_TRUE(RunBatch(driver, entries, jobs, view));
+        EXPECT_EQ(view.statuses, (std::vector<std::string>{out + "s.wav", out + "x1.wav",
+                                                           out + "s_1.wav", out + "x3.wav",
+                                                           out + "s_2.wav"}));
+        EXPECT_EQ(entries[4]->outputPath, out + "s_2.wav");
+    }
+    EXPECT_EQ(calls, 0);
+    EXPECT_FALSE(fs::exists(dir / "out"));
 }
 
 }  // namespace

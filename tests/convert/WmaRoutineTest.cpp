@@ -21,7 +21,8 @@ using test::TempDir;
 class AnsweringShell : public IShell {
 public:
     bool answer = false;
-    std::vector<std::string> questions, urls;
+    std::vector<Question> questions;
+    std::vector<std::string> urls;
     std::string DocumentsFolder() override { return {}; }
     std::string ProgramFolder() override { return "/"; }
     void ShowInFileManager(const std::string&) override {}
@@ -29,8 +30,8 @@ public:
         urls.push_back(target);
         return true;
     }
-    bool AskYesNo(const std::string& text) override {
-        questions.push_back(text);
+    bool Ask(Question question, const std::string&) override {
+        questions.push_back(question);
         return answer;
     }
 };
@@ -102,7 +103,7 @@ TEST_F(WmaRunTest, WithoutTheRuntimeTheRunNeverStarts) {
         shell.urls.clear();
         CConversionDriver driver(settings, shell);
         EXPECT_FALSE(Run(driver));
-        EXPECT_EQ(shell.questions, std::vector<std::string>{kWmaRuntimeQuestion});
+        EXPECT_EQ(shell.questions, std::vector<Question>{Question::kFetchWmaRuntime});
         EXPECT_EQ(shell.urls, yes ? std::vector<std::string>{kWmaRuntimeDownloadUrl}
                                   : std::vector<std::string>{});
         EXPECT_TRUE(view.statuses.empty());

@@ -23,7 +23,9 @@ public:
     std::string programFolder;
     bool answer = false;
     int programFolderCalls = 0;
-    std::vector<std::string> questions, opened;
+    // Each question with the folder it names.
+    std::vector<std::pair<Question, std::string>> questions;
+    std::vector<std::string> opened;
 
     std::string DocumentsFolder() override { return {}; }
     std::string ProgramFolder() override {
@@ -35,8 +37,8 @@ public:
         opened.push_back(target);
         return true;
     }
-    bool AskYesNo(const std::string& text) override {
-        questions.push_back(text);
+    bool Ask(Question question, const std::string& folder) override {
+        questions.emplace_back(question, folder);
         return answer;
     }
 };
@@ -92,10 +94,9 @@ protected:
         fs::copy_file(test::ProgramBinFolder() + kSoundFontFileName,
                       shell.programFolder + kSoundFontFileName);
     }
-    std::string Question() const {
-        std::string q = kSoundFontQuestion;
-        q.replace(q.find("%s"), 2, shell.programFolder);
-        return q;
+    // The SoundFont is to be copied beside the program.
+    std::pair<Question, std::string> Asked() const {
+        return {Question::kFetchSoundFont, shell.programFolder};
     }
 };
 
@@ -124,7 +125,7 @@ TEST_F(SoundFontCheckTest, AnsweredNoEveryMidiRowFailsAndTheRestConvert) {
     CConversionDriver driver(settings, shell);
     Run(driver);
     ASSERT_EQ(shell.questions.size(), 1u);
-    EXPECT_EQ(shell.questions[0], Question());
+    EXPECT_EQ(shell.questions[0], Asked());
     EXPECT_TRUE(shell.opened.empty());
     for (int row : {0, 2, 3})
         EXPECT_EQ(view.statuses[row], std::vector<std::string>{kStatusNoSoundFont});

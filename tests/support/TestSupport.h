@@ -55,7 +55,7 @@ public:
     std::string ProgramFolder() override { return "/"; }
     void ShowInFileManager(const std::string&) override {}
     bool OpenUrl(const std::string&) override { return false; }
-    bool AskYesNo(const std::string&) override { return false; }
+    bool Ask(Question, const std::string&) override { return false; }
 };
 
 // Keeps values in a map keyed "group/name"; can be made unreadable or unwritable.

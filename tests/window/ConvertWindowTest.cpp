@@ -111,6 +111,23 @@ TEST_F(ConvertWindow, WmaWithoutItsRuntimeAsksOnceAndTouchesNoRow) {
     EXPECT_TRUE(batchLines.empty()) << "no progress window";
 }
 
+// The engine asks for the SoundFont; the window words the question, with the folder the file
+// must be copied into. Answered No, the MIDI row fails and the rest converts.
+TEST_F(ConvertWindow, MidiWithoutTheSoundFontAsksInTheWindowsWords) {
+    List({"a.mid", "b.mp3"});
+    Click("convertButton");
+    ASSERT_EQ(shell.messages.size(), 1u);
+    EXPECT_EQ(shell.messages[0].text,
+              "Dear user, to decode MIDI file, file \"ct4mgm.sf2\" is required.\nUnfortunately, "
+              "the file isn't available on your computer.\n\nDo you want to download the file "
+              "from our website for free now?\n\nOnce download completes, please copy the file "
+              "to folder:\n\"" +
+                  shell.program + "\"\nAnd then convert your MIDI file again. Thank you.");
+    EXPECT_EQ(shell.messages[0].icon, MessageIcon::kQuestion);
+    EXPECT_TRUE(shell.links.empty()) << "answered No";
+    EXPECT_EQ(Column(kColumnStatus), (std::vector<std::string>{kStatusNoSoundFont, "b.mp3"}));
+}
+
 TEST_F(ConvertWindow, EmptyListIsReportedNotConverted) {
     Click("convertButton");
     ASSERT_EQ(shell.messages.size(), 1u);
