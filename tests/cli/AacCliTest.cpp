@@ -10,10 +10,6 @@
 #include <taglib/mp4file.h>
 #include <taglib/mp4tag.h>
 
-extern "C" {
-#include <libavformat/avformat.h>
-}
-
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -23,6 +19,7 @@ extern "C" {
 
 #include "sources/FFmpegFixtures.h"
 #include "support/CliRunner.h"
+#include "support/FfmpegTags.h"
 #include "support/TestSupport.h"
 #include "writers/AacCheck.h"
 
@@ -30,6 +27,7 @@ namespace brevimo {
 namespace {
 
 namespace fs = std::filesystem;
+using test::FfmpegTags;
 using test::ReadFile;
 using test::TempDir;
 using Result = test::CliResult;
@@ -50,16 +48,8 @@ protected:
         std::vector<int16_t> data = test::MusicLike(channels, frames, rate);
         if (bits == 8)
             for (auto& s : data) s = static_cast<int16_t>((s >> 8) * 256);
-        SF_INFO info{};
-        info.samplerate = rate;
-        info.channels = channels;
-        info.format = SF_FORMAT_WAV | (bits == 8 ? SF_FORMAT_PCM_U8 : SF_FORMAT_PCM_16);
-        SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
-        EXPECT_NE(f, nullptr);
-        if (f) {
-            sf_writef_short(f, data.data(), frames);
-            sf_close(f);
-        }
+        test::WriteWav(path, rate, channels, data,
+                       SF_FORMAT_WAV | (bits == 8 ? SF_FORMAT_PCM_U8 : SF_FORMAT_PCM_16));
         return data;
     }
 
@@ -81,18 +71,6 @@ protected:
         return out;
     }
 
-    void WritePcm(const std::string& path, int rate, int channels,
-                  const std::vector<int16_t>& data) {
-        SF_INFO info{};
-        info.samplerate = rate;
-        info.channels = channels;
-        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-        SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
-        ASSERT_NE(f, nullptr);
-        sf_writef_short(f, data.data(), sf_count_t(data.size()) / channels);
-        sf_close(f);
-    }
-
     size_t FilesIn(const std::string& folder) {
         size_t n = 0;
         if (fs::exists(folder))
@@ -100,16 +78,6 @@ protected:
         return n;
     }
 };
-
-std::map<std::string, std::string> FfmpegTags(const std::string& path) {
-    std::map<std::string, std::string> tags;
-    AVFormatContext* fmt = nullptr;
-    if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) != 0) return tags;
-    const AVDictionaryEntry* e = nullptr;
-    while ((e = av_dict_get(fmt->metadata, "", e, AV_DICT_IGNORE_SUFFIX))) tags[e->key] = e->value;
-    avformat_close_input(&fmt);
-    return tags;
-}
 
 TEST_F(AacCliTest, M4aMp4AndM4bAreTheSameFile) {
     const auto pcm = WriteWav(dir / "song.wav", 44100, 2, 44100 * 3);
@@ -171,7 +139,7 @@ TEST_F(AacCliTest, RatesWithoutAnAacCodeAreResampledToTheNearest) {
     std::vector<std::string> inputs;
     for (const auto& c : cases) {
         inputs.push_back(dir / ("in" + std::to_string(c.rate) + ".wav"));
-        WritePcm(inputs.back(), c.rate, c.channels, Sweeps(c.channels, c.rate, c.rate));
+        test::WriteWav(inputs.back(), c.rate, c.channels, Sweeps(c.channels, c.rate, c.rate));
     }
     for (const std::string format : {"aac", "m4a", "mp4", "m4b"}) {
         std::vector<std::string> args = {"-q", "-f", format, "-o", dir / format};
@@ -249,7 +217,7 @@ TEST_F(AacCliTest, ShortestInputs) {
     // the file fails. One sample: it plays, first after the encoder's priming in ADTS (which
     // cannot say to skip it), at once in MP4 files (whose edit list does).
     WriteWav(dir / "zero.wav", 44100, 2, 0);
-    WritePcm(dir / "one.wav", 44100, 2, {16000, -16000});
+    test::WriteWav(dir / "one.wav", 44100, 2, {16000, -16000});
     for (const char* format : {"aac", "m4a", "mp4", "m4b"}) {
         SCOPED_TRACE(format);
         fs::remove_all(dir / "out");

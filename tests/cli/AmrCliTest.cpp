@@ -3,7 +3,6 @@
 // compared with the input mixed or picked by MonoType and resampled by libswresample; a full
 // disk and an interrupt leave no file.
 #include <gtest/gtest.h>
-#include <sndfile.h>
 #include <sys/wait.h>
 
 #include <chrono>
@@ -36,16 +35,7 @@ StereoSpeech WriteSpeechWav(const std::string& path, int frames) {
         interleaved[2 * i] = s.left[i];
         interleaved[2 * i + 1] = s.right[i];
     }
-    SF_INFO info{};
-    info.samplerate = kRate;
-    info.channels = 2;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
-    EXPECT_NE(f, nullptr);
-    if (f) {
-        sf_writef_short(f, interleaved.data(), frames);
-        sf_close(f);
-    }
+    test::WriteWav(path, kRate, 2, interleaved);
     return s;
 }
 
@@ -161,14 +151,7 @@ TEST_F(AmrCliTest, FullDiskAndInterruptLeaveNothing) {
     {
         std::vector<int16_t> tone(size_t(kRate) * 300 * 2);
         for (size_t i = 0; i < tone.size(); ++i) tone[i] = int16_t(8000 * std::sin(double(i) * 0.01));
-        SF_INFO info{};
-        info.samplerate = kRate;
-        info.channels = 2;
-        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-        SNDFILE* f = sf_open((dir / "long.wav").c_str(), SFM_WRITE, &info);
-        ASSERT_NE(f, nullptr);
-        sf_writef_short(f, tone.data(), kRate * 300);
-        sf_close(f);
+        test::WriteWav(dir / "long.wav", kRate, 2, tone);
     }
     const std::string out = dir / "cancel";
     fs::create_directories(out);

@@ -38,18 +38,11 @@ protected:
 // Writes 16-bit PCM through libsndfile; `sample` gives the value of channel c at frame i.
 void WriteWav(const std::string& path, int rate, int channels, int frames,
               const std::function<int16_t(int c, int i)>& sample, int format = SF_FORMAT_PCM_16) {
-    SF_INFO info{};
-    info.samplerate = rate;
-    info.channels = channels;
-    info.format = SF_FORMAT_WAV | format;
-    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
-    ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
     std::vector<int16_t> data(static_cast<size_t>(frames) * channels);
     for (int i = 0; i < frames; ++i)
         for (int c = 0; c < channels; ++c)
             data[static_cast<size_t>(i) * channels + c] = sample(c, i);
-    sf_writef_short(f, data.data(), frames);
-    sf_close(f);
+    test::WriteWav(path, rate, channels, data, SF_FORMAT_WAV | format);
 }
 
 using Decoded = test::DecodedWav;

@@ -5,7 +5,6 @@
 // as input against oggdec.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sndfile.h>
 #include <taglib/vorbisfile.h>
 #include <taglib/xiphcomment.h>
 
@@ -34,16 +33,7 @@ using Result = test::CliResult;
 // Tones through libsndfile as a 16-bit WAV file; returns what was written, interleaved.
 std::vector<int16_t> WriteWav(const std::string& path, int rate, int channels, int frames) {
     std::vector<int16_t> data = test::Tones(channels, frames, rate);
-    SF_INFO info{};
-    info.samplerate = rate;
-    info.channels = channels;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
-    EXPECT_NE(f, nullptr);
-    if (f) {
-        sf_writef_short(f, data.data(), frames);
-        sf_close(f);
-    }
+    test::WriteWav(path, rate, channels, data);
     return data;
 }
 

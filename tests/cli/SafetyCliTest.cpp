@@ -3,7 +3,6 @@
 // full and read-only disks, a folder that goes away, and settings files that cannot be used.
 #include <gtest/gtest.h>
 #include <sched.h>
-#include <sndfile.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -37,17 +36,7 @@ using Result = test::CliResult;
 
 // 16-bit tones through libsndfile; returns the frame count.
 int WriteTones(const std::string& path, int rate, int channels, int frames) {
-    const std::vector<int16_t> data = test::Tones(channels, frames, rate);
-    SF_INFO info{};
-    info.samplerate = rate;
-    info.channels = channels;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
-    EXPECT_NE(f, nullptr);
-    if (f) {
-        sf_writef_short(f, data.data(), frames);
-        sf_close(f);
-    }
+    test::WriteWav(path, rate, channels, test::Tones(channels, frames, rate));
     return frames;
 }
 

@@ -3,7 +3,6 @@
 // Ctrl+C) leaves nothing behind.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sndfile.h>
 #include <taglib/asffile.h>
 
 #include <chrono>
@@ -31,15 +30,7 @@ protected:
     test::CliRunner cli{dir.path()};
 
     void WriteWav(const std::string& path, int seconds) {
-        const std::vector<int16_t> data = test::Tones(2, 44100 * seconds, 44100);
-        SF_INFO info{};
-        info.samplerate = 44100;
-        info.channels = 2;
-        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-        SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
-        ASSERT_NE(f, nullptr);
-        sf_writef_short(f, data.data(), 44100 * seconds);
-        sf_close(f);
+        test::WriteWav(path, 44100, 2, test::Tones(2, 44100 * seconds, 44100));
     }
 
     std::vector<std::string> Files(const std::string& folder) {
@@ -129,14 +120,7 @@ TEST_F(WmaCliTest, ChannelLevelsEqualWavOutput) {
                 pcm[i * size_t(c.srcChannels) + size_t(ch)] =
                     static_cast<int16_t>(std::lround((ch ? c.right : c.left) * 32767 *
                                                      std::sin(2 * M_PI * 1000 * double(i) / rate)));
-        SF_INFO info{};
-        info.samplerate = rate;
-        info.channels = c.srcChannels;
-        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-        SNDFILE* f = sf_open((dir / "in.wav").c_str(), SFM_WRITE, &info);
-        ASSERT_NE(f, nullptr);
-        sf_writef_short(f, pcm.data(), rate * 3);
-        sf_close(f);
+        test::WriteWav(dir / "in.wav", rate, c.srcChannels, pcm);
 
         const std::string channels = std::to_string(c.channels);
         test::CliResult r =
@@ -166,14 +150,8 @@ TEST_F(WmaCliTest, ShortestInputs) {
     // nothing. One sample: it is heard, first thing.
     for (const auto& [name, frames] : {std::pair<const char*, int>{"zero", 0}, {"one", 1}}) {
         const std::vector<int16_t> pcm = {16000, -16000};
-        SF_INFO info{};
-        info.samplerate = 44100;
-        info.channels = 2;
-        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-        SNDFILE* f = sf_open((dir / (std::string(name) + ".wav")).c_str(), SFM_WRITE, &info);
-        ASSERT_NE(f, nullptr);
-        sf_writef_short(f, pcm.data(), frames);
-        sf_close(f);
+        test::WriteWav(dir / (std::string(name) + ".wav"), 44100, 2,
+                       {pcm.begin(), pcm.begin() + 2 * frames});
     }
     test::CliResult r =
         cli.Run({"-q", "-f", "wma", "-o", dir / "out", dir / "zero.wav", dir / "one.wav"});
