@@ -1,21 +1,18 @@
 // AAC and MP4-family output through the real brevimo-cli binary: the source's format carried
 // over, rates AAC has no code for resampled, MP4 files that play exactly the source, settings
-// reaching the encoder, items from the tag options and from M4A inputs, the shortest inputs,
-// and failures (write errors, interruption) that leave nothing behind. Audio is read back by the
+// reaching the encoder, items from the tag options and from M4A inputs, and the shortest inputs
+// (write errors and interruption: SafetyCliTest, for every format). Audio is read back by the
 // ffmpeg tool and, for MP4 files, a second time through libfaad; items by TagLib and FFmpeg's
 // demuxer.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sndfile.h>
 #include <taglib/mp4file.h>
 #include <taglib/mp4tag.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <thread>
 
 #include "sources/FFmpegFixtures.h"
 #include "support/CliRunner.h"
@@ -335,55 +332,6 @@ TEST_F(AacCliTest, CustomItemsWithoutCopyrightAndM4aItemsCarriedToMp3) {
     EXPECT_EQ(tags["genre"], "Jazz");
     EXPECT_EQ(tags["composer"], "Writer");
     EXPECT_EQ(tags["track"], "7");
-}
-
-TEST_F(AacCliTest, FailuresLeaveNothing) {
-    WriteWav(dir / "long.wav", 44100, 2, 44100 * 20);
-    // Full sizes first, to put the size limits where the writing fails mid-way and at the end.
-    ASSERT_EQ(Run({"-q", "-f", "m4a", "-o", dir / "full", dir / "long.wav"}).code, 0);
-    ASSERT_EQ(Run({"-q", "-f", "aac", "-o", dir / "full", dir / "long.wav"}).code, 0);
-    const auto m4aSize = fs::file_size(dir / "full/long.m4a");
-    const auto aacSize = fs::file_size(dir / "full/long.aac");
-    const struct {
-        const char* format;
-        const char* input;
-        unsigned long long limit;
-    } cases[] = {
-        {"aac", "long.wav", aacSize / 2},
-        {"aac", "long.wav", aacSize - 100},
-        {"m4a", "long.wav", m4aSize / 2},
-        {"m4a", "long.wav", m4aSize - 100},  // the sample tables at the end do not fit
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.format << " " << c.input << " " << c.limit);
-        fs::remove_all(dir / "out");
-        fs::create_directories(dir / "out");
-        Result r = Run({"-f", c.format, "-q", "-o", dir / "out", dir / c.input}, c.limit);
-        EXPECT_NE(r.code, 0);
-        EXPECT_EQ(r.out, (dir / c.input) + "\tConversion Failure\n");
-        EXPECT_EQ(FilesIn(dir / "out"), 0u);
-    }
-}
-
-TEST_F(AacCliTest, InterruptLeavesNoPartialOutput) {
-    const int rate = 48000;
-    WriteWav(dir / "long.wav", rate, 2, rate * 300);
-    fs::create_directories(dir / "out");
-    test::CliRunner runner(dir.path());
-    for (const char* format : {"m4a", "aac"}) {
-        SCOPED_TRACE(format);
-        pid_t pid = runner.Spawn(
-            {"--config", runner.Config(), "-q", "-f", format, "-o", dir / "out", dir / "long.wav"});
-        auto started = [&] { return test::OpenFilesIn(pid, dir / "out") > 0; };
-        for (int i = 0; i < 600 && !started(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        ASSERT_TRUE(started());
-        ::kill(pid, SIGINT);
-        Result r = runner.Wait(pid);
-        EXPECT_EQ(r.code, 130);
-        EXPECT_EQ(r.out, (dir / "long.wav") + "\tCancelled\n");
-        EXPECT_EQ(FilesIn(dir / "out"), 0u);
-    }
 }
 
 }  // namespace

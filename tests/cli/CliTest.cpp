@@ -257,32 +257,6 @@ TEST_F(CliTest, ParallelRunEqualsSequentialRun) {
             << f.path();
 }
 
-TEST_F(CliTest, InterruptLeavesNoPartialOutput) {
-    // Long enough that resampling it cannot finish before the signal arrives.
-    const int rate = 48000;
-    WriteWav(dir / "long.wav", rate, 2, rate * 600, [](int c, int i) {
-        return static_cast<int16_t>(8000 * std::sin(i * (c ? 0.01 : 0.013)));
-    });
-    fs::create_directories(dir / "out");
-    WriteFile(dir / "out/long.wav", "an older file the user keeps");
-    pid_t pid =
-        Spawn({"--config", config, "-q", "-f", "wav", "-o", dir / "out", "-s", "TargetExistsOpt=22",
-               "-s", "AutoDestWAVEncodingParam=0", "-s", "WAVSampleRate=44100", dir / "long.wav"});
-    // Wait until the conversion has started writing.
-    auto started = [&] { return test::OpenFilesIn(pid, dir / "out") > 0; };
-    for (int i = 0; i < 600 && !started(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_TRUE(started());
-    ::kill(pid, SIGINT);
-    Result r = Wait(pid);
-    EXPECT_EQ(r.code, 130);
-    EXPECT_EQ(r.out, (dir / "long.wav") + "\tCancelled\n");
-    EXPECT_EQ(ReadFile(dir / "out/long.wav"), "an older file the user keeps");
-    size_t files = 0;
-    for (const auto& f : fs::directory_iterator(dir / "out")) files += 1 + 0 * f.is_regular_file();
-    EXPECT_EQ(files, 1u) << "no temporary file is left behind";
-}
-
 // Ctrl+C with two workers: both running files end "Cancelled", nothing is left behind, and the
 // files not yet started get no line.
 TEST_F(CliTest, ParallelInterruptCancelsEveryRunningFile) {

@@ -1,14 +1,10 @@
 // WMA output through the real brevimo-cli binary: both run paths, channel levels equal to WAV
-// output's, the shortest inputs, and a file that cannot be completed (no room on the disk, or
-// Ctrl+C) leaves nothing behind.
+// output's and the shortest inputs. (A full disk and Ctrl+C: SafetyCliTest, for every format.)
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <taglib/asffile.h>
 
-#include <chrono>
 #include <cmath>
 #include <filesystem>
-#include <thread>
 #include <utility>
 
 #include "sources/FFmpegFixtures.h"
@@ -31,14 +27,6 @@ protected:
 
     void WriteWav(const std::string& path, int seconds) {
         test::WriteWav(path, 44100, 2, test::Tones(2, 44100 * seconds, 44100));
-    }
-
-    std::vector<std::string> Files(const std::string& folder) {
-        std::vector<std::string> names;
-        if (fs::exists(folder))
-            for (const auto& f : fs::directory_iterator(folder))
-                names.push_back(f.path().filename().string());
-        return names;
     }
 };
 
@@ -173,32 +161,6 @@ TEST_F(WmaCliTest, ShortestInputs) {
     EXPECT_NEAR(one.samples[0], 16000 / 32768.0, 0.2);
     EXPECT_NEAR(one.samples[1], -16000 / 32768.0, 0.2);
     for (size_t i = 2; i < one.samples.size(); ++i) ASSERT_LT(std::fabs(one.samples[i]), 0.2) << i;
-}
-
-TEST_F(WmaCliTest, AFullDiskLeavesNothing) {
-    WriteWav(dir / "a.wav", 10);
-    test::CliRunner limited(dir.path());
-    limited.SetFileSizeLimit(40000);  // a quarter of the file
-    test::CliResult r = limited.Run({"-q", "-f", "wma", "-o", dir / "out", dir / "a.wav"});
-    EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.out, (dir / "a.wav") + "\tConversion Failure\n");
-    EXPECT_EQ(Files(dir / "out"), std::vector<std::string>{});
-}
-
-TEST_F(WmaCliTest, InterruptLeavesNothing) {
-    WriteWav(dir / "long.wav", 300);
-    fs::create_directories(dir / "out");
-    pid_t pid = cli.Spawn(
-        {"--config", cli.Config(), "-q", "-f", "wma", "-o", dir / "out", dir / "long.wav"});
-    auto started = [&] { return test::OpenFilesIn(pid, dir / "out") > 0; };
-    for (int i = 0; i < 600 && !started(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_TRUE(started());
-    ::kill(pid, SIGINT);
-    test::CliResult r = cli.Wait(pid);
-    EXPECT_EQ(r.code, 130);
-    EXPECT_EQ(r.out, (dir / "long.wav") + "\tCancelled\n");
-    EXPECT_EQ(Files(dir / "out"), std::vector<std::string>{});
 }
 
 }  // namespace
