@@ -357,8 +357,9 @@ TEST_F(WriteFailureTest, SizeLimitsWhereTheWritingBreaksOff) {
         unsigned long long limit = row.bytes;
         if (!limit) {
             const std::string full = dir / (std::string("full-") + row.format);
-            if (!fs::exists(full))
+            if (!fs::exists(full)) {
                 ASSERT_EQ(Run({"-q", "-f", row.format, "-o", full, in}).code, 0) << row.format;
+            }
             const auto size = fs::file_size(full + "/ten" + f->extension);
             limit = static_cast<unsigned long long>(double(size) * row.part) - row.less;
         }
