@@ -347,9 +347,9 @@ TEST_F(WriteFailureTest, SizeLimitsWhereTheWritingBreaksOff) {
         double part;               // of the complete output
         unsigned long long less;   // bytes short of `part` of it
     } rows[] = {
-        {"ogg", 2000, 0, 0},  {"ogg", 12000, 0, 0}, {"wma", 40000, 0, 0}, {"amr", 2000, 0, 0},
-        {"awb", 2000, 0, 0},  {"aac", 0, 0.5, 0},   {"aac", 0, 1, 100},   {"m4a", 0, 0.5, 0},
-        {"m4a", 0, 1, 100},
+        {"ogg", 2000, 0, 0}, {"ogg", 12000, 0, 0}, {"wma", 40000, 0, 0},
+        {"amr", 2000, 0, 0}, {"awb", 2000, 0, 0},  {"aac", 0, 0.5, 0},
+        {"aac", 0, 1, 100},  {"m4a", 0, 0.5, 0},   {"m4a", 0, 1, 100},
     };
     for (const auto& row : rows) {
         const OutputFormatInfo* f = FindOutputFormatByName(row.format);
@@ -388,9 +388,10 @@ TEST_F(SafetyCliTest, InterruptForEveryFormat) {
         fs::create_directories(out);
         const std::string older = out + "/long" + f->extension;
         WriteFile(older, "an older file the user keeps");
-        const pid_t pid = cli.Spawn({"--config", cli.Config(), "-q", "-f", Lower(f->name), "-o",
-                                     out, "-s", "TargetExistsOpt=22", "-s",
-                                     "AutoDestWAVEncodingParam=0", "-s", "WAVSampleRate=44100", in});
+        const pid_t pid =
+            cli.Spawn({"--config", cli.Config(), "-q", "-f", Lower(f->name), "-o", out, "-s",
+                       "TargetExistsOpt=22", "-s", "AutoDestWAVEncodingParam=0", "-s",
+                       "WAVSampleRate=44100", in});
         auto started = [&] { return test::OpenFilesIn(pid, out) > 0; };
         for (int i = 0; i < 600 && !started(); ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -17,7 +17,8 @@ std::optional<TagMap> ReadFfmpegTags(const std::string& path, TagPlace place) {
             stream = fmt->streams[0]->metadata;
         for (AVDictionary* dict : {fmt->metadata, stream}) {
             const AVDictionaryEntry* e = nullptr;
-            while ((e = av_dict_get(dict, "", e, AV_DICT_IGNORE_SUFFIX))) (*tags)[e->key] = e->value;
+            while ((e = av_dict_get(dict, "", e, AV_DICT_IGNORE_SUFFIX)))
+                (*tags)[e->key] = e->value;
         }
     }
     avformat_close_input(&fmt);
