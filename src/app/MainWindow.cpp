@@ -49,6 +49,18 @@ QString Q(const std::string& text) {
     return QString::fromStdString(text);
 }
 
+// Sizes of the design, grown with the desktop's font.
+int Scaled(int pixels) {
+    return qRound(pixels * skin::FontScale());
+}
+
+// The widget's palette with the dimmed text of hints and the version.
+QPalette DimPalette(const QWidget* widget) {
+    QPalette dim = widget->palette();
+    dim.setColor(QPalette::WindowText, skin::kTextDim);
+    return dim;
+}
+
 std::vector<std::string> LocalPaths(const QMimeData* mime) {
     std::vector<std::string> paths;
     if (!mime || !mime->hasUrls()) return paths;
@@ -218,16 +230,42 @@ void CMainWindow::BuildMenus() {
 }
 
 void CMainWindow::BuildControls() {
-    const double scale = skin::FontScale();
-    auto scaled = [scale](int pixels) { return qRound(pixels * scale); };
-
     m_client = new QWidget(this);
     m_client->setObjectName("client");
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_client);
 
-    // The caption band: the title is painted; Help, Minimize and Close sit at its right end.
+    std::vector<QWidget*> captionButtons;
+    QWidget* captionBox = BuildCaptionBand(captionButtons);
+    std::vector<QWidget*> order;  // the tab order
+    QVBoxLayout* column = BuildCommandColumn(order);
+    BuildFileList(order);
+    QHBoxLayout* foot = BuildFoot(order);
+
+    auto* body = new QGridLayout(m_client);
+    body->setContentsMargins(12, 0, 2, 2);
+    body->setHorizontalSpacing(8);
+    body->setVerticalSpacing(6);
+    body->addWidget(captionBox, 0, 0, 1, 2);
+    body->addLayout(column, 1, 0);
+    body->addWidget(m_view, 1, 1);
+    body->addLayout(foot, 2, 0, 1, 2);
+    body->setColumnMinimumWidth(0, Scaled(112));
+    m_commandColumn = body;
+    body->setColumnStretch(1, 1);
+    body->setRowStretch(1, 1);
+    body->setContentsMargins(12, 0, 2, 2);
+    foot->setContentsMargins(0, 0, 0, 0);
+    column->setContentsMargins(0, Scaled(14), 0, 0);
+
+    // Tab follows the layout: the left column, the list, the foot, then the caption buttons.
+    order.insert(order.end(), captionButtons.begin(), captionButtons.end());
+    for (size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
+}
+
+// The caption band: the title is painted; Help, Minimize and Close sit at its right end.
+QWidget* CMainWindow::BuildCaptionBand(std::vector<QWidget*>& order) {
     auto* captionRow = new QHBoxLayout;
     captionRow->setContentsMargins(0, 0, 12, 0);
     captionRow->setSpacing(6);
@@ -242,13 +280,12 @@ void CMainWindow::BuildControls() {
         {"minimizeCaptionButton", CCaptionButton::Glyph::kMinimize, "Minimize"},
         {"closeCaptionButton", CCaptionButton::Glyph::kClose, "Close"},
     };
-    std::vector<QWidget*> captionButtons;
     for (const Caption& c : captions) {
         auto* button = new CCaptionButton(c.glyph, m_client);
         button->setObjectName(c.name);
         button->setToolTip(c.tip);
         captionRow->addWidget(button);
-        captionButtons.push_back(button);
+        order.push_back(button);
         switch (c.glyph) {
             case CCaptionButton::Glyph::kHelp:
                 connect(button, &QAbstractButton::clicked, this, [this, button] {
@@ -266,8 +303,12 @@ void CMainWindow::BuildControls() {
     auto* captionBox = new QWidget(m_client);
     captionBox->setFixedHeight(skin::kBandHeight);
     captionBox->setLayout(captionRow);
+    return captionBox;
+}
 
-    // The left column, top to bottom as the keyboard reaches it.
+// The left column, top to bottom as the keyboard reaches it: the commands, the output format,
+// Options and the drop hint.
+QVBoxLayout* CMainWindow::BuildCommandColumn(std::vector<QWidget*>& order) {
     struct Command {
         const char* name;
         const char* text;
@@ -290,25 +331,24 @@ void CMainWindow::BuildControls() {
     auto* column = new QVBoxLayout;
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    std::vector<QWidget*> order;
     for (const Command& c : commands) {
         auto* button = new CSkinButton(c.text, m_client, c.kind);
         button->setObjectName(c.name);
         button->setToolTip(c.tip);
-        button->setMinimumHeight(scaled(c.height));
-        if (c.spaceBefore) column->addSpacing(scaled(c.spaceBefore));
+        button->setMinimumHeight(Scaled(c.height));
+        if (c.spaceBefore) column->addSpacing(Scaled(c.spaceBefore));
         column->addWidget(button);
         order.push_back(button);
         connect(button, &QPushButton::clicked, this, c.command);
     }
-    column->addSpacing(scaled(10));
+    column->addSpacing(Scaled(10));
     auto* formatLabel = new QLabel("Output forma&t", m_client);
     formatLabel->setObjectName("outputFormatLabel");
     column->addWidget(formatLabel);
     m_format = new QComboBox(m_client);
     m_format->setObjectName("outputFormat");
     m_format->setToolTip("Output format");
-    m_format->setMinimumHeight(scaled(26));
+    m_format->setMinimumHeight(Scaled(26));
     // Wide enough for the longest item, so no format is cut off in the closed box.
     m_format->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     m_format->setMinimumContentsLength(4);
@@ -316,11 +356,11 @@ void CMainWindow::BuildControls() {
     formatLabel->setBuddy(m_format);
     column->addWidget(m_format);
     order.push_back(m_format);
-    column->addSpacing(scaled(10));
+    column->addSpacing(Scaled(10));
     auto* options = new CSkinButton("&Options", m_client);
     options->setObjectName("optionsButton");
     options->setToolTip("Options");
-    options->setMinimumHeight(scaled(30));
+    options->setMinimumHeight(Scaled(30));
     connect(options, &QPushButton::clicked, this, &CMainWindow::OnOptions);
     column->addWidget(options);
     order.push_back(options);
@@ -332,22 +372,26 @@ void CMainWindow::BuildControls() {
     // It wraps instead of widening the column, into three lines at the narrowest.
     dropHint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
     dropHint->setMinimumHeight(dropHint->fontMetrics().lineSpacing() * 3 + 2);
-    QPalette dim = dropHint->palette();
-    dim.setColor(QPalette::WindowText, skin::kTextDim);
-    dropHint->setPalette(dim);
+    dropHint->setPalette(DimPalette(dropHint));
     column->addWidget(dropHint);
+    return column;
+}
 
+// The file list, with its context menu and a double click that plays the source.
+void CMainWindow::BuildFileList(std::vector<QWidget*>& order) {
     m_view = new CFileListView(m_client);
     m_view->setObjectName("fileList");
-    m_view->setMinimumSize(scaled(400), scaled(200));
+    m_view->setMinimumSize(Scaled(400), Scaled(200));
     connect(m_view, &CFileListView::contextMenuWanted, this, [this](const QPoint& pos) {
         if (m_busyDepth) return;
         m_listMenu->popup(pos);
     });
     connect(m_view, &QTreeWidget::itemDoubleClicked, this, [this] { OnPlaySource(); });
     order.push_back(m_view);
+}
 
-    // The foot: homepage, the last run's summary, the version and a grip to resize by.
+// The foot: homepage, the last run's summary, the version and a grip to resize by.
+QHBoxLayout* CMainWindow::BuildFoot(std::vector<QWidget*>& order) {
     auto* homepage = new CLinkButton(web::kSiteAddress, m_client);
     homepage->setObjectName("homepageLink");
     homepage->setToolTip(QString("Visit %1 Homepage").arg(kProductName));
@@ -368,7 +412,7 @@ void CMainWindow::BuildControls() {
     auto* version = new QLabel(QString("v%1").arg(web::kVersionText), m_client);
     version->setObjectName("versionLabel");
     version->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    version->setPalette(dim);
+    version->setPalette(DimPalette(version));
     auto* grip = new QSizeGrip(m_client);
     grip->setObjectName("sizeGrip");
 
@@ -381,26 +425,7 @@ void CMainWindow::BuildControls() {
     foot->addStretch();
     foot->addWidget(version);
     foot->addWidget(grip, 0, Qt::AlignBottom | Qt::AlignRight);
-
-    auto* body = new QGridLayout(m_client);
-    body->setContentsMargins(12, 0, 2, 2);
-    body->setHorizontalSpacing(8);
-    body->setVerticalSpacing(6);
-    body->addWidget(captionBox, 0, 0, 1, 2);
-    body->addLayout(column, 1, 0);
-    body->addWidget(m_view, 1, 1);
-    body->addLayout(foot, 2, 0, 1, 2);
-    body->setColumnMinimumWidth(0, scaled(112));
-    m_commandColumn = body;
-    body->setColumnStretch(1, 1);
-    body->setRowStretch(1, 1);
-    body->setContentsMargins(12, 0, 2, 2);
-    foot->setContentsMargins(0, 0, 0, 0);
-    column->setContentsMargins(0, scaled(14), 0, 0);
-
-    // Tab follows the layout: the left column, the list, the foot, then the caption buttons.
-    order.insert(order.end(), captionButtons.begin(), captionButtons.end());
-    for (size_t i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
+    return foot;
 }
 
 void CMainWindow::FillOutputFormats() {

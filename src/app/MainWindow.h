@@ -18,8 +18,10 @@
 class QAction;
 class QComboBox;
 class QGridLayout;
+class QHBoxLayout;
 class QLabel;
 class QMenu;
+class QVBoxLayout;
 #include <QStringList>
 
 namespace brevimo {
@@ -106,6 +108,11 @@ protected:
 
 private:
     void BuildControls();
+    // The steps of BuildControls; each appends the widgets the keyboard reaches to `order`.
+    QWidget* BuildCaptionBand(std::vector<QWidget*>& order);
+    QVBoxLayout* BuildCommandColumn(std::vector<QWidget*>& order);
+    void BuildFileList(std::vector<QWidget*>& order);
+    QHBoxLayout* BuildFoot(std::vector<QWidget*>& order);
     void BuildMenus();
     void FillOutputFormats();
     void FirstRunHelp();

@@ -1,28 +1,22 @@
 // AAC and MP4-family output through the real brevimo-cli binary: the source's format carried
 // over, rates AAC has no code for resampled, MP4 files that play exactly the source, settings
-// reaching the encoder, items from the tag options and from M4A inputs, the shortest inputs,
-// and failures (write errors, interruption) that leave nothing behind. Audio is read back by the
+// reaching the encoder, items from the tag options and from M4A inputs, and the shortest inputs
+// (write errors and interruption: SafetyCliTest, for every format). Audio is read back by the
 // ffmpeg tool and, for MP4 files, a second time through libfaad; items by TagLib and FFmpeg's
 // demuxer.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sndfile.h>
 #include <taglib/mp4file.h>
 #include <taglib/mp4tag.h>
 
-extern "C" {
-#include <libavformat/avformat.h>
-}
-
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <thread>
 
 #include "sources/FFmpegFixtures.h"
 #include "support/CliRunner.h"
+#include "support/FfmpegTags.h"
 #include "support/TestSupport.h"
 #include "writers/AacCheck.h"
 
@@ -30,6 +24,7 @@ namespace brevimo {
 namespace {
 
 namespace fs = std::filesystem;
+using test::FfmpegTags;
 using test::ReadFile;
 using test::TempDir;
 using Result = test::CliResult;
@@ -50,16 +45,8 @@ protected:
         std::vector<int16_t> data = test::MusicLike(channels, frames, rate);
         if (bits == 8)
             for (auto& s : data) s = static_cast<int16_t>((s >> 8) * 256);
-        SF_INFO info{};
-        info.samplerate = rate;
-        info.channels = channels;
-        info.format = SF_FORMAT_WAV | (bits == 8 ? SF_FORMAT_PCM_U8 : SF_FORMAT_PCM_16);
-        SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
-        EXPECT_NE(f, nullptr);
-        if (f) {
-            sf_writef_short(f, data.data(), frames);
-            sf_close(f);
-        }
+        test::WriteWav(path, rate, channels, data,
+                       SF_FORMAT_WAV | (bits == 8 ? SF_FORMAT_PCM_U8 : SF_FORMAT_PCM_16));
         return data;
     }
 
@@ -81,18 +68,6 @@ protected:
         return out;
     }
 
-    void WritePcm(const std::string& path, int rate, int channels,
-                  const std::vector<int16_t>& data) {
-        SF_INFO info{};
-        info.samplerate = rate;
-        info.channels = channels;
-        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-        SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
-        ASSERT_NE(f, nullptr);
-        sf_writef_short(f, data.data(), sf_count_t(data.size()) / channels);
-        sf_close(f);
-    }
-
     size_t FilesIn(const std::string& folder) {
         size_t n = 0;
         if (fs::exists(folder))
@@ -100,16 +75,6 @@ protected:
         return n;
     }
 };
-
-std::map<std::string, std::string> FfmpegTags(const std::string& path) {
-    std::map<std::string, std::string> tags;
-    AVFormatContext* fmt = nullptr;
-    if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) != 0) return tags;
-    const AVDictionaryEntry* e = nullptr;
-    while ((e = av_dict_get(fmt->metadata, "", e, AV_DICT_IGNORE_SUFFIX))) tags[e->key] = e->value;
-    avformat_close_input(&fmt);
-    return tags;
-}
 
 TEST_F(AacCliTest, M4aMp4AndM4bAreTheSameFile) {
     const auto pcm = WriteWav(dir / "song.wav", 44100, 2, 44100 * 3);
@@ -171,7 +136,7 @@ TEST_F(AacCliTest, RatesWithoutAnAacCodeAreResampledToTheNearest) {
     std::vector<std::string> inputs;
     for (const auto& c : cases) {
         inputs.push_back(dir / ("in" + std::to_string(c.rate) + ".wav"));
-        WritePcm(inputs.back(), c.rate, c.channels, Sweeps(c.channels, c.rate, c.rate));
+        test::WriteWav(inputs.back(), c.rate, c.channels, Sweeps(c.channels, c.rate, c.rate));
     }
     for (const std::string format : {"aac", "m4a", "mp4", "m4b"}) {
         std::vector<std::string> args = {"-q", "-f", format, "-o", dir / format};
@@ -249,7 +214,7 @@ TEST_F(AacCliTest, ShortestInputs) {
     // the file fails. One sample: it plays, first after the encoder's priming in ADTS (which
     // cannot say to skip it), at once in MP4 files (whose edit list does).
     WriteWav(dir / "zero.wav", 44100, 2, 0);
-    WritePcm(dir / "one.wav", 44100, 2, {16000, -16000});
+    test::WriteWav(dir / "one.wav", 44100, 2, {16000, -16000});
     for (const char* format : {"aac", "m4a", "mp4", "m4b"}) {
         SCOPED_TRACE(format);
         fs::remove_all(dir / "out");
@@ -367,55 +332,6 @@ TEST_F(AacCliTest, CustomItemsWithoutCopyrightAndM4aItemsCarriedToMp3) {
     EXPECT_EQ(tags["genre"], "Jazz");
     EXPECT_EQ(tags["composer"], "Writer");
     EXPECT_EQ(tags["track"], "7");
-}
-
-TEST_F(AacCliTest, FailuresLeaveNothing) {
-    WriteWav(dir / "long.wav", 44100, 2, 44100 * 20);
-    // Full sizes first, to put the size limits where the writing fails mid-way and at the end.
-    ASSERT_EQ(Run({"-q", "-f", "m4a", "-o", dir / "full", dir / "long.wav"}).code, 0);
-    ASSERT_EQ(Run({"-q", "-f", "aac", "-o", dir / "full", dir / "long.wav"}).code, 0);
-    const auto m4aSize = fs::file_size(dir / "full/long.m4a");
-    const auto aacSize = fs::file_size(dir / "full/long.aac");
-    const struct {
-        const char* format;
-        const char* input;
-        unsigned long long limit;
-    } cases[] = {
-        {"aac", "long.wav", aacSize / 2},
-        {"aac", "long.wav", aacSize - 100},
-        {"m4a", "long.wav", m4aSize / 2},
-        {"m4a", "long.wav", m4aSize - 100},  // the sample tables at the end do not fit
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.format << " " << c.input << " " << c.limit);
-        fs::remove_all(dir / "out");
-        fs::create_directories(dir / "out");
-        Result r = Run({"-f", c.format, "-q", "-o", dir / "out", dir / c.input}, c.limit);
-        EXPECT_NE(r.code, 0);
-        EXPECT_EQ(r.out, (dir / c.input) + "\tConversion Failure\n");
-        EXPECT_EQ(FilesIn(dir / "out"), 0u);
-    }
-}
-
-TEST_F(AacCliTest, InterruptLeavesNoPartialOutput) {
-    const int rate = 48000;
-    WriteWav(dir / "long.wav", rate, 2, rate * 300);
-    fs::create_directories(dir / "out");
-    test::CliRunner runner(dir.path());
-    for (const char* format : {"m4a", "aac"}) {
-        SCOPED_TRACE(format);
-        pid_t pid = runner.Spawn(
-            {"--config", runner.Config(), "-q", "-f", format, "-o", dir / "out", dir / "long.wav"});
-        auto started = [&] { return test::OpenFilesIn(pid, dir / "out") > 0; };
-        for (int i = 0; i < 600 && !started(); ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        ASSERT_TRUE(started());
-        ::kill(pid, SIGINT);
-        Result r = runner.Wait(pid);
-        EXPECT_EQ(r.code, 130);
-        EXPECT_EQ(r.out, (dir / "long.wav") + "\tCancelled\n");
-        EXPECT_EQ(FilesIn(dir / "out"), 0u);
-    }
 }
 
 }  // namespace

@@ -1,16 +1,10 @@
 // AMR and AWB output through the real brevimo-cli binary from a 44.1 kHz stereo WAV of
 // speech-like sound: the stream as FFmpeg decodes it and as our own input path reads it back,
-// compared with the input mixed or picked by MonoType and resampled by libswresample; a full
-// disk and an interrupt leave no file.
+// compared with the input mixed or picked by MonoType and resampled by libswresample.
 #include <gtest/gtest.h>
-#include <sndfile.h>
-#include <sys/wait.h>
 
-#include <chrono>
 #include <cmath>
-#include <csignal>
 #include <filesystem>
-#include <thread>
 
 #include "support/CliRunner.h"
 #include "support/TestSupport.h"
@@ -36,22 +30,8 @@ StereoSpeech WriteSpeechWav(const std::string& path, int frames) {
         interleaved[2 * i] = s.left[i];
         interleaved[2 * i + 1] = s.right[i];
     }
-    SF_INFO info{};
-    info.samplerate = kRate;
-    info.channels = 2;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
-    EXPECT_NE(f, nullptr);
-    if (f) {
-        sf_writef_short(f, interleaved.data(), frames);
-        sf_close(f);
-    }
+    test::WriteWav(path, kRate, 2, interleaved);
     return s;
-}
-
-size_t FileCount(const std::string& folder) {
-    if (!fs::exists(folder)) return 0;
-    return size_t(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
 }
 
 class AmrCliTest : public ::testing::Test {
@@ -142,47 +122,6 @@ TEST_F(AmrCliTest, AmrTypeOneWritesWideBandIntoDotAmr) {
     const test::AmrAudio a = test::DecodeAmrWithFFmpeg(dir / "out/memo.amr");
     ASSERT_TRUE(a.ok);
     EXPECT_EQ(a.rate, 16000);
-}
-
-TEST_F(AmrCliTest, FullDiskAndInterruptLeaveNothing) {
-    WriteSpeechWav(dir / "short.wav", kRate * 5);
-    for (const char* format : {"amr", "awb"}) {
-        // Five seconds need about 5 KB (AMR) and 8 KB (AWB).
-        test::CliRunner limited(dir.path());
-        limited.SetFileSizeLimit(2000);
-        const std::string out = dir / (std::string("full-") + format);
-        const test::CliResult r = limited.Run({"-f", format, "-o", out, dir / "short.wav"});
-        EXPECT_EQ(r.code, 1) << format;
-        EXPECT_EQ(r.out, (dir / "short.wav") + "\tConversion Failure\n");
-        EXPECT_EQ(FileCount(out), 0u) << format;
-    }
-
-    // Long enough that the conversion cannot finish before the signal arrives.
-    {
-        std::vector<int16_t> tone(size_t(kRate) * 300 * 2);
-        for (size_t i = 0; i < tone.size(); ++i) tone[i] = int16_t(8000 * std::sin(double(i) * 0.01));
-        SF_INFO info{};
-        info.samplerate = kRate;
-        info.channels = 2;
-        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-        SNDFILE* f = sf_open((dir / "long.wav").c_str(), SFM_WRITE, &info);
-        ASSERT_NE(f, nullptr);
-        sf_writef_short(f, tone.data(), kRate * 300);
-        sf_close(f);
-    }
-    const std::string out = dir / "cancel";
-    fs::create_directories(out);
-    const pid_t pid = runner.Spawn(
-        {"--config", runner.Config(), "-q", "-f", "awb", "-o", out, dir / "long.wav"});
-    auto started = [&] { return test::OpenFilesIn(pid, out) > 0; };
-    for (int i = 0; i < 600 && !started(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_TRUE(started());
-    ::kill(pid, SIGINT);
-    const test::CliResult r = runner.Wait(pid);
-    EXPECT_EQ(r.code, 130);
-    EXPECT_EQ(r.out, (dir / "long.wav") + "\tCancelled\n");
-    EXPECT_EQ(FileCount(out), 0u) << "no temporary file is left behind";
 }
 
 }  // namespace

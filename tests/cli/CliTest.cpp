@@ -38,18 +38,11 @@ protected:
 // Writes 16-bit PCM through libsndfile; `sample` gives the value of channel c at frame i.
 void WriteWav(const std::string& path, int rate, int channels, int frames,
               const std::function<int16_t(int c, int i)>& sample, int format = SF_FORMAT_PCM_16) {
-    SF_INFO info{};
-    info.samplerate = rate;
-    info.channels = channels;
-    info.format = SF_FORMAT_WAV | format;
-    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
-    ASSERT_NE(f, nullptr) << sf_strerror(nullptr);
     std::vector<int16_t> data(static_cast<size_t>(frames) * channels);
     for (int i = 0; i < frames; ++i)
         for (int c = 0; c < channels; ++c)
             data[static_cast<size_t>(i) * channels + c] = sample(c, i);
-    sf_writef_short(f, data.data(), frames);
-    sf_close(f);
+    test::WriteWav(path, rate, channels, data, SF_FORMAT_WAV | format);
 }
 
 using Decoded = test::DecodedWav;
@@ -262,32 +255,6 @@ TEST_F(CliTest, ParallelRunEqualsSequentialRun) {
     for (const auto& f : fs::directory_iterator(dir / "seq"))
         EXPECT_EQ(ReadFile(f.path()), ReadFile(dir / ("par/" + f.path().filename().string())))
             << f.path();
-}
-
-TEST_F(CliTest, InterruptLeavesNoPartialOutput) {
-    // Long enough that resampling it cannot finish before the signal arrives.
-    const int rate = 48000;
-    WriteWav(dir / "long.wav", rate, 2, rate * 600, [](int c, int i) {
-        return static_cast<int16_t>(8000 * std::sin(i * (c ? 0.01 : 0.013)));
-    });
-    fs::create_directories(dir / "out");
-    WriteFile(dir / "out/long.wav", "an older file the user keeps");
-    pid_t pid =
-        Spawn({"--config", config, "-q", "-f", "wav", "-o", dir / "out", "-s", "TargetExistsOpt=22",
-               "-s", "AutoDestWAVEncodingParam=0", "-s", "WAVSampleRate=44100", dir / "long.wav"});
-    // Wait until the conversion has started writing.
-    auto started = [&] { return test::OpenFilesIn(pid, dir / "out") > 0; };
-    for (int i = 0; i < 600 && !started(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_TRUE(started());
-    ::kill(pid, SIGINT);
-    Result r = Wait(pid);
-    EXPECT_EQ(r.code, 130);
-    EXPECT_EQ(r.out, (dir / "long.wav") + "\tCancelled\n");
-    EXPECT_EQ(ReadFile(dir / "out/long.wav"), "an older file the user keeps");
-    size_t files = 0;
-    for (const auto& f : fs::directory_iterator(dir / "out")) files += 1 + 0 * f.is_regular_file();
-    EXPECT_EQ(files, 1u) << "no temporary file is left behind";
 }
 
 // Ctrl+C with two workers: both running files end "Cancelled", nothing is left behind, and the

@@ -2,12 +2,7 @@
 // -s, tags read back by FFmpeg's demuxer (a reader other than the library that wrote them) and
 // audio by libmpg123.
 #include <gtest/gtest.h>
-#include <sndfile.h>
 #include <unistd.h>
-
-extern "C" {
-#include <libavformat/avformat.h>
-}
 
 #include <cctype>
 #include <filesystem>
@@ -15,6 +10,7 @@ extern "C" {
 
 #include "platform/DecodeFixtures.h"
 #include "support/CliRunner.h"
+#include "support/FfmpegTags.h"
 #include "support/TestSupport.h"
 #include "writers/Mp3Decode.h"
 
@@ -38,49 +34,22 @@ protected:
     // Tones through libsndfile as a 16-bit WAV file; returns what was written, interleaved.
     std::vector<int16_t> WriteWav(const std::string& path, int rate, int channels, int frames) {
         std::vector<int16_t> data = test::Tones(channels, frames, rate);
-        SF_INFO info{};
-        info.samplerate = rate;
-        info.channels = channels;
-        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-        SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
-        EXPECT_NE(f, nullptr);
-        if (f) {
-            sf_writef_short(f, data.data(), frames);
-            sf_close(f);
-        }
+        test::WriteWav(path, rate, channels, data);
         return data;
     }
 };
 
-// The container's tags as FFmpeg reads them.
-std::map<std::string, std::string> FfmpegTags(const std::string& path) {
-    std::map<std::string, std::string> tags;
-    AVFormatContext* fmt = nullptr;
-    if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) != 0) return tags;
-    const AVDictionaryEntry* e = nullptr;
-    while ((e = av_dict_get(fmt->metadata, "", e, AV_DICT_IGNORE_SUFFIX))) tags[e->key] = e->value;
-    avformat_close_input(&fmt);
-    return tags;
-}
+using test::FfmpegTags;
 
 // The texts of every tag a tagged format's file holds, as FFmpeg reads them (an Ogg file keeps
 // its comments on the stream), names in lower case.
 std::map<std::string, std::string> AllTags(const std::string& path) {
     std::map<std::string, std::string> tags;
-    AVFormatContext* fmt = nullptr;
-    if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) != 0) return tags;
-    if (avformat_find_stream_info(fmt, nullptr) >= 0) {
-        for (AVDictionary* dict :
-             {fmt->metadata, fmt->nb_streams ? fmt->streams[0]->metadata : nullptr}) {
-            const AVDictionaryEntry* e = nullptr;
-            while ((e = av_dict_get(dict, "", e, AV_DICT_IGNORE_SUFFIX))) {
-                std::string key = e->key;
-                for (char& ch : key) ch = static_cast<char>(std::tolower(ch));
-                tags[key] = e->value;
-            }
-        }
+    for (const auto& [name, value] : FfmpegTags(path, test::TagPlace::kContainerAndStream)) {
+        std::string key = name;
+        for (char& ch : key) ch = static_cast<char>(std::tolower(ch));
+        tags[key] = value;
     }
-    avformat_close_input(&fmt);
     return tags;
 }
 

@@ -1,21 +1,16 @@
 // Ogg Vorbis output through the real brevimo-cli binary on real input files: the stream read
 // back page by page by our own parser, as audio by FFmpeg's Vorbis decoder, and its comments by
-// TagLib and FFmpeg; serial numbers by batch position, also in parallel runs; a cancel and a
-// full disk leave nothing behind. Short files keep their exact length through verification, and
-// as input against oggdec.
+// TagLib and FFmpeg; serial numbers by batch position, also in parallel runs. Short files keep
+// their exact length through verification, and as input against oggdec.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sndfile.h>
 #include <taglib/vorbisfile.h>
 #include <taglib/xiphcomment.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <map>
-#include <thread>
 
 #include "platform/DecodeFixtures.h"
 #include "support/CliRunner.h"
@@ -34,16 +29,7 @@ using Result = test::CliResult;
 // Tones through libsndfile as a 16-bit WAV file; returns what was written, interleaved.
 std::vector<int16_t> WriteWav(const std::string& path, int rate, int channels, int frames) {
     std::vector<int16_t> data = test::Tones(channels, frames, rate);
-    SF_INFO info{};
-    info.samplerate = rate;
-    info.channels = channels;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
-    EXPECT_NE(f, nullptr);
-    if (f) {
-        sf_writef_short(f, data.data(), frames);
-        sf_close(f);
-    }
+    test::WriteWav(path, rate, channels, data);
     return data;
 }
 
@@ -94,13 +80,6 @@ protected:
     Result Run(std::vector<std::string> args, const std::vector<std::string>& settings = {}) {
         for (const auto& s : settings) args.insert(args.begin(), {"-s", s});
         return cli.Run(args);
-    }
-    std::vector<std::string> Files(const std::string& folder) {
-        std::vector<std::string> names;
-        for (const auto& f : fs::directory_iterator(folder))
-            names.push_back(f.path().filename().string());
-        std::sort(names.begin(), names.end());
-        return names;
     }
 };
 
@@ -291,38 +270,6 @@ TEST_F(OggCliTest, ShortFilesVerifyAndDecodeToTheirExactLength) {
         EXPECT_EQ(converted.frames, oggdec.frames);
         EXPECT_TRUE(converted.samples == oggdec.samples) << "samples differ";
     }
-}
-
-TEST_F(OggCliTest, CancelAndFullDiskLeaveNoOutput) {
-    // Long enough that encoding it cannot finish before the signal arrives.
-    WriteWav(dir / "long.wav", 44100, 2, 44100 * 120);
-    fs::create_directories(dir / "out");
-    pid_t pid = cli.Spawn(
-        {"--config", cli.Config(), "-q", "-f", "ogg", "-o", dir / "out", dir / "long.wav"});
-    auto started = [&] { return test::OpenFilesIn(pid, dir / "out") > 0; };
-    for (int i = 0; i < 600 && !started(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_TRUE(started());
-    ::kill(pid, SIGINT);
-    Result r = cli.Wait(pid);
-    EXPECT_EQ(r.code, 130);
-    EXPECT_EQ(r.out, (dir / "long.wav") + "\tCancelled\n");
-    EXPECT_TRUE(Files(dir / "out").empty());
-
-    // A file-size limit in the child: a page cut short, in the headers or in the audio.
-    WriteWav(dir / "short.wav", 44100, 2, 44100 * 10);
-    for (unsigned long long limit : {2000ull, 12000ull}) {
-        SCOPED_TRACE(limit);
-        cli.SetFileSizeLimit(limit);
-        r = Run({"-f", "ogg", "-o", dir / "out", dir / "short.wav"});
-        EXPECT_EQ(r.code, 1);
-        EXPECT_EQ(r.out, (dir / "short.wav") + "\tConversion Failure\n");
-        EXPECT_TRUE(Files(dir / "out").empty());
-    }
-    cli.SetFileSizeLimit(0);
-    r = Run({"-q", "-f", "ogg", "-o", dir / "out", dir / "short.wav"});
-    EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(Files(dir / "out"), std::vector<std::string>{"short.ogg"});
 }
 
 }  // namespace

@@ -3,7 +3,6 @@
 // full and read-only disks, a folder that goes away, and settings files that cannot be used.
 #include <gtest/gtest.h>
 #include <sched.h>
-#include <sndfile.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -37,17 +36,7 @@ using Result = test::CliResult;
 
 // 16-bit tones through libsndfile; returns the frame count.
 int WriteTones(const std::string& path, int rate, int channels, int frames) {
-    const std::vector<int16_t> data = test::Tones(channels, frames, rate);
-    SF_INFO info{};
-    info.samplerate = rate;
-    info.channels = channels;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
-    EXPECT_NE(f, nullptr);
-    if (f) {
-        sf_writef_short(f, data.data(), frames);
-        sf_close(f);
-    }
+    test::WriteWav(path, rate, channels, test::Tones(channels, frames, rate));
     return frames;
 }
 
@@ -343,6 +332,77 @@ TEST_F(WriteFailureTest, FullDiskForEveryFormat) {
         for (const std::string& n : Names(out)) fs::remove(out + "/" + n);
         const Result r = Run({"-q", "-f", Lower(f->name), "-o", out, big, small});
         ExpectFailedThenConverted(out, r, *f);
+    }
+}
+
+// Where each format's writing can break off: in its headers (Ogg's run past 2000 bytes), in the
+// audio, and in what it writes last (an MP4 file's sample tables). Limits without a size are
+// taken from the format's complete output.
+TEST_F(WriteFailureTest, SizeLimitsWhereTheWritingBreaksOff) {
+    const std::string in = dir / "ten.wav";
+    WriteTones(in, 44100, 2, 44100 * 10);
+    const struct {
+        const char* format;
+        unsigned long long bytes;  // 0: by the complete output
+        double part;               // of the complete output
+        unsigned long long less;   // bytes short of `part` of it
+    } rows[] = {
+        {"ogg", 2000, 0, 0}, {"ogg", 12000, 0, 0}, {"wma", 40000, 0, 0},
+        {"amr", 2000, 0, 0}, {"awb", 2000, 0, 0},  {"aac", 0, 0.5, 0},
+        {"aac", 0, 1, 100},  {"m4a", 0, 0.5, 0},   {"m4a", 0, 1, 100},
+    };
+    for (const auto& row : rows) {
+        const OutputFormatInfo* f = FindOutputFormatByName(row.format);
+        if (!f || !IsAvailable(*f)) continue;
+        unsigned long long limit = row.bytes;
+        if (!limit) {
+            const std::string full = dir / (std::string("full-") + row.format);
+            if (!fs::exists(full)) {
+                ASSERT_EQ(Run({"-q", "-f", row.format, "-o", full, in}).code, 0) << row.format;
+            }
+            const auto size = fs::file_size(full + "/ten" + f->extension);
+            limit = static_cast<unsigned long long>(double(size) * row.part) - row.less;
+        }
+        SCOPED_TRACE(testing::Message() << row.format << " limit " << limit);
+        const std::string out = dir / "out";
+        fs::remove_all(out);
+        fs::create_directories(out);
+        cli.SetFileSizeLimit(limit);
+        const Result r = Run({"-q", "-f", row.format, "-o", out, in});
+        cli.SetFileSizeLimit(0);
+        EXPECT_EQ(r.code, 1) << r.err;
+        EXPECT_EQ(r.out, in + "\tConversion Failure\n");
+        EXPECT_TRUE(Names(out).empty()) << "nothing of the failed file";
+    }
+}
+
+// Ctrl+C in the middle of a file, in every format: the file ends "Cancelled", the exit status
+// is 130, nothing of it is left, and the older file of its name stays as it was.
+TEST_F(SafetyCliTest, InterruptForEveryFormat) {
+    // Five minutes of stereo at 48 kHz, resampled for WAV: none is done before the signal.
+    const std::string in = dir / "long.wav";
+    WriteTones(in, 48000, 2, 48000 * 300);
+    for (const OutputFormatInfo* f : AvailableFormats()) {
+        SCOPED_TRACE(f->name);
+        const std::string out = dir / ("out-" + Lower(f->name));
+        fs::create_directories(out);
+        const std::string older = out + "/long" + f->extension;
+        WriteFile(older, "an older file the user keeps");
+        const pid_t pid =
+            cli.Spawn({"--config", cli.Config(), "-q", "-f", Lower(f->name), "-o", out, "-s",
+                       "TargetExistsOpt=22", "-s", "AutoDestWAVEncodingParam=0", "-s",
+                       "WAVSampleRate=44100", in});
+        auto started = [&] { return test::OpenFilesIn(pid, out) > 0; };
+        for (int i = 0; i < 600 && !started(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_TRUE(started());
+        ::kill(pid, SIGINT);
+        const Result r = cli.Wait(pid);
+        EXPECT_EQ(r.code, 130);
+        EXPECT_EQ(r.out, in + "\tCancelled\n");
+        EXPECT_EQ(ReadFile(older), "an older file the user keeps");
+        EXPECT_EQ(Names(out), std::set<std::string>{"long" + std::string(f->extension)})
+            << "no temporary file is left behind";
     }
 }
 

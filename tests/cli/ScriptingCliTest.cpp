@@ -1,7 +1,6 @@
 // brevimo-cli as scripts use it on large libraries: escaped lines and JSON Lines reports that
 // account for every input, name lists of any size, dry runs, verification and shards.
 #include <gtest/gtest.h>
-#include <sndfile.h>
 #include <sys/stat.h>
 
 #include <cmath>
@@ -27,12 +26,6 @@ using test::WriteFile;
 
 // Short music-like sound: two partials and a noise burst every quarter second.
 void WriteSound(const std::string& path, int rate, int channels, int frames, int seed = 1) {
-    SF_INFO info{};
-    info.samplerate = rate;
-    info.channels = channels;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
-    ASSERT_NE(f, nullptr) << path;
     std::vector<int16_t> pcm(static_cast<size_t>(frames) * static_cast<size_t>(channels));
     uint32_t noise = static_cast<uint32_t>(seed);
     for (int i = 0; i < frames; ++i) {
@@ -44,8 +37,7 @@ void WriteSound(const std::string& path, int rate, int channels, int frames, int
             pcm[static_cast<size_t>(i * channels + c)] = static_cast<int16_t>(
                 9000 * (std::sin(2 * M_PI * (220 + 57 * c + seed) * t) + 0.5 * burst));
     }
-    sf_writef_short(f, pcm.data(), frames);
-    sf_close(f);
+    test::WriteWav(path, rate, channels, pcm);
 }
 
 std::string Unescape(const std::string& field) {

@@ -1,22 +1,19 @@
 // Settings as the real brevimo-cli binary sees them: a value means the same from the settings
 // file and from -s, and a text typed by hand into the file keeps its characters.
 #include <gtest/gtest.h>
-#include <sndfile.h>
-
-extern "C" {
-#include <libavformat/avformat.h>
-}
 
 #include <cmath>
 #include <map>
 
 #include "support/CliRunner.h"
+#include "support/FfmpegTags.h"
 #include "support/TestSupport.h"
 #include "writers/Mp3Decode.h"
 
 namespace brevimo {
 namespace {
 
+using test::FfmpegTags;
 using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
@@ -24,27 +21,10 @@ using Result = test::CliResult;
 
 // A quiet tone (peak 200), so that gains up to 160 times stay below clipping.
 void WriteQuietWav(const std::string& path, int channels) {
-    SF_INFO info{};
-    info.samplerate = 22050;
-    info.channels = channels;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
-    ASSERT_NE(f, nullptr);
     std::vector<int16_t> data(static_cast<size_t>(4410 * channels));
     for (size_t i = 0; i < data.size(); ++i)
         data[i] = static_cast<int16_t>(std::lround(200 * std::sin(static_cast<double>(i) * 0.05)));
-    sf_write_short(f, data.data(), static_cast<sf_count_t>(data.size()));
-    sf_close(f);
-}
-
-std::map<std::string, std::string> FfmpegTags(const std::string& path) {
-    std::map<std::string, std::string> tags;
-    AVFormatContext* fmt = nullptr;
-    if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) != 0) return tags;
-    const AVDictionaryEntry* e = nullptr;
-    while ((e = av_dict_get(fmt->metadata, "", e, AV_DICT_IGNORE_SUFFIX))) tags[e->key] = e->value;
-    avformat_close_input(&fmt);
-    return tags;
+    test::WriteWav(path, 22050, channels, data);
 }
 
 // Each value goes through the checks of loading whether it comes from the settings file or -s:

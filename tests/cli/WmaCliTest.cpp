@@ -1,15 +1,10 @@
 // WMA output through the real brevimo-cli binary: both run paths, channel levels equal to WAV
-// output's, the shortest inputs, and a file that cannot be completed (no room on the disk, or
-// Ctrl+C) leaves nothing behind.
+// output's and the shortest inputs. (A full disk and Ctrl+C: SafetyCliTest, for every format.)
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sndfile.h>
 #include <taglib/asffile.h>
 
-#include <chrono>
 #include <cmath>
 #include <filesystem>
-#include <thread>
 #include <utility>
 
 #include "sources/FFmpegFixtures.h"
@@ -31,23 +26,7 @@ protected:
     test::CliRunner cli{dir.path()};
 
     void WriteWav(const std::string& path, int seconds) {
-        const std::vector<int16_t> data = test::Tones(2, 44100 * seconds, 44100);
-        SF_INFO info{};
-        info.samplerate = 44100;
-        info.channels = 2;
-        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-        SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
-        ASSERT_NE(f, nullptr);
-        sf_writef_short(f, data.data(), 44100 * seconds);
-        sf_close(f);
-    }
-
-    std::vector<std::string> Files(const std::string& folder) {
-        std::vector<std::string> names;
-        if (fs::exists(folder))
-            for (const auto& f : fs::directory_iterator(folder))
-                names.push_back(f.path().filename().string());
-        return names;
+        test::WriteWav(path, 44100, 2, test::Tones(2, 44100 * seconds, 44100));
     }
 };
 
@@ -129,14 +108,7 @@ TEST_F(WmaCliTest, ChannelLevelsEqualWavOutput) {
                 pcm[i * size_t(c.srcChannels) + size_t(ch)] =
                     static_cast<int16_t>(std::lround((ch ? c.right : c.left) * 32767 *
                                                      std::sin(2 * M_PI * 1000 * double(i) / rate)));
-        SF_INFO info{};
-        info.samplerate = rate;
-        info.channels = c.srcChannels;
-        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-        SNDFILE* f = sf_open((dir / "in.wav").c_str(), SFM_WRITE, &info);
-        ASSERT_NE(f, nullptr);
-        sf_writef_short(f, pcm.data(), rate * 3);
-        sf_close(f);
+        test::WriteWav(dir / "in.wav", rate, c.srcChannels, pcm);
 
         const std::string channels = std::to_string(c.channels);
         test::CliResult r =
@@ -166,14 +138,8 @@ TEST_F(WmaCliTest, ShortestInputs) {
     // nothing. One sample: it is heard, first thing.
     for (const auto& [name, frames] : {std::pair<const char*, int>{"zero", 0}, {"one", 1}}) {
         const std::vector<int16_t> pcm = {16000, -16000};
-        SF_INFO info{};
-        info.samplerate = 44100;
-        info.channels = 2;
-        info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-        SNDFILE* f = sf_open((dir / (std::string(name) + ".wav")).c_str(), SFM_WRITE, &info);
-        ASSERT_NE(f, nullptr);
-        sf_writef_short(f, pcm.data(), frames);
-        sf_close(f);
+        test::WriteWav(dir / (std::string(name) + ".wav"), 44100, 2,
+                       {pcm.begin(), pcm.begin() + 2 * frames});
     }
     test::CliResult r =
         cli.Run({"-q", "-f", "wma", "-o", dir / "out", dir / "zero.wav", dir / "one.wav"});
@@ -195,32 +161,6 @@ TEST_F(WmaCliTest, ShortestInputs) {
     EXPECT_NEAR(one.samples[0], 16000 / 32768.0, 0.2);
     EXPECT_NEAR(one.samples[1], -16000 / 32768.0, 0.2);
     for (size_t i = 2; i < one.samples.size(); ++i) ASSERT_LT(std::fabs(one.samples[i]), 0.2) << i;
-}
-
-TEST_F(WmaCliTest, AFullDiskLeavesNothing) {
-    WriteWav(dir / "a.wav", 10);
-    test::CliRunner limited(dir.path());
-    limited.SetFileSizeLimit(40000);  // a quarter of the file
-    test::CliResult r = limited.Run({"-q", "-f", "wma", "-o", dir / "out", dir / "a.wav"});
-    EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.out, (dir / "a.wav") + "\tConversion Failure\n");
-    EXPECT_EQ(Files(dir / "out"), std::vector<std::string>{});
-}
-
-TEST_F(WmaCliTest, InterruptLeavesNothing) {
-    WriteWav(dir / "long.wav", 300);
-    fs::create_directories(dir / "out");
-    pid_t pid = cli.Spawn(
-        {"--config", cli.Config(), "-q", "-f", "wma", "-o", dir / "out", dir / "long.wav"});
-    auto started = [&] { return test::OpenFilesIn(pid, dir / "out") > 0; };
-    for (int i = 0; i < 600 && !started(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ASSERT_TRUE(started());
-    ::kill(pid, SIGINT);
-    test::CliResult r = cli.Wait(pid);
-    EXPECT_EQ(r.code, 130);
-    EXPECT_EQ(r.out, (dir / "long.wav") + "\tCancelled\n");
-    EXPECT_EQ(Files(dir / "out"), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -22,35 +22,13 @@ using test::ReadFile;
 using test::TempDir;
 using test::WriteFile;
 
-class ScriptedShell : public IShell {
-public:
-    std::string documents;
-    std::vector<std::string> shown;
-    std::string DocumentsFolder() override {
-        if (!documents.empty()) CreateFolderPath(documents);
-        return documents;
-    }
-    std::string ProgramFolder() override { return "/"; }
-    void ShowInFileManager(const std::string& path) override { shown.push_back(path); }
-    bool OpenUrl(const std::string&) override { return false; }
-    bool Ask(Question, const std::string&) override { return false; }
-};
-
-class RecordingView : public IStatusView {
-public:
-    std::map<int, std::vector<std::string>> statuses;
-    std::vector<bool> busy;
-    void SetStatus(int row, const std::string& text) override { statuses[row].push_back(text); }
-    void EnsureVisible(int) override {}
-    void SetBusy(bool b) override { busy.push_back(b); }
-    std::string Last(int row) { return statuses[row].empty() ? "" : statuses[row].back(); }
-};
+using RecordingView = test::RecordingStatusView;
 
 class DriverTest : public ::testing::Test {
 protected:
     TempDir dir;
     Settings settings;
-    ScriptedShell shell;
+    test::RecordingShell shell;
 
     DriverTest() {
         settings.OutputFormat = kFormatMp3;
@@ -587,18 +565,6 @@ TEST_F(DriverTest, StaleTemporarySweepTakesOnlyDeadWritersOfThisHost) {
     EXPECT_EQ(ReadFile(own.path), "source bytes");
 }
 
-// Finished outcomes in list order, as the scheduler reports them.
-class ListParallelView : public IBatchView {
-public:
-    IProgressSink& WorkerSink(int worker) override { return worker ? m_second : m_first; }
-    void Finished(size_t, const Outcome& outcome) override { statuses.push_back(outcome.text); }
-    bool IsCancelled() override { return false; }
-    std::vector<std::string> statuses;
-
-private:
-    test::RecordingProgress m_first, m_second;
-};
-
 // Overwrite never replaces a file of the run: with song.mp3 and song.wav both listed, the
 // first is its own target (refused), and the second's output takes the next free name.
 TEST_F(DriverTest, OverwriteNeverReplacesAnotherSourceOfTheRun) {
@@ -618,7 +584,7 @@ TEST_F(DriverTest, OverwriteNeverReplacesAnotherSourceOfTheRun) {
         if (parallel) {
             CConversionDriver driver(settings, shell);
             driver.SetRoutineLookup([&](int) { return routine.Get(); });
-            ListParallelView pview;
+            test::RecordingParallelView pview(2);
             RunBatch(driver, b.pointers, 2, pview);
             ASSERT_EQ(pview.statuses.size(), 3u);
             EXPECT_EQ(pview.statuses[0], kStatusSameAsSource);

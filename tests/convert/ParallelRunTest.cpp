@@ -22,44 +22,6 @@ using test::WriteFile;
 
 using NoShell = test::SilentShell;
 
-class CancelSink : public IProgressSink {
-public:
-    explicit CancelSink(std::atomic<bool>& cancel) : m_cancel(cancel) {}
-    void BeginRun(int) override {}
-    void EndRun() override {}
-    void SetBatchLine(const std::string&) override {}
-    void StepBatchBar() override {}
-    void SetFileLine(const std::string&) override {}
-    void SetFileBarRange(int) override {}
-    void SetFileBarPos(int) override {}
-    int FileBarWidth() override { return 100; }
-    void Pump() override {}
-    bool IsCancelled() override { return m_cancel; }
-
-private:
-    std::atomic<bool>& m_cancel;
-};
-
-class RecordingView : public IBatchView {
-public:
-    explicit RecordingView(int jobs) {
-        for (int w = 0; w < jobs; ++w) sinks.push_back(std::make_unique<CancelSink>(cancel));
-    }
-    IProgressSink& WorkerSink(int worker) override { return *sinks[static_cast<size_t>(worker)]; }
-    void Finished(size_t index, const Outcome& outcome) override {
-        std::lock_guard lock(mu);
-        order.push_back(index);
-        statuses.push_back(outcome.text);
-    }
-    bool IsCancelled() override { return cancel; }
-
-    std::atomic<bool> cancel{false};
-    std::vector<std::unique_ptr<CancelSink>> sinks;
-    std::mutex mu;
-    std::vector<size_t> order;
-    std::vector<std::string> statuses;
-};
-
 class ParallelRunTest : public ::testing::Test {
 protected:
     TempDir dir;
@@ -108,7 +70,7 @@ TEST_F(ParallelRunTest, OutcomesInListOrderWithTheSequentialNames) {
             return 1;
         };
     });
-    RecordingView view(3);
+    test::RecordingParallelView view(3);
     EXPECT_FALSE(RunBatch(driver, entries, 3, view));
 
     EXPECT_EQ(view.order, (std::vector<size_t>{0, 1, 2, 3, 4, 5, 6}));
@@ -141,7 +103,7 @@ TEST_F(ParallelRunTest, CancelEndsTheRunningFilesAndStartsNoOther) {
             return 0;
         };
     });
-    RecordingView view(2);
+    test::RecordingParallelView view(2);
     std::thread canceller([&] {
         for (int i = 0; i < 2000 && started < 2; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(5));

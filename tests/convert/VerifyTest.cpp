@@ -1,7 +1,6 @@
 // Verification of finished outputs: routines built on the real writers, one of which loses a
 // chunk on its way to the file, judged by the driver with verification on.
 #include <gtest/gtest.h>
-#include <sndfile.h>
 
 #include <algorithm>
 #include <cmath>
@@ -64,12 +63,6 @@ private:
 
 // Music-like stereo: two detuned partials and a decaying noise burst every half second.
 void WriteMusic(const std::string& path, int rate, int frames) {
-    SF_INFO info{};
-    info.samplerate = rate;
-    info.channels = 2;
-    info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
-    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
-    ASSERT_NE(f, nullptr);
     std::vector<int16_t> pcm(static_cast<size_t>(frames) * 2);
     uint32_t noise = 12345;
     for (int i = 0; i < frames; ++i) {
@@ -82,8 +75,7 @@ void WriteMusic(const std::string& path, int rate, int frames) {
         pcm[2 * static_cast<size_t>(i)] = static_cast<int16_t>(12000 * (l + 0.2 * burst));
         pcm[2 * static_cast<size_t>(i) + 1] = static_cast<int16_t>(12000 * r);
     }
-    sf_writef_short(f, pcm.data(), frames);
-    sf_close(f);
+    test::WriteWav(path, rate, 2, pcm);
 }
 
 TEST(Verify, LostChunkEndsAsVerificationFailureAndKeepsTheOldTarget) {

@@ -18,40 +18,13 @@ namespace {
 namespace fs = std::filesystem;
 using test::TempDir;
 
-class AnsweringShell : public IShell {
-public:
-    bool answer = false;
-    std::vector<Question> questions;
-    std::vector<std::string> urls;
-    std::string DocumentsFolder() override { return {}; }
-    std::string ProgramFolder() override { return "/"; }
-    void ShowInFileManager(const std::string&) override {}
-    bool OpenUrl(const std::string& target) override {
-        urls.push_back(target);
-        return true;
-    }
-    bool Ask(Question question, const std::string&) override {
-        questions.push_back(question);
-        return answer;
-    }
-};
-
-class RecordingView : public IStatusView {
-public:
-    std::map<int, std::vector<std::string>> statuses;
-    std::vector<bool> busy;
-    void SetStatus(int row, const std::string& text) override { statuses[row].push_back(text); }
-    void EnsureVisible(int) override {}
-    void SetBusy(bool b) override { busy.push_back(b); }
-};
-
 class WmaRunTest : public ::testing::Test {
 protected:
     TempDir dir;
     Settings settings;
-    AnsweringShell shell;
+    test::RecordingShell shell;
     test::RecordingProgress progress;
-    RecordingView view;
+    test::RecordingStatusView view;
     FileEntry entry;
 
     WmaRunTest() {
@@ -68,15 +41,8 @@ protected:
     void Source(int rate, int channels, int seconds, int format = SF_FORMAT_PCM_16) {
         entry.path = dir / "in.wav";
         entry.typeCode = kInputWav;
-        const std::vector<int16_t> data = test::Tones(channels, rate * seconds, rate);
-        SF_INFO info{};
-        info.samplerate = rate;
-        info.channels = channels;
-        info.format = SF_FORMAT_WAV | format;
-        SNDFILE* f = sf_open(entry.path.c_str(), SFM_WRITE, &info);
-        ASSERT_NE(f, nullptr);
-        sf_writef_short(f, data.data(), rate * seconds);
-        sf_close(f);
+        test::WriteWav(entry.path, rate, channels, test::Tones(channels, rate * seconds, rate),
+                       SF_FORMAT_WAV | format);
     }
 
     bool Run(CConversionDriver& driver) {
@@ -103,7 +69,9 @@ TEST_F(WmaRunTest, WithoutTheRuntimeTheRunNeverStarts) {
         shell.urls.clear();
         CConversionDriver driver(settings, shell);
         EXPECT_FALSE(Run(driver));
-        EXPECT_EQ(shell.questions, std::vector<Question>{Question::kFetchWmaRuntime});
+        EXPECT_EQ(shell.questions.size(), 1u);
+        if (!shell.questions.empty())
+            EXPECT_EQ(shell.questions[0].first, Question::kFetchWmaRuntime);
         EXPECT_EQ(shell.urls, yes ? std::vector<std::string>{kWmaRuntimeDownloadUrl}
                                   : std::vector<std::string>{});
         EXPECT_TRUE(view.statuses.empty());

@@ -86,18 +86,11 @@ int16_t ToneSample(int channel, int64_t frame, int rate) {
 }
 
 void WriteTone(const std::string& path, int format, int rate, int channels, int frames) {
-    SF_INFO info{};
-    info.samplerate = rate;
-    info.channels = channels;
-    info.format = format;
-    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (!f) return;
     std::vector<int16_t> pcm(static_cast<size_t>(frames) * channels);
     for (int i = 0; i < frames; ++i)
         for (int c = 0; c < channels; ++c)
             pcm[static_cast<size_t>(i) * channels + c] = ToneSample(c, i, rate);
-    sf_writef_short(f, pcm.data(), frames);
-    sf_close(f);
+    WriteWav(path, rate, channels, pcm, format);
 }
 
 std::vector<int16_t> DecodeWithFfmpeg(const std::string& path) {

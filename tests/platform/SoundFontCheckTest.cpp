@@ -18,53 +18,19 @@ namespace fs = std::filesystem;
 using test::TempDir;
 using test::WriteFile;
 
-class AnsweringShell : public IShell {
-public:
-    std::string programFolder;
-    bool answer = false;
-    int programFolderCalls = 0;
-    // Each question with the folder it names.
-    std::vector<std::pair<Question, std::string>> questions;
-    std::vector<std::string> opened;
-
-    std::string DocumentsFolder() override { return {}; }
-    std::string ProgramFolder() override {
-        ++programFolderCalls;
-        return programFolder;
-    }
-    void ShowInFileManager(const std::string&) override {}
-    bool OpenUrl(const std::string& target) override {
-        opened.push_back(target);
-        return true;
-    }
-    bool Ask(Question question, const std::string& folder) override {
-        questions.emplace_back(question, folder);
-        return answer;
-    }
-};
-
-class StatusLog : public IStatusView {
-public:
-    std::map<int, std::vector<std::string>> statuses;
-    int busyCalls = 0;
-    void SetStatus(int row, const std::string& text) override { statuses[row].push_back(text); }
-    void EnsureVisible(int) override {}
-    void SetBusy(bool) override { ++busyCalls; }
-};
-
 class SoundFontCheckTest : public ::testing::Test {
 protected:
     TempDir dir;
-    AnsweringShell shell;
+    test::RecordingShell shell;
     Settings settings;
     std::vector<FileEntry> files;
-    StatusLog view;
+    test::RecordingStatusView view;
     test::RecordingProgress progress;
 
     void SetUp() override {
         ASSERT_EQ(StartDecoders(""), DecoderStart::kReady);
-        shell.programFolder = dir / "program/";
-        fs::create_directories(shell.programFolder);
+        shell.program = dir / "program/";
+        fs::create_directories(shell.program);
         settings.OutputFormat = kFormatWav;
         settings.DestOutputFolderOpt = 199;
         settings.BrowseOutputFolder = 0;
@@ -92,11 +58,11 @@ protected:
     }
     void PlaceFont() {
         fs::copy_file(test::ProgramBinFolder() + kSoundFontFileName,
-                      shell.programFolder + kSoundFontFileName);
+                      shell.program + kSoundFontFileName);
     }
     // The SoundFont is to be copied beside the program.
     std::pair<Question, std::string> Asked() const {
-        return {Question::kFetchSoundFont, shell.programFolder};
+        return {Question::kFetchSoundFont, shell.program};
     }
 };
 
@@ -126,7 +92,7 @@ TEST_F(SoundFontCheckTest, AnsweredNoEveryMidiRowFailsAndTheRestConvert) {
     Run(driver);
     ASSERT_EQ(shell.questions.size(), 1u);
     EXPECT_EQ(shell.questions[0], Asked());
-    EXPECT_TRUE(shell.opened.empty());
+    EXPECT_TRUE(shell.urls.empty());
     for (int row : {0, 2, 3})
         EXPECT_EQ(view.statuses[row], std::vector<std::string>{kStatusNoSoundFont});
     EXPECT_EQ(view.statuses[1].back(), "b_1.wav");
@@ -143,16 +109,16 @@ TEST_F(SoundFontCheckTest, AnsweredNoEveryMidiRowFailsAndTheRestConvert) {
 
 TEST_F(SoundFontCheckTest, AnsweredYesTheRunDoesNotStart) {
     // A file that is there but is no SoundFont counts as missing.
-    WriteFile(shell.programFolder + kSoundFontFileName, "not a SoundFont");
+    WriteFile(shell.program + kSoundFontFileName, "not a SoundFont");
     shell.answer = true;
     Add("b.wav");
     Add("a.mid");
     CConversionDriver driver(settings, shell);
     Run(driver);
     EXPECT_EQ(shell.questions.size(), 1u);
-    EXPECT_EQ(shell.opened, (std::vector<std::string>{shell.programFolder, kSoundFontDownloadUrl}));
+    EXPECT_EQ(shell.urls, (std::vector<std::string>{shell.program, kSoundFontDownloadUrl}));
     EXPECT_TRUE(view.statuses.empty());
-    EXPECT_EQ(view.busyCalls, 0);
+    EXPECT_TRUE(view.busy.empty());
     EXPECT_TRUE(progress.calls.empty());
     EXPECT_FALSE(fs::exists(dir / "b_1.wav"));
 }

@@ -38,15 +38,7 @@ inline std::vector<int> MakeSignal(int frames, int channels, double level = 0.9)
 // format is a complete libsndfile format (container | subtype | endianness).
 inline bool WriteWithSndfile(const std::string& path, int format, int channels, int rate,
                              const std::vector<int>& samples) {
-    SF_INFO info{};
-    info.samplerate = rate;
-    info.channels = channels;
-    info.format = format;
-    SNDFILE* sf = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (!sf) return false;
-    sf_count_t frames = static_cast<sf_count_t>(samples.size()) / channels;
-    bool ok = sf_writef_int(sf, samples.data(), frames) == frames;
-    return sf_close(sf) == 0 && ok;
+    return WriteWav32(path, rate, channels, samples, format);
 }
 
 struct Reference {

@@ -1,5 +1,6 @@
 #include "support/TestSupport.h"
 
+#include <gtest/gtest.h>
 #include <sndfile.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -53,6 +54,49 @@ DecodedWav ReadWav(const std::string& path) {
     sf_readf_short(f, d.samples.data(), info.frames);
     sf_close(f);
     return d;
+}
+
+namespace {
+
+template <typename Sample>
+bool WriteFrames(const std::string& path, int rate, int channels,
+                 const std::vector<Sample>& samples, int format) {
+    SF_INFO info{};
+    info.samplerate = rate;
+    info.channels = channels;
+    info.format = format;
+    SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+    if (!f) {
+        ADD_FAILURE() << "cannot write " << path << ": " << sf_strerror(nullptr);
+        return false;
+    }
+    const auto frames = static_cast<sf_count_t>(samples.size()) / channels;
+    bool written;
+    if constexpr (sizeof(Sample) == sizeof(short))
+        written = sf_writef_short(f, samples.data(), frames) == frames;
+    else
+        written = sf_writef_int(f, samples.data(), frames) == frames;
+    written = sf_close(f) == 0 && written;
+    if (!written) ADD_FAILURE() << "cannot write " << path;
+    return written;
+}
+
+}  // namespace
+
+bool WriteWav(const std::string& path, int rate, int channels, const std::vector<int16_t>& samples,
+              int format) {
+    return WriteFrames(path, rate, channels, samples, format);
+}
+
+bool WriteWav32(const std::string& path, int rate, int channels, const std::vector<int>& samples,
+                int format) {
+    return WriteFrames(path, rate, channels, samples, format);
+}
+
+std::string RecordingShell::DocumentsFolder() {
+    std::error_code ignored;  // a folder that cannot be made shows when it is written into
+    if (!documents.empty()) fs::create_directories(documents, ignored);
+    return documents;
 }
 
 namespace {
@@ -112,6 +156,19 @@ void RecordingProgress::SetFileBarPos(int position) {
 }
 void RecordingProgress::Pump() {
     if (cancelWhen && cancelWhen()) cancelled = true;
+}
+
+RecordingParallelView::RecordingParallelView(int jobs) {
+    for (int w = 0; w < jobs; ++w) {
+        sinks.push_back(std::make_unique<RecordingProgress>());
+        sinks.back()->cancelWith = &cancel;
+    }
+}
+
+void RecordingParallelView::Finished(size_t index, const Outcome& outcome) {
+    std::lock_guard lock(mu);
+    order.push_back(index);
+    statuses.push_back(outcome.text);
 }
 
 int DeadPid() {

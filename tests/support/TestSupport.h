@@ -1,15 +1,21 @@
-// Shared test doubles and fixtures: a scratch folder, an in-memory settings store, a progress
-// recorder, and small file helpers.
+// Shared test doubles and fixtures: a scratch folder, an in-memory settings store, a desktop,
+// a progress recorder and status views that record, and small file helpers.
 #pragma once
 
+#include <sndfile.h>
+
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "convert/BatchRun.h"
 #include "convert/ProgressSink.h"
 #include "convert/Shell.h"
 #include "settings/Settings.h"
@@ -44,19 +50,48 @@ struct DecodedWav {
 };
 DecodedWav ReadWav(const std::string& path);
 
+// Writes interleaved `samples` through libsndfile, the writer the tests trust: a 16-bit WAV file
+// unless `format` names another (container | encoding | endianness). A file that cannot be
+// written fails the test; returns whether every frame was written.
+bool WriteWav(const std::string& path, int rate, int channels, const std::vector<int16_t>& samples,
+              int format = SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+// The same from samples of the full 32-bit range, for 24- and 32-bit encodings.
+bool WriteWav32(const std::string& path, int rate, int channels, const std::vector<int>& samples,
+                int format);
+
 // A pid no process has: that of a child which has exited and been reaped (0 if none could be
 // started). Names of temporaries of a writer that died carry such a pid.
 int DeadPid();
 
-// A desktop that has no documents folder, opens nothing and answers every question No.
-class SilentShell : public IShell {
+// A desktop that answers every question with `answer` (No unless told) and records what it was
+// asked. It has a documents folder only when `documents` names one (made when asked for), and
+// opens nothing.
+class RecordingShell : public IShell {
 public:
-    std::string DocumentsFolder() override { return {}; }
-    std::string ProgramFolder() override { return "/"; }
-    void ShowInFileManager(const std::string&) override {}
-    bool OpenUrl(const std::string&) override { return false; }
-    bool Ask(Question, const std::string&) override { return false; }
+    std::string documents;
+    std::string program = "/";
+    bool answer = false;
+    int programFolderCalls = 0;
+    // Each question with the folder it names.
+    std::vector<std::pair<Question, std::string>> questions;
+    std::vector<std::string> urls, shown;
+
+    std::string DocumentsFolder() override;
+    std::string ProgramFolder() override {
+        ++programFolderCalls;
+        return program;
+    }
+    void ShowInFileManager(const std::string& path) override { shown.push_back(path); }
+    bool OpenUrl(const std::string& target) override {
+        urls.push_back(target);
+        return false;
+    }
+    bool Ask(Question question, const std::string& folder) override {
+        questions.emplace_back(question, folder);
+        return answer;
+    }
 };
+using SilentShell = RecordingShell;
 
 // Keeps values in a map keyed "group/name"; can be made unreadable or unwritable.
 class MemorySettingsStore : public ISettingsStore {
@@ -77,13 +112,15 @@ public:
     void Close() override {}
 };
 
-// Records every progress call as a line of text; cancels when asked by `cancelWhen`.
+// Records every progress call as a line of text; cancels when asked by `cancelWhen`, or as soon
+// as `cancelWith` (a flag it shares with others) is set.
 class RecordingProgress : public IProgressSink {
 public:
     std::vector<std::string> calls;
     std::atomic<bool> cancelled{false};
     int barWidth = 200;
     std::function<bool()> cancelWhen;  // polled in Pump
+    const std::atomic<bool>* cancelWith = nullptr;
 
     void BeginRun(int files) override;
     void EndRun() override;
@@ -94,7 +131,34 @@ public:
     void SetFileBarPos(int position) override;
     int FileBarWidth() override { return barWidth; }
     void Pump() override;
-    bool IsCancelled() override { return cancelled; }
+    bool IsCancelled() override { return cancelled || (cancelWith && *cancelWith); }
+};
+
+// The rows of a run: every status text each row was given, and each change of the busy state.
+class RecordingStatusView : public IStatusView {
+public:
+    std::map<int, std::vector<std::string>> statuses;
+    std::vector<bool> busy;
+    void SetStatus(int row, const std::string& text) override { statuses[row].push_back(text); }
+    void EnsureVisible(int) override {}
+    void SetBusy(bool b) override { busy.push_back(b); }
+    std::string Last(int row) { return statuses[row].empty() ? "" : statuses[row].back(); }
+};
+
+// A parallel run's view: the entries' outcomes in the order they came, a RecordingProgress per
+// worker, and one cancel flag for the run and every worker.
+class RecordingParallelView : public IBatchView {
+public:
+    explicit RecordingParallelView(int jobs);
+    IProgressSink& WorkerSink(int worker) override { return *sinks[static_cast<size_t>(worker)]; }
+    void Finished(size_t index, const Outcome& outcome) override;
+    bool IsCancelled() override { return cancel; }
+
+    std::atomic<bool> cancel{false};
+    std::vector<std::unique_ptr<RecordingProgress>> sinks;
+    std::mutex mu;
+    std::vector<size_t> order;
+    std::vector<std::string> statuses;
 };
 
 }  // namespace brevimo::test

@@ -5,16 +5,13 @@
 #include <taglib/mp4file.h>
 #include <taglib/mp4tag.h>
 
-extern "C" {
-#include <libavformat/avformat.h>
-}
-
 #include <filesystem>
 #include <map>
 
 #include "base/PcmBlock.h"
 #include "sources/InputTypes.h"
 #include "sources/Mp4Tags.h"
+#include "support/FfmpegTags.h"
 #include "support/TestSupport.h"
 #include "tags/TagFill.h"
 #include "writers/AacCheck.h"
@@ -258,17 +255,6 @@ TEST(Mp4Writer, EncoderDelayIsEditedOutSoTheSourceComesBackExactly) {
     }
 }
 
-// The container's items as FFmpeg's demuxer reads them.
-std::map<std::string, std::string> FfmpegTags(const std::string& path) {
-    std::map<std::string, std::string> tags;
-    AVFormatContext* fmt = nullptr;
-    if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) != 0) return tags;
-    const AVDictionaryEntry* e = nullptr;
-    while ((e = av_dict_get(fmt->metadata, "", e, AV_DICT_IGNORE_SUFFIX))) tags[e->key] = e->value;
-    avformat_close_input(&fmt);
-    return tags;
-}
-
 TEST(Mp4Writer, ItemsReadBackByTwoReaders) {
     TempDir dir;
     const std::string path = dir / "tags.m4a";
@@ -301,7 +287,7 @@ TEST(Mp4Writer, ItemsReadBackByTwoReaders) {
         EXPECT_FALSE(t->contains("cprt"));
         EXPECT_FALSE(t->contains("\251cpy"));
     }
-    const auto tags = FfmpegTags(path);
+    const auto tags = test::FfmpegTags(path);
     EXPECT_EQ(tags.at("title"), "Café");
     EXPECT_EQ(tags.at("artist"), "Artist");
     EXPECT_EQ(tags.at("composer"), "Writer");

@@ -8,10 +8,7 @@
 
 #include <set>
 
-extern "C" {
-#include <libavformat/avformat.h>
-}
-
+#include "support/FfmpegTags.h"
 #include "support/TestSupport.h"
 #include "writers/Id3Builder.h"
 
@@ -22,12 +19,10 @@ using test::TempDir;
 
 // The genre as FFmpeg's demuxer reads it.
 std::string FfmpegGenre(const std::string& path) {
-    AVFormatContext* fmt = nullptr;
-    if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) != 0) return "<unreadable>";
-    const AVDictionaryEntry* e = av_dict_get(fmt->metadata, "genre", nullptr, 0);
-    std::string genre = e ? e->value : "";
-    avformat_close_input(&fmt);
-    return genre;
+    const std::optional<test::TagMap> tags = test::ReadFfmpegTags(path);
+    if (!tags) return "<unreadable>";
+    const auto genre = tags->find("genre");
+    return genre == tags->end() ? "" : genre->second;
 }
 
 std::string Text(const TagLib::ID3v2::Tag& tag, const char* id) {

@@ -10,6 +10,7 @@ extern "C" {
 #include <cmath>
 #include <cstring>
 
+#include "support/FfmpegTags.h"
 #include "support/TestSupport.h"
 
 namespace brevimo::test {
@@ -136,10 +137,7 @@ FfmpegAudio DecodeOggWithFfmpeg(const std::string& path) {
         const int index = av_find_best_stream(fmt, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
         if (index < 0) break;
         AVStream* st = fmt->streams[index];
-        for (AVDictionary* d : {fmt->metadata, st->metadata}) {
-            const AVDictionaryEntry* e = nullptr;
-            while ((e = av_dict_get(d, "", e, AV_DICT_IGNORE_SUFFIX))) a.tags[e->key] = e->value;
-        }
+        a.tags = FfmpegTags(path, TagPlace::kContainerAndStream);
         // FFmpeg's own decoder, not the library that wrote the file.
         const AVCodec* codec = avcodec_find_decoder_by_name("vorbis");
         if (!codec || st->codecpar->codec_id != AV_CODEC_ID_VORBIS) break;

@@ -10,6 +10,7 @@ extern "C" {
 #include <cmath>
 
 #include "sources/FFmpegFixtures.h"
+#include "support/FfmpegTags.h"
 #include "writers/Mp3Decode.h"
 
 namespace brevimo::test {
@@ -25,9 +26,6 @@ WmaFile ReadWma(const std::string& path) {
         file.channels = par->ch_layout.nb_channels;
         file.bitrate = par->bit_rate;
         file.seconds = fmt->duration > 0 ? double(fmt->duration) / AV_TIME_BASE : 0;
-        const AVDictionaryEntry* e = nullptr;
-        while ((e = av_dict_get(fmt->metadata, "", e, AV_DICT_IGNORE_SUFFIX)))
-            file.tags[e->key] = e->value;
         int64_t bytes = 0;
         AVPacket* packet = av_packet_alloc();
         while (packet && av_read_frame(fmt, packet) >= 0) {
@@ -40,6 +38,7 @@ WmaFile ReadWma(const std::string& path) {
         file.packets = bytes > 0;
     }
     avformat_close_input(&fmt);
+    if (file.ok) file.tags = FfmpegTags(path);
     if (file.ok && file.packets) file.samples = DecodeFloat(path);
     file.ok = file.ok && !file.samples.empty();
     return file;
