@@ -38,6 +38,8 @@ public:
 
     void Close() override;
     int Open(const std::string& path, int renderRate) override;
+    // The decoder does not say where the header ends: our own reader of the container does.
+    bool HoldsSampleBytes() override;
     bool GetTags(TagRecord& tags) override;
 
 protected:
