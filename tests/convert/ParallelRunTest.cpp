@@ -132,7 +132,7 @@ TEST_F(ParallelRunTest, OneJobRunsEveryFileOnTheCallingThread) {
             return 1;
         };
     });
-    RecordingView view(1);
+    test::RecordingParallelView view(1);
     EXPECT_FALSE(RunBatch(driver, entries, 1, view));
     EXPECT_EQ(threads, std::vector<std::thread::id>(5, std::this_thread::get_id()));
     EXPECT_EQ(view.order, (std::vector<size_t>{0, 1, 2, 3, 4}));
@@ -156,7 +156,7 @@ TEST_F(ParallelRunTest, DryRunNamesTheRealRunsTargetsAndWritesNothing) {
     const std::string out = dir / "out/";
     for (int jobs : {1, 2}) {
         SCOPED_TRACE(jobs);
-        RecordingView view(jobs);
+        test::RecordingParallelView view(jobs);
         EXPECT_TRUE(RunBatch(driver, entries, jobs, view));
         EXPECT_EQ(view.statuses, (std::vector<std::string>{out + "s.wav", out + "x1.wav",
                                                            out + "s_1.wav", out + "x3.wav",
