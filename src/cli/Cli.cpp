@@ -528,8 +528,7 @@ int RunFiles(CConversionDriver& driver, const Settings& settings,
     // A dry run writes nothing that an interrupt would have to clean up, and shows no progress.
     if (!dryRun) std::signal(SIGINT, OnInterrupt);
     const int jobs = dryRun ? 1 : options.jobs;
-    TerminalProgress terminal(!dryRun && !options.quiet && ::isatty(STDERR_FILENO), g_cancel,
-                              jobs);
+    TerminalProgress terminal(!dryRun && !options.quiet && ::isatty(STDERR_FILENO), g_cancel, jobs);
     switch (driver.CheckRun(entries)) {
         case CConversionDriver::RunStop::kNone:
             break;

@@ -124,7 +124,6 @@ bool CanReplace(const std::string& target) {
     return S_ISREG(st.st_mode) && ::access(target.c_str(), W_OK) == 0;
 }
 
-
 namespace {
 
 std::string FolderOf(const std::string& path) {
@@ -157,7 +156,6 @@ void SweepOnce(const std::string& folder, const FileIdentities& keep) {
 bool UnnamedTemporaries() {
     return std::getenv(kNamedTemporariesVariable) == nullptr;
 }
-
 
 // When the process `pid` started, in seconds since the epoch; empty when it cannot be told.
 std::optional<double> ProcessStart(pid_t pid) {
@@ -193,7 +191,6 @@ bool WriterGone(pid_t pid, const struct stat& file) {
     // Two seconds cover the boot time's whole-second reading.
     return start && *start > static_cast<double>(file.st_mtime) + 2.0;
 }
-
 
 }  // namespace
 

@@ -18,7 +18,10 @@ class CBatch {
 public:
     CBatch(CConversionDriver& driver, const std::vector<FileEntry*>& entries, int jobs,
            IBatchView& view)
-        : m_driver(driver), m_entries(entries), m_jobs(jobs < 1 ? 1 : jobs), m_view(view),
+        : m_driver(driver),
+          m_entries(entries),
+          m_jobs(jobs < 1 ? 1 : jobs),
+          m_view(view),
           m_results(entries.size()) {}
 
     bool Run() {

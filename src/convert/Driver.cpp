@@ -225,8 +225,8 @@ namespace {
 // batch line and an empty file bar before its target is prepared, and its outcome when done.
 class CShownRun : public IBatchView {
 public:
-    CShownRun(const std::vector<int>& rows, const std::string& formatName,
-              IProgressSink& progress, IStatusView& view)
+    CShownRun(const std::vector<int>& rows, const std::string& formatName, IProgressSink& progress,
+              IStatusView& view)
         : m_rows(rows), m_formatName(formatName), m_progress(progress), m_view(view) {}
 
     IProgressSink& WorkerSink(int) override { return m_progress; }
@@ -234,8 +234,8 @@ public:
         const int row = m_rows[index];
         m_view.EnsureVisible(row);
         m_view.SetStatus(row, kStatusConverting);
-        m_progress.SetBatchLine(BatchLine(static_cast<int>(index) + 1,
-                                          static_cast<int>(m_rows.size()), m_formatName));
+        m_progress.SetBatchLine(
+            BatchLine(static_cast<int>(index) + 1, static_cast<int>(m_rows.size()), m_formatName));
         m_progress.StepBatchBar();
         m_progress.SetFileBarPos(0);
     }

@@ -136,8 +136,8 @@ TEST_F(ParallelRunTest, OneJobRunsEveryFileOnTheCallingThread) {
     EXPECT_FALSE(RunBatch(driver, entries, 1, view));
     EXPECT_EQ(threads, std::vector<std::thread::id>(5, std::this_thread::get_id()));
     EXPECT_EQ(view.order, (std::vector<size_t>{0, 1, 2, 3, 4}));
-    EXPECT_EQ(view.statuses, (std::vector<std::string>{"s.wav", "x1.wav", kStatusFailure,
-                                                       "x3.wav", "s_1.wav"}));
+    EXPECT_EQ(view.statuses,
+              (std::vector<std::string>{"s.wav", "x1.wav", kStatusFailure, "x3.wav", "s_1.wav"}));
 }
 
 // A dry run gives each file the target a real run would (a name given earlier in the run counts
@@ -158,9 +158,9 @@ TEST_F(ParallelRunTest, DryRunNamesTheRealRunsTargetsAndWritesNothing) {
         SCOPED_TRACE(jobs);
         test::RecordingParallelView view(jobs);
         EXPECT_TRUE(RunBatch(driver, entries, jobs, view));
-        EXPECT_EQ(view.statuses, (std::vector<std::string>{out + "s.wav", out + "x1.wav",
-                                                           out + "s_1.wav", out + "x3.wav",
-                                                           out + "s_2.wav"}));
+        EXPECT_EQ(view.statuses,
+                  (std::vector<std::string>{out + "s.wav", out + "x1.wav", out + "s_1.wav",
+                                            out + "x3.wav", out + "s_2.wav"}));
         EXPECT_EQ(entries[4]->outputPath, out + "s_2.wav");
     }
     EXPECT_EQ(calls, 0);
