@@ -39,22 +39,23 @@ PcmBlock WrapPlanes(const PcmFormat& format, int frames, const void* left, const
 
 void CPcmBuffer::Allocate(const PcmFormat& format, int capacityFrames) {
     const int channels = std::clamp(format.channels, 0, PcmBlock::kMaxChannels);
-    const size_t planeBytes =
-        static_cast<size_t>(std::max(capacityFrames, 0)) *
-        static_cast<size_t>(BytesPerSample(format.sampleFormat));
+    const size_t planeBytes = static_cast<size_t>(std::max(capacityFrames, 0)) *
+                              static_cast<size_t>(BytesPerSample(format.sampleFormat));
     m_storage.assign(planeBytes * static_cast<size_t>(channels), 0);
     m_block = PcmBlock{};
     m_block.format = format;
     m_capacity = std::max(capacityFrames, 0);
     for (int c = 0; c < channels; ++c)
-        m_block.planes[static_cast<size_t>(c)] = m_storage.data() + planeBytes * static_cast<size_t>(c);
+        m_block.planes[static_cast<size_t>(c)] =
+            m_storage.data() + planeBytes * static_cast<size_t>(c);
     Silence(0);
 }
 
 void CPcmBuffer::Silence(int frames) {
     const int n = std::clamp(frames, 0, m_capacity);
     const bool unsignedSamples = m_block.Samples() == SampleFormat::kU8;
-    const size_t bytes = static_cast<size_t>(n) * static_cast<size_t>(BytesPerSample(m_block.Samples()));
+    const size_t bytes =
+        static_cast<size_t>(n) * static_cast<size_t>(BytesPerSample(m_block.Samples()));
     for (int c = 0; c < m_block.Channels(); ++c)
         std::memset(m_block.planes[static_cast<size_t>(c)], unsignedSamples ? 0x80 : 0, bytes);
     m_block.frames = n;

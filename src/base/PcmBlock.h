@@ -27,7 +27,10 @@ constexpr int BytesPerSample(SampleFormat f) {
 
 // Significant bits of one sample.
 constexpr int BitsPerSample(SampleFormat f) {
-    return f == SampleFormat::kU8 ? 8 : f == SampleFormat::kS16 ? 16 : f == SampleFormat::kS24 ? 24 : 32;
+    return f == SampleFormat::kU8    ? 8
+           : f == SampleFormat::kS16 ? 16
+           : f == SampleFormat::kS24 ? 24
+                                     : 32;
 }
 
 // The integer format of a width in bits (8 unsigned, 16/24/32 signed); none for other widths.
@@ -83,7 +86,8 @@ bool WithSamples(const PcmBlock& block, F&& f) {
         using T = std::remove_pointer_t<decltype(tag)>;
         if (done || FormatOfType<T>() != block.Samples()) return;
         std::array<T*, PcmBlock::kMaxChannels> typed{};
-        for (int c = 0; c < block.Channels(); ++c) typed[static_cast<size_t>(c)] = block.Plane<T>(c);
+        for (int c = 0; c < block.Channels(); ++c)
+            typed[static_cast<size_t>(c)] = block.Plane<T>(c);
         result = f(typed, block.Channels(), block.frames);
         done = true;
     };

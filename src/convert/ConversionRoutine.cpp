@@ -80,8 +80,7 @@ public:
             m_writeFormat.channels = m_target.channels;
             m_writeFormat.sampleFormat =
                 IntegerFormatOfBits(m_target.bitsPerSample).value_or(SampleFormat::kS16);
-            m_out.Allocate(m_writeFormat,
-                           m_converter->OutputCapacity(CAudioSource::kChunkFrames));
+            m_out.Allocate(m_writeFormat, m_converter->OutputCapacity(CAudioSource::kChunkFrames));
         } else if (m_selected >= 0) {
             m_writeFormat.channels = 1;
         }

@@ -258,9 +258,9 @@ int CPcmConverter::Process(const PcmBlock& in, PcmBlock& out) {
     d.Grow(static_cast<size_t>(d.filled) + static_cast<size_t>(capacity) + 1);
     if (!d.Run(channels, frames)) return 0;
     out.frames = outWidth == 16 ? d.Deliver(static_cast<int16_t*>(outLeft),
-                                           static_cast<int16_t*>(outRight), outChannels, capacity)
-                               : d.Deliver(static_cast<uint8_t*>(outLeft),
-                                           static_cast<uint8_t*>(outRight), outChannels, capacity);
+                                            static_cast<int16_t*>(outRight), outChannels, capacity)
+                                : d.Deliver(static_cast<uint8_t*>(outLeft),
+                                            static_cast<uint8_t*>(outRight), outChannels, capacity);
     return 1;
 }
 
@@ -278,12 +278,11 @@ int CPcmConverter::Flush(PcmBlock& out, int capacityFrames) {
         d.flushed = true;
         if (!d.Run(nullptr, 0)) return 0;
     }
-    out.frames =
-        outWidth == 16
-            ? d.Deliver(static_cast<int16_t*>(outLeft), static_cast<int16_t*>(outRight),
-                        outChannels, capacityFrames)
-            : d.Deliver(static_cast<uint8_t*>(outLeft), static_cast<uint8_t*>(outRight),
-                        outChannels, capacityFrames);
+    out.frames = outWidth == 16
+                     ? d.Deliver(static_cast<int16_t*>(outLeft), static_cast<int16_t*>(outRight),
+                                 outChannels, capacityFrames)
+                     : d.Deliver(static_cast<uint8_t*>(outLeft), static_cast<uint8_t*>(outRight),
+                                 outChannels, capacityFrames);
     return out.frames;
 }
 

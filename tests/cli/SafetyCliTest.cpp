@@ -121,7 +121,8 @@ TEST_F(SafetyCliTest, UnfixedDataSizeIsReadToTheEnd) {
         std::string bytes = ReadFile(in);
         const size_t data = bytes.find("data");
         ASSERT_NE(data, std::string::npos);
-        for (int i = 0; i < 4; ++i) bytes[data + 4 + static_cast<size_t>(i)] = static_cast<char>(declared >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            bytes[data + 4 + static_cast<size_t>(i)] = static_cast<char>(declared >> (8 * i));
         WriteFile(in, bytes);
 
         const std::string out = dir / "out";
@@ -155,6 +156,33 @@ TEST_F(SafetyCliTest, NoFrameFromAFileWithDataIsAFailure) {
         EXPECT_EQ(r.code, 1) << format;
         EXPECT_EQ(r.out, in + "\tConversion Failure\n") << format;
         EXPECT_TRUE(Names(out).empty()) << format;
+    }
+}
+
+// The header is what the reader of the container parsed: an AU file that ends where its header
+// does holds no sample and converts like a WAV with an empty data chunk; one byte past it is data
+// the source did not understand.
+TEST_F(SafetyCliTest, AnAuHeaderWithoutDataIsAnEmptyStream) {
+    const std::string header = std::string(".snd") + std::string("\0\0\0\x18", 4) +
+                               std::string("\0\0\0\0", 4) + std::string("\0\0\0\x03", 4) +
+                               std::string("\0\0\x1f\x40", 4) + std::string("\0\0\0\x01", 4);
+    struct Case {
+        const char* name;
+        std::string bytes;
+        int code;
+    };
+    const Case cases[] = {{"bare.au", header, 0}, {"crumb.au", header + "\x01", 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string in = dir / c.name, out = dir / ("out-" + std::string(c.name));
+        WriteFile(in, c.bytes);
+        const Result r = Run({"-q", "-o", out, "-f", "wav", in});
+        EXPECT_EQ(r.code, c.code) << r.out << r.err;
+        if (c.code == 0)
+            EXPECT_EQ(test::ReadWav(out + "/" + fs::path(in).stem().string() + ".wav").frames, 0);
+        else
+            EXPECT_TRUE(Names(out).empty());
+        EXPECT_EQ(ReadFile(in), c.bytes) << "the source is never touched";
     }
 }
 
@@ -262,9 +290,9 @@ TEST_F(SafetyCliTest, ConcurrentProcessesNeverReplaceEachOther) {
             }
             std::vector<pid_t> pids;
             for (const test::CliRunner& runner : runners)
-                pids.push_back(runner.Spawn({"--config", runner.Config(), "-q", "-j", "2", "-f",
-                                             "wav", "-o", out, "-s",
-                                             "TargetExistsOpt=" + std::to_string(rule), a, b}));
+                pids.push_back(
+                    runner.Spawn({"--config", runner.Config(), "-q", "-j", "2", "-f", "wav", "-o",
+                                  out, "-s", "TargetExistsOpt=" + std::to_string(rule), a, b}));
             int written = 0, skipped = 0;
             for (size_t p = 0; p < pids.size(); ++p) {
                 const Result r = runners[p].Wait(pids[p]);
@@ -522,7 +550,8 @@ TEST_F(SafetyCliTest, UnusableSettingsFilesNeverStopARun) {
         const char* note = nullptr;  // on stderr
     };
     const Case cases[] = {
-        {"garbage", [](const std::string& c) {
+        {"garbage",
+         [](const std::string& c) {
              std::string junk;
              uint32_t x = 17;
              for (int i = 0; i < 4096; ++i) {
@@ -532,7 +561,8 @@ TEST_F(SafetyCliTest, UnusableSettingsFilesNeverStopARun) {
              WriteFile(c, "[Options]\nOutputFormat=\x01\x02\n" + junk);
          }},
         {"a folder in its place", [](const std::string& c) { fs::create_directories(c + "/x"); }},
-        {"unreadable", [](const std::string& c) {
+        {"unreadable",
+         [](const std::string& c) {
              WriteFile(c, "[Options]\nOutputFormat=2000\n");
              fs::permissions(c, fs::perms::none);
          }},

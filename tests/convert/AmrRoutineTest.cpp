@@ -119,15 +119,14 @@ TEST(AmrRoutine, BandModeAndDtxFollowTheChosenFormatsSettings) {
 
         // FFmpeg, a decoder of its own, unless DTX frames need the comfort noise only the
         // opencore decoders make.
-        const test::AmrAudio a = c.dtx ? test::DecodeAmrFrames(run.target)
-                                       : test::DecodeAmrWithFFmpeg(run.target);
+        const test::AmrAudio a =
+            c.dtx ? test::DecodeAmrFrames(run.target) : test::DecodeAmrWithFFmpeg(run.target);
         ASSERT_TRUE(a.ok);
         EXPECT_EQ(a.badFrames, 0);
         EXPECT_EQ(a.rate, rate);
         EXPECT_EQ(a.channels, 1);
         EXPECT_EQ(a.samples.size(), f.types.size() * size_t(length));
-        EXPECT_GT(test::BestCorrelation(SpeechSource::Samples(), a.samples),
-                  c.wide ? 0.75 : 0.65);
+        EXPECT_GT(test::BestCorrelation(SpeechSource::Samples(), a.samples), c.wide ? 0.75 : 0.65);
     }
 }
 

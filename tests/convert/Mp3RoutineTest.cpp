@@ -253,7 +253,8 @@ TEST(Mp3Routine, Amplification) {
         run.settings.AmplifyMp3Coeff = coeff;
         ASSERT_EQ(run.Convert(), 1);
         auto reference = ScriptedSource::Delivered(ScriptedSource::next);
-        for (auto& v : reference) v = static_cast<int16_t>(static_cast<float>(v) * (static_cast<float>(coeff) / 100.0f));
+        for (auto& v : reference)
+            v = static_cast<int16_t>(static_cast<float>(v) * (static_cast<float>(coeff) / 100.0f));
         EXPECT_GT(test::AlignedSnrDb(reference, DecodeMp3(run.target).samples, 2), 20.0) << coeff;
     }
 }
@@ -308,8 +309,8 @@ TEST(Mp3Routine, CustomTagsByVersion) {
 
 // ID3v2 holds the whole track number; the one-byte ID3v1 field leaves out one above 255.
 TEST(Mp3Routine, TrackNumberIsWholeInId3v2) {
-    const std::pair<int, std::string> cases[] = {
-        {300, "300"}, {256, "256"}, {65535, "65535"}, {0, "<none>"}, {7, "7"}, {255, "255"}};
+    const std::pair<int, std::string> cases[] = {{300, "300"},  {256, "256"}, {65535, "65535"},
+                                                 {0, "<none>"}, {7, "7"},     {255, "255"}};
     for (const auto& [custom, trck] : cases) {
         ScriptedSource::next = {};
         Mp3Run run;

@@ -103,7 +103,7 @@ Planar Stream(CPcmConverter& c, const Planar& in, const std::vector<int>& chunks
         std::vector<uint8_t> ol(capBytes), orr(capBytes);
         int n = -1;
         EXPECT_EQ(Process(c, l.data(), in.right.empty() ? nullptr : r.data(), frames, ol.data(),
-                            stereoOut ? orr.data() : nullptr, &n),
+                          stereoOut ? orr.data() : nullptr, &n),
                   1);
         EXPECT_GE(n, 0);
         EXPECT_LE(n, c.OutputCapacity(frames));
@@ -127,7 +127,8 @@ std::vector<int> Sine(size_t frames, double hz, int rate, double amplitude, int 
     const double lo = width == 16 ? -32768 : 0, hi = width == 16 ? 32767 : 255;
     const double centre = width == 16 ? 0 : 128;
     for (size_t i = 0; i < frames; ++i) {
-        const double x = centre + amplitude * std::sin(2 * M_PI * hz * static_cast<double>(i) / rate);
+        const double x =
+            centre + amplitude * std::sin(2 * M_PI * hz * static_cast<double>(i) / rate);
         v[i] = static_cast<int>(std::clamp(std::round(x), lo, hi));
     }
     return v;
@@ -227,7 +228,8 @@ TEST(PcmConverterTest, MonoToStereoResampleGivesTwoEqualChannelsAtTwiceTheFrames
             EXPECT_LE(given, 2 * taken) << k;
             EXPECT_GE(given, 2 * taken - 4096) << k;
         }
-        EXPECT_NEAR(static_cast<double>(out.left.size()), 2.0 * static_cast<double>(in.left.size()), 3);
+        EXPECT_NEAR(static_cast<double>(out.left.size()), 2.0 * static_cast<double>(in.left.size()),
+                    3);
     }
 }
 
@@ -256,8 +258,8 @@ TEST(PcmConverterTest, ResampledFullScaleSignalIsClippedAndFollowsTheInput) {
         Planar in{Sine(frames, hz, c.in.rate, c.amplitude, c.in.width), {}};
         if (c.in.channels == 2) in.right = in.left;
         const Planar out = Stream(conv, in, {1152});
-        ASSERT_NEAR(static_cast<double>(out.left.size()), static_cast<double>(frames) * c.out.rate / c.in.rate,
-                    3);
+        ASSERT_NEAR(static_cast<double>(out.left.size()),
+                    static_cast<double>(frames) * c.out.rate / c.in.rate, 3);
         // The ideal output: the clipped input signal at the output's sample times, in its width.
         const double inScale = c.in.width == 16 ? 32768 : 128;
         const double outScale = c.out.width == 16 ? 32767 : 127;
@@ -344,8 +346,8 @@ TEST(PcmConverterTest, ChunkSizesDoNotChangeTheResampledStream) {
         ASSERT_TRUE(Configure(b, c.in, c.out));
         const Planar whole = Stream(a, in, {1152});
         const Planar cut = Stream(b, in, irregular);
-        EXPECT_NEAR(static_cast<double>(whole.left.size()), static_cast<double>(frames) * c.out.rate / c.in.rate,
-                    3);
+        EXPECT_NEAR(static_cast<double>(whole.left.size()),
+                    static_cast<double>(frames) * c.out.rate / c.in.rate, 3);
         EXPECT_EQ(whole.left, cut.left);
         EXPECT_EQ(whole.right, cut.right);
         // Two different input channels stay two different output channels.

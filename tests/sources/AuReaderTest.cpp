@@ -15,7 +15,6 @@
 namespace brevimo {
 namespace {
 
-using test::ReadInto;
 using test::Be16;
 using test::Be32;
 using test::BeF32;
@@ -26,6 +25,7 @@ using test::Delivered;
 using test::OpenCase;
 using test::ReadAll;
 using test::ReadBe32;
+using test::ReadInto;
 using test::Reference;
 using test::Rule;
 using test::TempDir;

@@ -11,8 +11,8 @@
 
 #include "sources/FFmpegFixtures.h"
 #include "sources/FFmpegSource.h"
-#include "sources/SourceFactory.h"
 #include "sources/ReaderTestSupport.h"
+#include "sources/SourceFactory.h"
 #include "support/TestSupport.h"
 
 namespace brevimo {

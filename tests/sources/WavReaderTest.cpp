@@ -16,12 +16,12 @@
 namespace brevimo {
 namespace {
 
-using test::ReadInto;
 using test::Bytes;
 using test::DecodeCase;
 using test::Delivered;
 using test::OpenCase;
 using test::ReadAll;
+using test::ReadInto;
 using test::Reference;
 using test::Rule;
 using test::TempDir;

@@ -1,9 +1,10 @@
 // The AAC writers against independent readers: ADTS frames walked here, MP4 boxes parsed here,
 // audio decoded by the ffmpeg tool, items read by TagLib and by FFmpeg's demuxer.
 #include <gtest/gtest.h>
-#include <type_traits>
 #include <taglib/mp4file.h>
 #include <taglib/mp4tag.h>
+
+#include <type_traits>
 
 #include <filesystem>
 #include <map>
@@ -47,8 +48,8 @@ bool Feed(Writer& w, const std::vector<int16_t>& pcm, int channels, bool eightBi
             l8[i] = static_cast<uint8_t>((l[i] >> 8) + 128);
             r8[i] = static_cast<uint8_t>((r[i] >> 8) + 128);
         }
-        const bool ok =
-            eightBit ? WriteBlock(w, l8.data(), r8.data(), n) : WriteBlock(w, l.data(), r.data(), n);
+        const bool ok = eightBit ? WriteBlock(w, l8.data(), r8.data(), n)
+                                 : WriteBlock(w, l.data(), r.data(), n);
         if (!ok) return false;
     }
     return true;

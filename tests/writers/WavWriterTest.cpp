@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
-#include <type_traits>
 #include <sndfile.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <type_traits>
 #include <vector>
 
 #include "base/PcmBlock.h"
@@ -50,9 +50,9 @@ bool WriteAll(CWavWriter& w, int bits, const void* l, const void* r, size_t fram
         const int n = static_cast<int>(std::min<size_t>(1152, frames - pos));
         const bool ok = bits == 16
                             ? WriteBlock(w, static_cast<const int16_t*>(l) + pos,
-                                      r ? static_cast<const int16_t*>(r) + pos : nullptr, n)
+                                         r ? static_cast<const int16_t*>(r) + pos : nullptr, n)
                             : WriteBlock(w, static_cast<const uint8_t*>(l) + pos,
-                                       r ? static_cast<const uint8_t*>(r) + pos : nullptr, n);
+                                         r ? static_cast<const uint8_t*>(r) + pos : nullptr, n);
         if (!ok) return false;
     }
     return true;

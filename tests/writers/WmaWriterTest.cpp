@@ -1,10 +1,10 @@
 // The WMA writer on the real runtime: presentation times, rate and channel conversion at each
 // kind of format, header attributes as two other readers see them, and the failures it reports.
 #include <gtest/gtest.h>
-#include <type_traits>
 
 #include <cmath>
 #include <filesystem>
+#include <type_traits>
 
 #include "base/PcmBlock.h"
 #include "platform/wmrt/WmaRuntime.h"
@@ -56,8 +56,8 @@ bool Feed(CWmaWriter& w, int rate, int channels, int width, int frames) {
             l8[size_t(i)] = uint8_t((l[size_t(i)] >> 8) + 128);
             r8[size_t(i)] = uint8_t((r[size_t(i)] >> 8) + 128);
         }
-        const bool ok =
-            width == 8 ? WriteBlock(w, l8.data(), r8.data(), n) : WriteBlock(w, l.data(), r.data(), n);
+        const bool ok = width == 8 ? WriteBlock(w, l8.data(), r8.data(), n)
+                                   : WriteBlock(w, l.data(), r.data(), n);
         if (!ok) return false;
         done += n;
     }
