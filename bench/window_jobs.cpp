@@ -14,7 +14,7 @@
 #include "app/FileListView.h"
 #include "app/MainWindow.h"
 #include "app/WindowShell.h"
-#include "convert/DecoderStartup.h"
+#include "convert/driver/DecoderStartup.h"
 #include "widgets/Skin.h"
 
 namespace {

@@ -5,6 +5,7 @@
 #   includes only its own rank or below. The one exception is a platform adapter implementing an
 #   interface a later folder declares: platform/store includes settings/.
 # - each platform sub-folder (bass, gsm, amr, ...) stands on base/ alone: none includes another.
+# - convert/'s rooms rank convert/ (the front ends' interfaces) < pcm < routines < driver.
 # - the Qt-side platform layers (store, shell) serve the front ends: only cli/ and app/ include
 #   them, and only they may include Qt in the engine's tree.
 # - the front ends include the engine; app/ also uses widgets/. cli/ and app/ never include each
@@ -17,6 +18,8 @@ set(engine base platform settings sources tags writers convert)
 set(front cli app widgets tools)
 set(qt_side platform/store platform/shell)
 set(upward_allowed_platform/store settings)
+set(rooms convert convert/pcm convert/routines convert/driver)
+list(JOIN rooms " < " rooms_order)
 list(JOIN qt_side " and " qt_side_text)
 list(JOIN engine " < " engine_order)
 set(i 0)
@@ -51,9 +54,13 @@ set(angle "^[ \t]*#[ \t]*include(_next)?[ \t]*<")
 set(look "${angle}([^>]*\\.\\.?(/|>)|[^>]*//|/|(${places}|${places_front})/|([^>]*/)?(${names})>)")
 set(look_qt "${angle}[Qq]|${look}")
 
-# The unit a path of src/ belongs to: its top folder, or platform/<sub> inside platform/.
+# The unit a path of src/ belongs to: its top folder, or platform/<sub> inside platform/, or
+# convert/<room> inside convert/.
 macro(unit_of path out_unit out_top)
-  if("${path}" MATCHES "^(platform/[^/]+)/")
+  if("${path}" MATCHES "^((platform|convert)/[^/]+)/")
+    set(${out_unit} ${CMAKE_MATCH_1})
+    set(${out_top} ${CMAKE_MATCH_2})
+  elseif("${path}" MATCHES "^(platform/[^/]+)/")
     set(${out_unit} ${CMAKE_MATCH_1})
     set(${out_top} platform)
   elseif("${path}" MATCHES "^([^/]+)/")
@@ -79,6 +86,14 @@ nothing of src/")
       set(why "the engine does not include ${t}/")
     elseif(ut STREQUAL "platform" AND tt STREQUAL "platform")
       set(why "the platform sub-folders are independent: ${u}/ does not include ${t}/")
+    elseif(ut STREQUAL "convert" AND tt STREQUAL "convert")
+      list(FIND rooms ${u} room_u)
+      list(FIND rooms ${t} room_t)
+      if(room_u LESS 0 OR room_t LESS 0)
+        set(why "convert/ has the rooms ${rooms_order}; ${u}/ and ${t}/ must be among them")
+      elseif(room_t GREATER room_u)
+        set(why "${u}/ does not include ${t}/, which ranks above it (${rooms_order})")
+      endif()
     elseif(rank_${tt} GREATER rank_${ut} AND NOT tt IN_LIST upward_allowed_${u})
       set(why "${u}/ does not include ${t}/, which ranks above it (${engine_order})")
     endif()

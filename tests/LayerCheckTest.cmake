@@ -10,35 +10,40 @@ endif()
 file(COPY ${SRC}/ DESTINATION ${WORK}/src)
 set(plants
   # upward in the engine's order, and the exception kept to platform/store -> settings
-  "sources/AudioSource.h|#include \"convert/Driver.h\""
+  "sources/AudioSource.h|#include \"convert/driver/Driver.h\""
   "base/PathUtils.h|#include \"settings/Settings.h\""
   "platform/bass/Bass.h|#include \"sources/AudioSource.h\""
   "platform/bass/Bass.h|#include \"settings/Settings.h\""
   # the Qt-side layers serve the front ends only; the platform sub-folders are independent
   "sources/AudioSource.h|#include \"platform/store/QtSettingsStore.h\""
-  "convert/Driver.h|#include \"platform/shell/DesktopPaths.h\""
+  "convert/driver/Driver.h|#include \"platform/shell/DesktopPaths.h\""
   "platform/bass/Bass.h|#include \"platform/store/QtSettingsStore.h\""
   "platform/gsm/GsmDecoder.h|#include \"platform/wmrt/WmaRuntime.h\""
   # the front ends
-  "convert/Driver.h|#include \"cli/Cli.h\""
+  "convert/driver/Driver.h|#include \"cli/Cli.h\""
   "cli/Cli.h|#include \"app/MainWindow.h\""
   "app/AboutDlg.h|#include \"cli/Cli.h\""
-  "widgets/Skin.h|#include \"convert/Driver.h\""
+  "widgets/Skin.h|#include \"convert/driver/Driver.h\""
   "widgets/Skin.h|#include \"base/PathUtils.h\""
   "tools/MakeSamples.cpp|#include \"app/MainWindow.h\""
   "app/AboutDlg.h|#include \"tools/MakeSamples.cpp\""
   "extra/Thing.h|#include \"base/PathUtils.h\""
   # the same file reached by another spelling
-  "sources/AudioSource.h|#include \"../convert/Driver.h\""
-  "sources/AudioSource.h|#include \"sources/../convert/Driver.h\""
-  "sources/AudioSource.h|#  include <convert/Driver.h>"
-  "sources/AudioSource.h|#include \"./../convert//Driver.h\""
-  "sources/AudioSource.h|#include \"${WORK}/src/convert/Driver.h\""
-  "sources/AudioSource.h|#include \"${SRC}/convert/Driver.h\""
+  "sources/AudioSource.h|#include \"../convert/driver/Driver.h\""
+  "sources/AudioSource.h|#include \"sources/../convert/driver/Driver.h\""
+  "sources/AudioSource.h|#  include <convert/driver/Driver.h>"
+  "sources/AudioSource.h|#include \"./../convert//driver/Driver.h\""
+  "sources/AudioSource.h|#include \"${WORK}/src/convert/driver/Driver.h\""
+  "sources/AudioSource.h|#include \"${SRC}/convert/driver/Driver.h\""
   "base/PathUtils.h|#include \"Imports.h\""
+  # convert/'s rooms: upward, and a room the order does not know
+  "convert/pcm/PcmConverter.h|#include \"convert/routines/Routine.h\""
+  "convert/routines/Routine.h|#include \"convert/driver/FileEntry.h\""
+  "convert/Shell.h|#include \"convert/pcm/PcmConverter.h\""
+  "convert/extra/New.h|#include \"convert/Shell.h\""
   # C and assembly sources
   "platform/imports/Imports.c|#include \"sources/AudioSource.h\""
-  "platform/imports/ImportEnter.S|#include \"convert/Driver.h\""
+  "platform/imports/ImportEnter.S|#include \"convert/driver/Driver.h\""
   # Qt in the engine, however spelt
   "tags/TagFill.h|#include <QString>"
   "tags/TagFill.h|#include <qstring.h>"

@@ -7,7 +7,7 @@
 #include <QPainter>
 #include <QStyle>
 
-#include "convert/FileList.h"
+#include "convert/driver/FileList.h"
 #include "base/PathUtils.h"
 #include "widgets/Skin.h"
 

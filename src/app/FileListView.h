@@ -5,7 +5,7 @@
 #include <QTreeWidget>
 #include <vector>
 
-#include "convert/FileEntry.h"
+#include "convert/driver/FileEntry.h"
 
 namespace brevimo {
 

@@ -33,7 +33,7 @@
 #include "app/WindowParallelRun.h"
 #include "app/WindowShell.h"
 #include "base/PathUtils.h"
-#include "convert/OutputFormats.h"
+#include "convert/routines/OutputFormats.h"
 #include "widgets/Skin.h"
 #include "widgets/SkinButtons.h"
 #include "widgets/SkinDialog.h"

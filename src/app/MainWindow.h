@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "app/OptWmaPage.h"
-#include "convert/Driver.h"
-#include "convert/FileList.h"
+#include "convert/driver/Driver.h"
+#include "convert/driver/FileList.h"
 #include "convert/ProgressSink.h"
 #include "settings/Settings.h"
 

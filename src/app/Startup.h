@@ -1,7 +1,7 @@
 // The desktop program's start-up uses the same decoder start and stop as the CLI.
 #pragma once
 
-#include "convert/DecoderStartup.h"
+#include "convert/driver/DecoderStartup.h"
 
 namespace brevimo {
 

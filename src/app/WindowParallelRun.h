@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "convert/BatchRun.h"
+#include "convert/driver/BatchRun.h"
 
 namespace brevimo {
 

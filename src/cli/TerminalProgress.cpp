@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "convert/Driver.h"
+#include "convert/driver/Driver.h"
 
 namespace brevimo {
 

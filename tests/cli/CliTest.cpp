@@ -10,7 +10,7 @@
 #include <thread>
 
 #include "base/PathUtils.h"
-#include "convert/OutputFormats.h"
+#include "convert/routines/OutputFormats.h"
 #include "support/CliRunner.h"
 #include "support/TestSupport.h"
 

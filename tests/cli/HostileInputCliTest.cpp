@@ -21,7 +21,7 @@
 #include <set>
 
 #include "base/PathUtils.h"
-#include "convert/Driver.h"
+#include "convert/driver/Driver.h"
 #include "platform/DecodeFixtures.h"
 #include "support/CliRunner.h"
 #include "support/TestSupport.h"

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <map>
 
-#include "convert/DecoderStartup.h"
+#include "convert/driver/DecoderStartup.h"
 #include "platform/DecodeFixtures.h"
 #include "sources/InputTypes.h"
 #include "sources/SourceFactory.h"

@@ -18,8 +18,8 @@
 #include <set>
 #include <thread>
 
-#include "convert/Driver.h"
-#include "convert/OutputFormats.h"
+#include "convert/driver/Driver.h"
+#include "convert/routines/OutputFormats.h"
 #include "support/CliRunner.h"
 #include "support/TestSupport.h"
 #include "writers/AmrDecode.h"

@@ -11,7 +11,7 @@
 #include <sstream>
 
 #include "base/PathUtils.h"
-#include "convert/OutputFormats.h"
+#include "convert/routines/OutputFormats.h"
 #include "support/CliRunner.h"
 #include "support/TestSupport.h"
 

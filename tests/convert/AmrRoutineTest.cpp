@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "base/PathUtils.h"
-#include "convert/ConversionRoutine.h"
+#include "convert/routines/ConversionRoutine.h"
 #include "support/TestSupport.h"
 #include "writers/AmrDecode.h"
 

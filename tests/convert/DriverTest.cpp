@@ -9,9 +9,9 @@
 #include <set>
 
 #include "base/PathUtils.h"
-#include "convert/Driver.h"
-#include "convert/BatchRun.h"
-#include "convert/TargetNaming.h"
+#include "convert/driver/Driver.h"
+#include "convert/driver/BatchRun.h"
+#include "convert/driver/TargetNaming.h"
 #include "support/TestSupport.h"
 
 namespace brevimo {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "convert/FileList.h"
+#include "convert/driver/FileList.h"
 #include "support/TestSupport.h"
 
 namespace brevimo {

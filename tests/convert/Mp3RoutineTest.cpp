@@ -9,7 +9,7 @@
 #include <cstring>
 
 #include "base/PathUtils.h"
-#include "convert/ConversionRoutine.h"
+#include "convert/routines/ConversionRoutine.h"
 #include "support/TestSupport.h"
 #include "writers/Mp3Decode.h"
 

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "base/PathUtils.h"
-#include "convert/BatchRun.h"
+#include "convert/driver/BatchRun.h"
 #include "support/TestSupport.h"
 
 namespace brevimo {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "convert/PcmConverter.h"
+#include "convert/pcm/PcmConverter.h"
 
 namespace brevimo {
 namespace {

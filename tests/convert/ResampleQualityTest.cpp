@@ -12,7 +12,7 @@
 #include <functional>
 #include <vector>
 
-#include "convert/PcmConverter.h"
+#include "convert/pcm/PcmConverter.h"
 
 namespace brevimo {
 namespace {

@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "base/PathUtils.h"
-#include "convert/ConversionRoutine.h"
+#include "convert/routines/ConversionRoutine.h"
 #include "support/TestSupport.h"
 
 namespace brevimo {

@@ -7,10 +7,10 @@
 #include <memory>
 
 #include "base/PathUtils.h"
-#include "convert/ConversionRoutine.h"
-#include "convert/DecoderStartup.h"
-#include "convert/Driver.h"
-#include "convert/Verify.h"
+#include "convert/routines/ConversionRoutine.h"
+#include "convert/driver/DecoderStartup.h"
+#include "convert/driver/Driver.h"
+#include "convert/routines/Verify.h"
 #include "sources/AudioSource.h"
 #include "support/TestSupport.h"
 #include "writers/Mp3Writer.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <map>
 
-#include "convert/Driver.h"
+#include "convert/driver/Driver.h"
 #include "platform/wmrt/WmaRuntime.h"
 #include "support/TestSupport.h"
 #include "writers/Mp3Decode.h"

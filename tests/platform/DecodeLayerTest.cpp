@@ -11,7 +11,7 @@
 #include <random>
 #include <set>
 
-#include "convert/DecoderStartup.h"
+#include "convert/driver/DecoderStartup.h"
 #include "platform/DecodeFixtures.h"
 #include "platform/bass/Bass.h"
 #include "platform/bass/MidiFile.h"

@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <map>
 
-#include "convert/DecoderStartup.h"
-#include "convert/Driver.h"
+#include "convert/driver/DecoderStartup.h"
+#include "convert/driver/Driver.h"
 #include "platform/DecodeFixtures.h"
 #include "support/TestSupport.h"
 

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <functional>
 
-#include "convert/DecoderStartup.h"
+#include "convert/driver/DecoderStartup.h"
 #include "platform/DecodeFixtures.h"
 #include "sources/BassSource.h"
 #include "sources/SourceFactory.h"

@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <random>
 
-#include "convert/DecoderStartup.h"
+#include "convert/driver/DecoderStartup.h"
 #include "platform/DecodeFixtures.h"
 #include "sources/BassSource.h"
 #include "sources/SourceFactory.h"

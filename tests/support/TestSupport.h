@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "convert/BatchRun.h"
+#include "convert/driver/BatchRun.h"
 #include "convert/ProgressSink.h"
 #include "convert/Shell.h"
 #include "settings/Settings.h"

@@ -13,7 +13,7 @@
 #include "app/FileListView.h"
 #include "app/HelpWindow.h"
 #include "app/ShellUtils.h"
-#include "convert/OutputFormats.h"
+#include "convert/routines/OutputFormats.h"
 #include "widgets/LinkLabel.h"
 #include "widgets/Skin.h"
 

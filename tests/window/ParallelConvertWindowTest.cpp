@@ -17,7 +17,7 @@
 #include "app/FileListView.h"
 #include "app/ProgressWindows.h"
 #include "base/PathUtils.h"
-#include "convert/OutputFormats.h"
+#include "convert/routines/OutputFormats.h"
 
 namespace brevimo::test {
 namespace {

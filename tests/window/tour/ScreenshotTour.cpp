@@ -24,7 +24,7 @@
 #include "app/DesktopShell.h"
 #include "app/FileListView.h"
 #include "app/MainWindow.h"
-#include "convert/OutputFormats.h"
+#include "convert/routines/OutputFormats.h"
 #include "platform/store/QtSettingsStore.h"
 #include "widgets/Skin.h"
 

@@ -1,4 +1,4 @@
-#include "convert/TargetNaming.h"
+#include "convert/driver/TargetNaming.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,4 +1,4 @@
-#include "convert/AtomicOutput.h"
+#include "convert/driver/AtomicOutput.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "base/PathUtils.h"
-#include "convert/OutputFormats.h"
+#include "convert/routines/OutputFormats.h"
 
 namespace brevimo {
 

@@ -1,15 +1,15 @@
-#include "convert/Driver.h"
+#include "convert/driver/Driver.h"
 
 #include <sys/stat.h>
 
 #include <cerrno>
 
 #include "base/PathUtils.h"
-#include "convert/BatchRun.h"
-#include "convert/DecoderStartup.h"
-#include "convert/OutputFormats.h"
-#include "convert/TargetNaming.h"
-#include "convert/Verify.h"
+#include "convert/driver/BatchRun.h"
+#include "convert/driver/DecoderStartup.h"
+#include "convert/routines/OutputFormats.h"
+#include "convert/driver/TargetNaming.h"
+#include "convert/routines/Verify.h"
 #include "platform/wmrt/WmaRuntime.h"
 
 namespace brevimo {

@@ -9,8 +9,8 @@
 #include <cstddef>
 #include <vector>
 
-#include "convert/Driver.h"
-#include "convert/FileEntry.h"
+#include "convert/driver/Driver.h"
+#include "convert/driver/FileEntry.h"
 #include "convert/ProgressSink.h"
 
 namespace brevimo {

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "base/Outcome.h"
-#include "convert/AtomicOutput.h"
-#include "convert/FileEntry.h"
+#include "convert/driver/AtomicOutput.h"
+#include "convert/driver/FileEntry.h"
 #include "convert/ProgressSink.h"
-#include "convert/Routine.h"
+#include "convert/routines/Routine.h"
 #include "convert/Shell.h"
 #include "settings/Settings.h"
 #include "writers/WmaFormats.h"

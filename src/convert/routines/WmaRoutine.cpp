@@ -2,7 +2,7 @@
 // channel plan (mixed, one channel selected, or the mono channel in both) so that the levels are
 // WAV output's; the WMA runtime converts only the rate. The format comes from the run's WMA
 // format list; tags from the WMA tag options, from the input, or not at all.
-#include "convert/ConversionRoutine.h"
+#include "convert/routines/ConversionRoutine.h"
 #include "platform/wmrt/WmaRuntime.h"
 #include "tags/TagFill.h"
 #include "writers/WmaWriter.h"

@@ -8,7 +8,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "convert/FileEntry.h"
+#include "convert/driver/FileEntry.h"
 #include "settings/Settings.h"
 #include "sources/SourceFactory.h"
 

@@ -1,6 +1,6 @@
 // WAV output: the source's own format in "Auto" mode, else the stored rate, channels and width
 // (each 0 meaning the source's), conditioned through the whole channel plan.
-#include "convert/ConversionRoutine.h"
+#include "convert/routines/ConversionRoutine.h"
 #include "writers/WavWriter.h"
 
 namespace brevimo {

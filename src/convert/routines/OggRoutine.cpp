@@ -1,7 +1,7 @@
 // Ogg Vorbis output: the source goes through the whole channel plan into 16-bit PCM at the
 // chosen rate and channel count; tags come from the OGG tag options, from the input, or not at
 // all. The stream is ended on every path, also after a failure or a cancel.
-#include "convert/ConversionRoutine.h"
+#include "convert/routines/ConversionRoutine.h"
 #include "tags/TagFill.h"
 #include "writers/OggWriter.h"
 

@@ -1,4 +1,4 @@
-#include "convert/FileList.h"
+#include "convert/driver/FileList.h"
 
 #include <sys/stat.h>
 

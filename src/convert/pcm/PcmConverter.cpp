@@ -1,4 +1,4 @@
-#include "convert/PcmConverter.h"
+#include "convert/pcm/PcmConverter.h"
 
 #include <soxr.h>
 

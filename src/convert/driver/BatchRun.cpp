@@ -1,4 +1,4 @@
-#include "convert/BatchRun.h"
+#include "convert/driver/BatchRun.h"
 
 #include <condition_variable>
 #include <deque>

@@ -1,9 +1,9 @@
-#include "convert/OutputFormats.h"
+#include "convert/routines/OutputFormats.h"
 
 #include <array>
 
 #include "base/PathUtils.h"
-#include "convert/ConversionRoutine.h"
+#include "convert/routines/ConversionRoutine.h"
 #include "settings/Settings.h"
 
 namespace brevimo {

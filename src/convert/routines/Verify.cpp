@@ -1,4 +1,4 @@
-#include "convert/Verify.h"
+#include "convert/routines/Verify.h"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <memory>
 
-#include "convert/OutputFormats.h"
+#include "convert/routines/OutputFormats.h"
 #include "settings/Settings.h"
 #include "sources/AudioSource.h"
 

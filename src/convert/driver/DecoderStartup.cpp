@@ -1,4 +1,4 @@
-#include "convert/DecoderStartup.h"
+#include "convert/driver/DecoderStartup.h"
 
 #include "platform/bass/Bass.h"
 

@@ -1,7 +1,7 @@
 // AMR output (.amr and .awb): the source goes through the whole channel plan to 16-bit mono at
 // 8000 Hz (narrow-band) or 16000 Hz (wide-band) before the writer frames it. The band, mode and
 // DTX come from the settings of the chosen format; a .amr file may hold a wide-band stream.
-#include "convert/ConversionRoutine.h"
+#include "convert/routines/ConversionRoutine.h"
 #include "writers/AmrWriter.h"
 
 namespace brevimo {

@@ -6,7 +6,7 @@
 #include <span>
 #include <string>
 
-#include "convert/Routine.h"
+#include "convert/routines/Routine.h"
 
 namespace brevimo {
 

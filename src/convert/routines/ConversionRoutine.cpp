@@ -1,4 +1,4 @@
-#include "convert/ConversionRoutine.h"
+#include "convert/routines/ConversionRoutine.h"
 
 #include <unistd.h>
 
@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "base/PathUtils.h"
-#include "convert/PcmConverter.h"
-#include "convert/Verify.h"
+#include "convert/pcm/PcmConverter.h"
+#include "convert/routines/Verify.h"
 #include "sources/SourceFactory.h"
 
 namespace brevimo {

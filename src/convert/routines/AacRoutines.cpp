@@ -2,7 +2,7 @@
 // channels as they are (a stereo source stays stereo whatever MonoType says); only the gain
 // applies. A rate that AAC has no code for is resampled to the nearest one it has, in 16 bits.
 // MP4 files get their items from the M4A tag options, from the input, or none.
-#include "convert/ConversionRoutine.h"
+#include "convert/routines/ConversionRoutine.h"
 #include "tags/TagFill.h"
 #include "writers/AacWriter.h"
 #include "writers/Mp4Writer.h"

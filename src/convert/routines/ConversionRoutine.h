@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "convert/Routine.h"
+#include "convert/routines/Routine.h"
 #include "sources/AudioSource.h"
 #include "tags/TagFill.h"
 

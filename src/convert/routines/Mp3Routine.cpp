@@ -1,7 +1,7 @@
 // MP3 output: the encoder takes the source's rate and channels (or one selected channel) in
 // 16 bits and does its own resampling and down-mixing; tags come from the MP3 tag options, from
 // the input, or not at all.
-#include "convert/ConversionRoutine.h"
+#include "convert/routines/ConversionRoutine.h"
 #include "tags/TagFill.h"
 #include "writers/Id3Builder.h"
 #include "writers/Mp3Writer.h"
