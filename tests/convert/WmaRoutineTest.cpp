@@ -69,9 +69,8 @@ TEST_F(WmaRunTest, WithoutTheRuntimeTheRunNeverStarts) {
         shell.urls.clear();
         CConversionDriver driver(settings, shell);
         EXPECT_FALSE(Run(driver));
-        EXPECT_EQ(shell.questions.size(), 1u);
-        if (!shell.questions.empty())
-            EXPECT_EQ(shell.questions[0].first, Question::kFetchWmaRuntime);
+        ASSERT_EQ(shell.questions.size(), 1u);
+        EXPECT_EQ(shell.questions[0].first, Question::kFetchWmaRuntime);
         EXPECT_EQ(shell.urls, yes ? std::vector<std::string>{kWmaRuntimeDownloadUrl}
                                   : std::vector<std::string>{});
         EXPECT_TRUE(view.statuses.empty());
