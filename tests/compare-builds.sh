@@ -12,6 +12,8 @@
 # amplification, the source's own tags). Prints the count of outputs compared and every one that
 # differs; exit 0 only when none does. Runs the new build twice first, so that an output that is
 # not the same from one run to the next is reported as such and not as a difference.
+# FORMATS="mp3 wav" limits the run to those formats (two runs over halves of the list use two
+# cores).
 set -u
 if [ $# -lt 2 ]; then
   echo "usage: $0 OLD-CLI NEW-CLI [FOLDER...]" >&2
@@ -79,7 +81,7 @@ for f in "$in"/*; do
 done
 
 formats() { "$1" --help | grep -o -- '-f, --format NAME *[a-z0-9|]*' | awk '{print $4}' | tr '|' ' '; }
-old_formats=$(formats "$old") new_formats=$(formats "$new")
+old_formats=$(formats "$old") new_formats=${FORMATS:-$(formats "$new")}
 
 variants=(
   "defaults:"
