@@ -49,7 +49,8 @@ constexpr const char* kUsageRest =
     "name is a usage error\n"
     "      --config FILE     use FILE as the settings store instead of the user's\n"
     "  -l, --list            print each input's facts instead of converting\n"
-    "  -j, --jobs N          convert up to N files at once (default 1)\n"
+    "  -j, --jobs N          convert up to N files at once (default: the stored\n"
+    "                        SimultaneousConversions, else the processors this process may use)\n"
     "  -q, --quiet           no progress display\n"
     "      --files-from FILE read more input paths from FILE, one a line ('-' is standard input)\n"
     "  -0, --null            names in --files-from end with NUL, as find -print0 writes them\n"
@@ -113,7 +114,7 @@ struct Options {
     std::vector<std::string> sets;
     std::optional<std::string> config;
     bool list = false;
-    int jobs = 1;
+    int jobs = 0;  // 0: not given
     bool quiet = false;
     bool help = false;
     bool version = false;
@@ -378,12 +379,14 @@ public:
         PutLine(o);
     }
 
-    void Summary(int exitStatus, double seconds, size_t notStarted, bool dryRun) {
+    // jobs: how many files the run converted at once (0 when it never started).
+    void Summary(int exitStatus, double seconds, size_t notStarted, bool dryRun, int jobs) {
         if (!m_json) return;
         Json counts = Json::object();
         for (const auto& [kind, n] : m_counts) counts[kind] = n;
         Json o = {{"type", "summary"},         {"counts", counts},  {"seconds", seconds},
                   {"exit_status", exitStatus}, {"dry_run", dryRun}, {"not_started", notStarted}};
+        if (jobs > 0) o["jobs"] = jobs;
         PutLine(o);
     }
 
@@ -527,7 +530,11 @@ int RunFiles(CConversionDriver& driver, const Settings& settings,
     driver.dryRun = dryRun;
     // A dry run writes nothing that an interrupt would have to clean up, and shows no progress.
     if (!dryRun) std::signal(SIGINT, OnInterrupt);
-    const int jobs = dryRun ? 1 : options.jobs;
+    // Without -j, as many at once as the window would convert.
+    const int jobs = dryRun ? 1
+                     : options.jobs > 0
+                         ? options.jobs
+                         : ValidSimultaneousConversions(settings.SimultaneousConversions);
     TerminalProgress terminal(!dryRun && !options.quiet && ::isatty(STDERR_FILENO), g_cancel, jobs);
     switch (driver.CheckRun(entries)) {
         case CConversionDriver::RunStop::kNone:
@@ -535,7 +542,7 @@ int RunFiles(CConversionDriver& driver, const Settings& settings,
         case CConversionDriver::RunStop::kWmaRuntime:
             // The shell answers the download question with No, so say here what is missing.
             std::fputs(kWmaRuntimeMissing, stderr);
-            report.Summary(kExitFailed, SecondsSince(runStart), entries.size(), false);
+            report.Summary(kExitFailed, SecondsSince(runStart), entries.size(), false, 0);
             return kExitFailed;
         case CConversionDriver::RunStop::kSoundFont:
             return kExitFailed;
@@ -548,7 +555,7 @@ int RunFiles(CConversionDriver& driver, const Settings& settings,
     std::signal(SIGINT, SIG_DFL);
     const int status =
         g_cancel ? kExitCancelled : (report.failed || loadFailed ? kExitFailed : kExitOk);
-    report.Summary(status, SecondsSince(runStart), entries.size() - view.reported, dryRun);
+    report.Summary(status, SecondsSince(runStart), entries.size() - view.reported, dryRun, jobs);
     return status;
 }
 
@@ -655,7 +662,7 @@ int RunCli(int argc, char** argv) {
     }
     if (entries.empty()) {
         std::fputs("There aren't files in list.\n", stderr);
-        report.Summary(kExitFailed, SecondsSince(runStart), 0, options.dryRun);
+        report.Summary(kExitFailed, SecondsSince(runStart), 0, options.dryRun, 0);
         return kExitFailed;
     }
 

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "base/PathUtils.h"
+#include "base/Processors.h"
 
 namespace brevimo {
 
@@ -317,9 +318,7 @@ bool ParseInt(std::string_view text, int& value) {
 }  // namespace
 
 int DefaultSimultaneousConversions() {
-    const unsigned cores = std::thread::hardware_concurrency();  // 0 when unknown
-    return static_cast<int>(
-        std::clamp(cores, 1u, static_cast<unsigned>(kMaxSimultaneousConversions)));
+    return std::clamp(UsableProcessorCount(), 1, kMaxSimultaneousConversions);
 }
 
 int ValidSimultaneousConversions(int value) {

@@ -50,7 +50,8 @@ inline constexpr int kExistsSkip = 33;
 
 // SimultaneousConversions: how many files the window converts at once.
 inline constexpr int kMaxSimultaneousConversions = 16;
-// The processor count, within 1..kMaxSimultaneousConversions.
+// The processors this process may use (UsableProcessorCount), within
+// 1..kMaxSimultaneousConversions.
 int DefaultSimultaneousConversions();
 // `value` when it is within 1..kMaxSimultaneousConversions, else the default.
 int ValidSimultaneousConversions(int value);

@@ -527,7 +527,8 @@ TEST_F(SafetyCliTest, OutputFolderRemovedDuringTheRun) {
     WriteTones(small, 8000, 1, 800);
     const std::string out = dir / "out";
     fs::create_directories(out);
-    const pid_t pid = cli.Spawn({"--config", cli.Config(), "-q", "-o", out, big, small});
+    // One at a time: the small file starts only after the folder is gone.
+    const pid_t pid = cli.Spawn({"--config", cli.Config(), "-q", "-j", "1", "-o", out, big, small});
     bool writing = false;
     for (int i = 0; i < 2000 && !(writing = test::OpenFilesIn(pid, out) > 0); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

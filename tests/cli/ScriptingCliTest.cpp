@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -11,7 +12,9 @@
 #include <sstream>
 
 #include "base/PathUtils.h"
+#include "base/Processors.h"
 #include "convert/routines/OutputFormats.h"
+#include "settings/Settings.h"
 #include "support/CliRunner.h"
 #include "support/TestSupport.h"
 
@@ -283,6 +286,42 @@ TEST_F(ScriptingCliTest, JsonKindsOfEveryOutcome) {
         EXPECT_EQ(objects[1]["counts"][c.kind], 1) << objects[1].dump();
         EXPECT_EQ(r.code, c.kind == "converted" ? 0 : 1);
     }
+}
+
+// Without -j the run converts as many files at once as the stored SimultaneousConversions says
+// (by default the processors this process may use); -j overrides it. The summary says which.
+TEST_F(ScriptingCliTest, JobsDefaultToTheStoredSimultaneousConversions) {
+    WriteSound(in + "/a.wav", 8000, 1, 800);
+    WriteSound(in + "/b.wav", 8000, 1, 800);
+    const struct {
+        const char* stored;  // the settings file's value, or none
+        std::vector<std::string> args;
+        int jobs;
+    } cases[] = {
+        {nullptr, {}, std::clamp(UsableProcessorCount(), 1, kMaxSimultaneousConversions)},
+        {"3", {}, 3},
+        {"3", {"-j", "1"}, 1},
+        {"1", {"-j", "2"}, 2},
+        {"99", {}, std::clamp(UsableProcessorCount(), 1, kMaxSimultaneousConversions)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.stored ? c.stored : "none") + " " + std::to_string(c.jobs));
+        fs::remove(cli.Config());
+        if (c.stored)
+            WriteFile(cli.Config(),
+                      std::string("[Options]\nSimultaneousConversions=") + c.stored + "\n");
+        std::vector<std::string> args = {"-q", "--json",    "-f", "wav",
+                                         "-o", dir / "out", "-s", "TargetExistsOpt=22"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.push_back(in);
+        const test::CliResult r = Run(args);
+        ASSERT_EQ(r.code, 0) << r.err;
+        const std::vector<Json> objects = JsonLines(r.out);
+        ASSERT_EQ(objects.size(), 3u) << r.out;
+        EXPECT_EQ(objects[2]["jobs"], c.jobs) << objects[2].dump();
+        EXPECT_EQ(objects[2]["counts"]["converted"], 2);
+    }
+    EXPECT_NE(Run({"--help"}).out.find("SimultaneousConversions"), std::string::npos);
 }
 
 // A list that cannot be read, or holds a name no file can have, ends the command with status 2
