@@ -91,10 +91,14 @@ int UsableProcessorCount(int affinity, const std::string& proc, const std::strin
 }
 
 int UsableProcessorCount() {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    const int affinity = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
-    return UsableProcessorCount(affinity, "/proc", "/sys/fs/cgroup");
+    // Read once: every settings record's default asks, and the answer does not change in a run.
+    static const int count = [] {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        const int affinity = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
+        return UsableProcessorCount(affinity, "/proc", "/sys/fs/cgroup");
+    }();
+    return count;
 }
 
 }  // namespace brevimo

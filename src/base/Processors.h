@@ -8,7 +8,7 @@
 
 namespace brevimo {
 
-// At least 1.
+// At least 1. Read once per process.
 int UsableProcessorCount();
 
 // The same from another file-system root (tests): `proc` stands for /proc, `cgroupRoot` for
