@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The Brevimo developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # make run   installs what is missing, builds, converts the bundled samples into ./out
 # make test  installs what is missing, builds with sanitizers, runs every test
 # make package  builds the Debian package build/release/brevimo_<version>_amd64.deb

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* The floor for WAV to AMR: the least work any such converter does. Reads a 16-bit PCM WAV
  * (one or two channels), mixes stereo to mono as (L + R) / 2, resamples with libswresample's
  * default filter and encodes with the same speech encoders into an AMR storage file.

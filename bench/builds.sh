@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Brevimo developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Two builds of brevimo-cli side by side: the same conversions, in turns, so that a change of
 # the code (not of the machine) shows as a ratio. For every output format, one 3-minute music
 # file and a batch of 40 short files (per-file overhead); CPU-time ratio new/old at most 1.02,

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Brevimo developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The cost of --verify on a batch for MP3 output: eight 1-minute music-like WAV files to MP3 at
 # 128 kbit/s, with and without --verify, taking turns. Target: --verify adds less than 15 %
 # CPU time (ratio at most 1.15; alternating rounds, medians, noise: see common.bash).

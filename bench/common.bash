@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The Brevimo developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Shared by the benchmark scripts (sourced, not run): timing of whole processes that take turns,
 # medians, and the one machine-readable line each comparison prints for run.sh:
 #   RATIO <name> <ratio> <target> <noise> <pass|FAIL>

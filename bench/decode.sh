@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Brevimo developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Decoding to WAV through brevimo-cli against the bare decoder a user would pick for the same
 # 10-minute 44.1 kHz stereo file: MP3 against `mpg123 -w`, AAC (M4A) and Ogg Vorbis against
 # ffmpeg, FLAC against `flac -d`. Target: brevimo's CPU time at most 1.00 x the peer's. Peak

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Brevimo developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Listing 1,000 small files through the FFmpeg probe against the bare library calls alone
 # (avformat_open_input + avformat_find_stream_info), both in one process taking turns file by
 # file. Target: the probe's time at most 1.05 x the bare calls', judged on the per-round ratios

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Time per file of listing a folder of files through CFFmpegProbe, against the bare library
 // calls that any probe needs (avformat_open_input + avformat_find_stream_info + close).
 // Usage: probe-bench FOLDER [ROUNDS]. Each round times both ways on every file, one right

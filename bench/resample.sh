@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Brevimo developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Sample-rate conversion to WAV through brevimo-cli against sox's default (high-quality) rate
 # conversion of the same 10-minute 44.1 kHz stereo file: to 22.05 kHz mono, to 48 kHz stereo
 # and to 8 kHz mono. Target: brevimo's CPU time at most 1.00 x sox's. The quality side is

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Brevimo developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Runs every benchmark script of this folder against the release build, then prints one table of
 # the ratios they reported (lines "RATIO name ratio target noise verdict", see common.bash).
 # Exits non-zero when any script failed.

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Brevimo developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Soak: 2,000 short files at -j 2 through the release brevimo-cli. Peak memory must stay within
 # 10 % of a 100-file run plus 1 KiB per extra list entry, and the process's open descriptors must
 # not grow over the run (counted in /proc/<pid>/fd: the most in its last tenth at most the most in

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Brevimo developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # WAV to M4A and to AAC (ADTS) at 128 kbit/s through brevimo-cli against
 # `ffmpeg -c:a aac -b:a 128k` writing the same container, on a 10-minute 44.1 kHz stereo file.
 # Target: brevimo's CPU time at most 1.05 x ffmpeg's (alternating rounds, medians, noise: see

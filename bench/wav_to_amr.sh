@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Brevimo developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # WAV to AMR-NB 7.40 kbit/s and to AMR-WB 12.65 kbit/s through brevimo-cli against amr-floor
 # (mixing, libswresample and the same speech encoders, nothing else) on one 10-minute 44.1 kHz
 # stereo WAV. Target: brevimo's CPU time at most 1.10 x the floor's (alternating rounds,

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Brevimo developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # WAV to MP3 at 128 kbit/s constant bit rate through brevimo-cli against the lame encoder on
 # the same 10-minute file. CPU-time ratio brevimo/lame: at most 1.05; against the bare encoder
 # (no ReplayGain analysis, no info frame: the same encoder work as brevimo's) at most 1.02, each

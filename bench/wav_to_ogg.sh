@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Brevimo developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # WAV to Ogg Vorbis at a nominal 128 kbit/s through brevimo-cli against oggenc on the same
 # 10-minute 44.1 kHz stereo file. `oggenc -b 128` is the same encoder set-up: nominal bit rate,
 # no minimum or maximum, management off. Target: brevimo's CPU time at most 1.05 x oggenc's

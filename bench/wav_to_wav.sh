@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Brevimo developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # WAV to WAV through brevimo-cli against sox and ffmpeg doing the same conversion, on a
 # 10-minute file: a copy, a mix-down with a rate change and a rate and sample-size change.
 # Target: brevimo's CPU time at most 1.00 x sox's, and for the copy also x ffmpeg's

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Brevimo developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # WAV to WMA at 128 kbit/s through brevimo-cli against the ffmpeg tool's own wmav2 encoder and
 # ASF muxer on the same 10-minute 44.1 kHz stereo file. Target: brevimo's CPU time at most
 # 1.05 x ffmpeg's (alternating rounds, medians, noise: see common.bash). Peak memory on a

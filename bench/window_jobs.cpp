@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The real main window, offscreen: adds every file of a folder, converts them all with J
 // simultaneous conversions and exits. Prints the seconds the conversion took (from Convert to
 // the end of the run) on standard output; exits 1 when any row did not convert.

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Brevimo developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The window converting 200 short files (5 s of 44.1 kHz stereo WAV each, to MP3 at the
 # defaults) with one and with two simultaneous conversions: the real main window, offscreen
 # (bench/window_jobs.cpp), the two taking turns for $ROUNDS rounds (default 7). Measured is wall

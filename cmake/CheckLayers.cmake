@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The Brevimo developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # cmake -DSRC=<src folder> -DSTAMP=<file> -P CheckLayers.cmake
 # Reads every include line of src/ (C, C++ and assembly sources, headers, configured headers) and
 # fails on one that breaks the layering:

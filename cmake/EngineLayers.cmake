@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The Brevimo developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The engine's layering, checked on every build:
 # - every engine library is free of Qt on its link line (checked when the project is generated);
 # - cmake/CheckLayers.cmake reads every include line of src/ before anything compiles, and fails

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The Brevimo developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Included from the tests: every fuzz harness also builds as a plain program that replays its
 # committed corpus, so each normal build runs the inputs the fuzzers found.
 set(BREVIMO_FUZZ_DIR ${PROJECT_SOURCE_DIR}/fuzz)

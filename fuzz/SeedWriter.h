@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the seed corpus writers share: libsndfile files of a test tone, a byte ramp for
 // hand-built data, and writing both kinds of seed into a folder.
 #pragma once

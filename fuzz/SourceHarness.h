@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The body shared by the fuzz harnesses of the readers: the input is a whole file, written to
 // an in-memory file, opened by path and read to the end while the Read contract is checked.
 #pragma once

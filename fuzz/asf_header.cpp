@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz harness of the WMA writer's header rewrite: the input is an ASF header object (its size
 // field is set to the input's length, as the writer reads exactly that many bytes). A rebuilt
 // header keeps the length and is a chain of whole objects that its count field names.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz harness of the decode layer's byte parsers: the input is the head of a file, looked at
 // the way stream creation does (ID3v2 block, MPEG frame chain, foreign signatures), for the
 // format its signature names, as a MIDI file (RMID wrapper, tracks and tempo map), and by each

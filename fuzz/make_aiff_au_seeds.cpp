@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the seed corpora of the AIFF and AU readers' fuzz targets into the two folders given:
 // a small file of every encoding libsndfile writes, and layouts it does not (SSND first, odd
 // sizes, open-ended data, stereo ADPCM, the old magics, DWVW widths libsndfile leaves out).

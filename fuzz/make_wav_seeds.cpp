@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the seed corpus of the WAV reader's fuzz target into the folder given: a small file of
 // every encoding libsndfile writes, and a few layouts it does not (odd chunks, open-ended data).
 #include <sndfile.h>

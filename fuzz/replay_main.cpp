@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Replays fuzz corpora through a harness without libFuzzer: each argument is a file or a folder
 // of files. An empty corpus fails, so a moved folder cannot pass unnoticed.
 #include <algorithm>

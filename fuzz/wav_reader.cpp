@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz harness of the WAV reader: the input is a whole file; it is opened and read to the end.
 #include "SourceHarness.h"
 #include "sources/WavReader.h"

@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The Brevimo developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # The Debian package (make package): CPack's DEB generator over the install rules, with the
 # library dependencies worked out by dpkg-shlibdeps.
 set(CPACK_GENERATOR DEB)

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Brevimo developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Builds the Debian package and proves it the way a user meets it: installed with apt into a
 # clean Debian 12 root (debootstrap + chroot), both programs run from PATH, then removed.
 # Prints one line per check; exits 1 when any check fails. Needs root and the network (the

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Brevimo developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Installs, with apt, every Debian 12 package that building, testing and benchmarking need.
 # Only missing packages are installed, so running it twice is cheap and harmless.
 set -euo pipefail

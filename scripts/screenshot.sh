@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Brevimo developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Photographs the desktop program for the README: starts the main window on a virtual display
 # (Xvfb) with the sample files listed, with the Output format drop-down open, with the list's
 # context menu showing disabled items, during a conversion to WAV, with the summary after a run

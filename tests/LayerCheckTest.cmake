@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The Brevimo developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # cmake -DSRC=... -DWORK=... -DCHECK=... -P LayerCheckTest.cmake
 # The real tree passes; in a copy of it, the check reports each planted fault by file and line.
 file(REMOVE_RECURSE ${WORK}/src)

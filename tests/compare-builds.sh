@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Brevimo developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Converts one set of inputs with two builds of brevimo-cli, with the same settings, into every
 # output format both write, and compares the outputs byte for byte: the check for a change that
 # must not change what any format writes.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window shell of the desktop program: Qt's message boxes and file dialogs, the desktop's
 // URL and file openers and its file manager.
 #pragma once

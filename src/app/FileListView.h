@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's list of files: one row per file entry, six columns, whole-row selection of
 // several rows, and sorting by a header click. Rows point at entries the CFileList owns.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The help viewer: our HTML help in a window of its own, captioned "Brevimo Help".
 #pragma once
 

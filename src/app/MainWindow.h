@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window: a resizable skinned dialog (never smaller than its design size) with the
 // command buttons, the Output format choice, the file list and the Help menu. It owns the Settings, the list's entries and the
 // conversion driver, and is the status view of every run it starts.

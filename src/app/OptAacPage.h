@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The AAC page, and the encoding part it shares with the MP4/M4A/M4B page: Auto, average or
 // variable bit rate, the advanced options, Reset; then Sound.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The AMR/AWB page: the AMR band and bit rates, the AWB bit rate, DTX for each, Sound.
 #pragma once
 

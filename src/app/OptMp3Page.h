@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The MP3 page: presets and encoding values, the tag section with the ID3 versions, Sound.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The OGG page: presets and encoding values, kept to the bit rates the encoder accepts at the
 // chosen rate and channels; the tag section, Sound.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The General page: the output folder and target rules, mono output, the extension filter and
 // the number of simultaneous conversions.
 #pragma once

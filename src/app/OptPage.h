@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The base of the Options sheet's pages, one file each (OptOutputPage, OptMp3Page ...). Each
 // page starts from its plain values, edits them in its controls and hands them back from
 // Values(); none of them touches the Settings or the store. A page that was never shown hands

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the MP3, WAV and OGG pages share: a presets list, sample rate, bit rate (or bits) and
 // channel radios, a tag section where the format has tags, and the Sound section.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Options sheet: a tab per page (General, then one per output format), OK and Cancel. It
 // starts from plain values and hands them back; the caller copies them into the Settings on OK.
 // A page is checked when it is left and when OK is pressed, and keeps the sheet on it while it

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The WAV page: presets and encoding values (bits in place of a bit rate), Sound.
 #pragma once
 

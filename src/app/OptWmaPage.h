@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The WMA page: the runtime's formats (listed at the first showing), the tag section, Sound.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Pieces the option pages share: a number edit whose arrows keep to a narrower range than what
 // may be typed (so an out-of-range entry reaches the page's own check and message), drop-down
 // helpers that keep each item's value, and the Sound and ID3 tag sections.

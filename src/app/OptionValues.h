@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the Options sheet edits, as plain values: one record per page, filled from the Settings
 // before the sheet opens and written back only when it closes with OK. Radio groups are held as
 // the index of the chosen button; the conversions to and from the stored codes live here.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The two progress windows: the one shown while files are added to the list, and the conversion
 // progress window, which is the engine's progress sink for a run. Both are frameless panels
 // centred on the main window whose Cancel button raises a flag the running loop reads.

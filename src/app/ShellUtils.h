@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers the window's commands share: draining the event queue during long work, the wait
 // cursor, the program's title, and opening links with a worded failure.
 #pragma once

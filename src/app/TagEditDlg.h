@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // "Edit ID3 Tag": edits one format's tag options (the texts written into every output file, the
 // track number rule and the title-from-file-name switch). Works on its own copy; the caller takes
 // Tag() after OK.

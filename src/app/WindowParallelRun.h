@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window's run of several files at once: the engine's ordered scheduler on a background
 // thread while the window's own thread keeps serving events. Workers never touch a widget: they
 // leave their progress and the outcomes here, under a lock, and a timer on the window's thread

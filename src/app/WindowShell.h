@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the window asks of the desktop: the engine's shell, plus the dialogs and launchers its
 // commands need. CDesktopShell answers with real dialogs; tests answer from a script, so no test
 // ever waits in a dialog's own event loop.

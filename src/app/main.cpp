@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop program: starts the decode back-ends, runs the main window modally, and stops
 // the back-ends once the window is gone.
 #include <QApplication>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How one file of a run ended. The kind is decided where it happens (the driver, the file list,
 // the scheduler); the Status text is what the list shows for it. Front ends read the kind (the
 // CLI's JSON kinds, the window's failed rows and run summary), never the text.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // File-system and text helpers shared by the engine and both front ends. Paths are native,
 // UTF-8, '/'-separated; "file name" is the part after the last separator. base/ is the bottom
 // of the engine and includes nothing of ours.

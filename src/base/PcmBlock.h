@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One block of planar PCM as it passes from a source through conditioning to a writer: its
 // rate, channel count, sample format, frame count and one sample plane per channel. Every
 // channel a source has and every sample format fit; today's sources deliver 8- or 16-bit

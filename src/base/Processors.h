@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How many processors this process may really use: the CPUs its affinity mask allows, lowered
 // to its cgroup's CPU quota, so that a job given 2 CPUs of a 64-core node (a batch scheduler's
 // task, a container) starts 2 workers, not 64.

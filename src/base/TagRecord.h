@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The tags of one file as one value: what a source reads from its input, what the tag step
 // fills from the options, and what every writer stores. Each writer takes the whole record and
 // picks the fields its format holds.

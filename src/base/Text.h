@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one text helper: UTF-8 checks and the conversions at library boundaries (Latin-1 in,
 // UTF-16 out). Texts are UTF-8 throughout the program, so the conversion to UTF-8 is a check: a
 // text that is not valid UTF-8 cannot be handed on as such.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The CLI's progress display: one line on stderr, redrawn in place, only on a terminal. With
 // several workers each has a slot of its own on that line.
 #pragma once

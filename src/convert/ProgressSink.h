@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What a conversion run shows and polls: the window's progress dialog, the CLI's terminal bar,
 // or a test recorder. The engine calls it from the thread that runs the file.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The desktop around the engine: folders it is handed, the file manager, URLs and questions.
 // The window answers with dialogs, the CLI without asking, tests from a script. The engine names
 // what it asks; each front end has its own words for it.

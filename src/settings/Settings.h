@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The user's choices: one plain record with built-in defaults, loaded from and saved to a
 // key/value store by the stored value names. Nothing here knows how the store keeps its data.
 #pragma once

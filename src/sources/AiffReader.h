@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // AIFF and AIFF-C parser and sample decoders of our own: the last resort for .aif/.aiff/.aifc/.afc
 // files that the libraries refuse. Delivers 8-bit unsigned PCM for integer data of 8 bits or less
 // and "raw " data, 16-bit otherwise; of more than two channels, the AIFF left/right pair.

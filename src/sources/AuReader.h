@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sun/NeXT AU (.au, .snd) parser and sample decoders of our own, tried first for those
 // extensions: both byte orders, linear PCM, float, G.711 and G.721/G.723 ADPCM, mono and
 // stereo. Always delivers 16-bit PCM.

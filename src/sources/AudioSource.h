@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // An open input file: its stream facts, its sound as blocks of planar PCM of at most
 // kChunkFrames frames (today 8- or 16-bit, channel 0 left, channel 1 right, others dropped) and
 // its text tags.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The source that decodes through the decode layer: MPEG audio, Ogg Vorbis, WAV/AIFF, MOD-family
 // music, MIDI and whatever the loaded plug-ins add. It reads the channel mode of an MP3 from its
 // first frame header and hands out the raw ID3 blocks of MP3 files.

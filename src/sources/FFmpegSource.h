@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sources over the FFmpeg libraries: full decoding of the first audio stream of any container
 // they open, and a probe that reads the stream facts without a decoder for the file list.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ITU-T G.721 (32 kbit/s, 4-bit codes) and G.723 (24 and 40 kbit/s, 3- and 5-bit codes) ADPCM
 // decoding in the recommendations' fixed-point arithmetic, to 16-bit linear output.
 #pragma once

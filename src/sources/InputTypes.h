@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Input type codes: the number a file name's extension maps to. It picks the sources that may
 // open the file and travels with the file's list entry; writers and tag rules need only these.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "sources/Mp4Tags.h"
 
 #include "platform/mp4/Mp4.h"

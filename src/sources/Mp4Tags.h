@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The iTunes-style items of an MP4-family input (.mp4, .m4a, .m4b, .m4v), read apart from the
 // audio source, which knows only generic tags.
 #pragma once

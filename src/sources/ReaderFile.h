@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file handle of the WAV, AIFF and AU readers and the way they all open it.
 #pragma once
 

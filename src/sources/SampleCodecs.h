@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Sample codecs the WAV, AIFF and AU readers share: G.711 expansion, float scaling and the IMA
 // ADPCM tables with its one-code step.
 #pragma once

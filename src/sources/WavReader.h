@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // RIFF/WAVE parser and sample decoders of our own: the last resort for .wav files that the
 // libraries refuse. Delivers 8-bit unsigned PCM for 8-bit integer files, 16-bit otherwise.
 #pragma once

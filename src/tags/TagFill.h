@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The rules that fill the tag record of one file: custom values of a format's tag options, the
 // input's own tags, or none.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Writes the small demonstration files that `make run` converts: each shows one thing the
 // converter must get right (distinct channels, 8-bit, more than two channels, ADPCM).
 #include <sndfile.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 #include "widgets/LinkLabel.h"
 
 #include <QKeyEvent>

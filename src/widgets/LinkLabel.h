@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // A static text that behaves as a hyperlink: underlined, a hand cursor, its target as tool tip,
 // and a click that reports the target. Opening it is the owner's business.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The skin every window of the program shares: colours, the dialog font, quick tool tips, the
 // program icon and the painted window background. Drawn in code; the program ships no images.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Custom-drawn controls of the skin: command buttons, the small buttons that stand in for the
 // caption's, and the link button at the foot of the main window.
 #pragma once

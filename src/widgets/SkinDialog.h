@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Base of the program's frameless windows: painted skin, dragged by any spot that is not a
 // control, centred on its owner, and deaf to Enter and Escape, which would otherwise end it.
 #pragma once

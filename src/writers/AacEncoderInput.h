@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What the AAC and MP4 writers share: the AAC encoder with its configuration record, the
 // encoder's input buffer filled with interleaved 16-bit samples up to one call's worth
 // (1024 x channels), and the change of the record from a format's encoding settings.

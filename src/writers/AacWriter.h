@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // AAC output in ADTS framing (.aac): the source's PCM at its own rate and channel count, one
 // 7-byte header before every frame, no tags.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // AMR output: 16-bit mono PCM at 8000 Hz (narrow-band) or 16000 Hz (wide-band) cut into the
 // 20 ms frames the speech encoders take. Whole frames go to the encoder straight from the
 // caller's buffer; only a chunk's tail waits in `pending` for the next call.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ID3 tag blocks rendered in memory from the texts of a tag record: a 128-byte ID3v1 block to
 // end an MP3 file, or an ID3v2.3 block to start one.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MP3 output: libmp3lame in constant bit rate, with an optional ID3v2 block before the audio and
 // an optional 128-byte ID3v1 block after it. Also the choice of encoder parameters from the MP3
 // settings and the open source.

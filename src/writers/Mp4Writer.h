@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // AAC in an MP4 file (.m4a, .mp4, .m4b, all the same bytes): raw frames as the samples of one
 // audio track whose time scale is the sample rate, and iTunes-style items.
 //

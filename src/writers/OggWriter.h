@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ogg Vorbis output: libvorbisenc at a nominal bit rate with rate management off, Vorbis
 // comments from the Tag record, pages written by libogg. Also the choice of rate, channels and
 // nominal bit rate from the OGG settings and the open source, and the stream serial numbers.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Canonical PCM WAV output: a 44-byte header, then interleaved 16-bit signed or 8-bit unsigned
 // samples; the two sizes are filled in by Close.
 #pragma once

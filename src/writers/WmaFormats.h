@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The WMA format list: the runtime's codec formats this program can use, in ascending sample
 // rate and bit rate, and the choice of one for a requested rate, bit rate and channel count.
 #pragma once

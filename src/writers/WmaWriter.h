@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // WMA output through the WMA runtime: PCM at the source's rate (the runtime converts rate and
 // channels to the chosen format), each chunk stamped with its presentation time, and the tags as
 // header attributes.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one text helper: what counts as UTF-8, and UTF-16 out of any bytes.
 #include <gtest/gtest.h>
 

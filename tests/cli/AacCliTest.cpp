@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // AAC and MP4-family output through the real brevimo-cli binary: the source's format carried
 // over, rates AAC has no code for resampled, MP4 files that play exactly the source, settings
 // reaching the encoder, items from the tag options and from M4A inputs, and the shortest inputs

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the real brevimo-cli binary on AIFF and AU inputs that our own readers decode: the WAV
 // files it writes must hold exactly what the readers deliver.
 #include <gtest/gtest.h>

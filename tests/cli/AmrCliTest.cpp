@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // AMR and AWB output through the real brevimo-cli binary from a 44.1 kHz stereo WAV of
 // speech-like sound: the stream as FFmpeg decodes it and as our own input path reads it back,
 // compared with the input mixed or picked by MonoType and resampled by libswresample.

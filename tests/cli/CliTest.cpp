@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs the real brevimo-cli binary and checks exit codes, printed lines and the files it makes.
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // brevimo-cli over every format the decode layer reads: the list's facts, conversion to WAV,
 // MIDI with and without the SoundFont, and a program folder without its plug-ins.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // brevimo-cli on files that only the FFmpeg sources open: the list line of each and its WAV
 // conversion, checked against the ffmpeg tool's decode of the same file.
 #include <gtest/gtest.h>

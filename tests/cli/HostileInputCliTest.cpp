@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Damaged files through the whole pipeline: every committed fixture, and a few the tests make,
 // cut at ten points and with random bytes flipped, converted to WAV and MP3 by the real
 // brevimo-cli under the sanitizers. Each file gets a status line (or, when it cannot even be

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FFmpeg and FluidSynth are loaded on first use: converting MP3, WAV, FLAC or Ogg Vorbis never
 // maps them (they cost most of a start-up), while a file that needs FFmpeg still converts
 // through it.

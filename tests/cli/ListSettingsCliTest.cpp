@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // brevimo-cli --list-settings: the names -s accepts, for users and for shell completion.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Real tracker music (a Debian game's Impulse Tracker and Scream Tracker 3 modules) through
 // brevimo-cli: the list shows each module's true length at 1411 kbps, and the WAV output is the
 // whole song as libopenmpt itself renders it.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MP3 output through the real brevimo-cli binary: the default format, stored settings given with
 // -s, tags read back by FFmpeg's demuxer (a reader other than the library that wrote them) and
 // audio by libmpg123.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // brevimo-cli over Musepack files from mpcenc and a Monkey's Audio file from the Java encoder:
 // listed with their true length and bit rate, converted to WAV in full.
 #include <gtest/gtest.h>

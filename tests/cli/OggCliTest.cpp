@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ogg Vorbis output through the real brevimo-cli binary on real input files: the stream read
 // back page by page by our own parser, as audio by FFmpeg's Vorbis decoder, and its comments by
 // TagLib and FFmpeg; serial numbers by batch position, also in parallel runs. Short files keep

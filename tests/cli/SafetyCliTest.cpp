@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Nothing lost and nothing left behind, through the real brevimo-cli: headers that never got
 // their sizes, a process killed mid-file, several processes writing into one folder, size limits,
 // full and read-only disks, a folder that goes away, and settings files that cannot be used.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // brevimo-cli as scripts use it on large libraries: escaped lines and JSON Lines reports that
 // account for every input, name lists of any size, dry runs, verification and shards.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Settings as the real brevimo-cli binary sees them: a value means the same from the settings
 // file and from -s, and a text typed by hand into the file keeps its characters.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Adding files through the real brevimo-cli binary when a folder holds more than files: pipes,
 // sockets, devices and links that lead nowhere are reported, never opened.
 #include <gtest/gtest.h>

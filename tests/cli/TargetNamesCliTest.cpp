@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Target names through the real brevimo-cli binary: odd and long names, and whatever already
 // occupies a target's name (a folder, a link that leads nowhere).
 #include <gtest/gtest.h>

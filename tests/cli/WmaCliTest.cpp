@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // WMA output through the real brevimo-cli binary: both run paths, channel levels equal to WAV
 // output's and the shortest inputs. (A full disk and Ctrl+C: SafetyCliTest, for every format.)
 #include <gtest/gtest.h>

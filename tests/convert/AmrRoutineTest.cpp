@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // AMR output end to end on a scripted source: band, mode and DTX picked from the settings of the
 // chosen format as the frame headers show them, the frame count of the stream handed over, the
 // audio as FFmpeg decodes it, and failures that leave no file.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MP3 output end to end on a scripted source: encoder parameters as the frame headers show them,
 // the PCM the encoder received as a decoder gives it back, and the tag blocks around the audio.
 #include <gtest/gtest.h>

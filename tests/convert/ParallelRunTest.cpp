@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The batch loop with fake routines: list-order outcomes, the sequential run's names, the worker
 // limit, failures and cancel; one job on the calling thread; a dry run.
 #include <gtest/gtest.h>

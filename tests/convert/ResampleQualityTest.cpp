@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Measures the converter's sample-rate conversion the way one judges a resampler: gain flatness
 // across the passband, rejection of tones the target rate cannot hold, and what a 20 Hz - 20 kHz
 // sweep leaves behind (error where it must pass, leftovers where it must vanish). libresample's

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Verification of finished outputs: routines built on the real writers, one of which loses a
 // chunk on its way to the file, judged by the driver with verification on.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // WMA output through the driver: the runtime check before the run, the format the settings ask
 // for, the channel a mono format gets, and a request the format list cannot meet.
 #include <gtest/gtest.h>

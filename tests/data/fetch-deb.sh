@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Brevimo developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Fetches a Debian package for the tests that check real-world files (tracker modules, MIDI
 # files, sounds of games): downloaded with apt-get and unpacked into CACHE/PACKAGE once; later
 # runs find it there. Nothing of it enters the repository. When the package cannot be had, the

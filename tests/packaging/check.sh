@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-FileCopyrightText: 2026 The Brevimo developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # Checks of the installed form, one per CTest test:
 #   check.sh desktop|metainfo|manpages|lintian|completion|install SRC_DIR BUILD_DIR
 # Exits 77 (CTest's skip) with the reason when a tool or a built file it needs is absent.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Fixtures for the decode layer's tests: test tones written through libsndfile, files made by
 // the real encoders (lame, oggenc, flac, wavpack, ffmpeg), an independent decode by ffmpeg, and
 // MIDI, MOD and XM files built by our own small writers.

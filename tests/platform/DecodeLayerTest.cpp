@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The decode layer's own calls: lifecycle, handles, byte delivery, plug-ins, SoundFonts and
 // tag text, and the parsers of raw bytes it uses to recognise MPEG audio and MIDI.
 #include <gtest/gtest.h>

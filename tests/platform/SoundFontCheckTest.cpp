@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The check a conversion run makes before MIDI input: the SoundFont beside the program is
 // installed when it is there, and the user is asked once when it is not.
 #include <gtest/gtest.h>

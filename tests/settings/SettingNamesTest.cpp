@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The setting names offered to users (brevimo-cli --list-settings, shell completion) against
 // what the store really holds.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The decode-layer source over files made by the real encoders, against an independent decode.
 #include <gtest/gtest.h>
 #include <sndfile.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Input files for the FFmpeg source tests, written by FFmpeg's own encoders (through the ffmpeg
 // tool) and by the AMR encoder libraries, and reference decodes made by the ffmpeg tool.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The FFmpeg sources on files written by FFmpeg's encoders and the AMR encoder libraries,
 // checked against the ffmpeg tool's own decode of the same files.
 #include <gtest/gtest.h>

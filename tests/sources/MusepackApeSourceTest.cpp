@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Musepack files made by mpcenc and Monkey's Audio files made by the Java encoder, read through
 // the decode layer: exact lengths and facts, PCM against FFmpeg's decode, tags, damaged copies.
 #include <gtest/gtest.h>

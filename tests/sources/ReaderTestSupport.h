@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Helpers for the WAV, AIFF and AU reader tests: a test signal, libsndfile as the writer and the
 // independent reference decoder, a read loop that checks the Read contract on the way, and the
 // runners of the hand-built, malformed and truncated file tables.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // CWavReader against libsndfile as the independent decoder, plus hand-built files for the
 // reader's own rules and for malformed input.
 #include <gtest/gtest.h>

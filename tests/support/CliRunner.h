@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Runs a brevimo-cli binary the way a user would, but inside a scratch folder: its own HOME,
 // config and documents folders, stdout and stderr captured to files there.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Real-world files from Debian packages (tracker music, MIDI files, sounds of games) for tests
 // that must see what users have, not only what our own writers make. A package is fetched once
 // per build tree by tests/data/fetch-deb.sh into <build>/test-cache/.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Tags as FFmpeg's demuxer reads them: a reader apart from the libraries that wrote them.
 #pragma once
 

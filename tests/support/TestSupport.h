@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Shared test doubles and fixtures: a scratch folder, an in-memory settings store, a desktop,
 // a progress recorder and status views that record, and small file helpers.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Converting from the main window: Convert and Convert Selected through the driver, the
 // progress window and its Cancel button, and the statuses in the list.
 #include <QComboBox>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The file list of the main window: adding by dialog, folder and drop, the failure summary,
 // cells, sorting, removing and the context menu.
 #include <unistd.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The main window itself: its size and keys, the Output format choice, the settings it keeps,
 // the Help menu, the About box and its links, first-run help and dragging.
 #include <QComboBox>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Options sheet and its pages, driven through their controls: the General page's checks,
 // the rules between the format pages' lists, the WMA list, the tag dialog, and what reaches the
 // Settings and the settings file (only OK stores anything).

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The window converting several files at once: real conversions of small generated files, with
 // the statuses and names a one-at-a-time run gives, a Cancel that stops every running file, and
 // a window that stays usable (and closable) around the run.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What makes the window usable by everyone: every text legible against what it is drawn on in
 // every state, disabled items that look disabled, and every command reachable from the keyboard.
 #include <QAbstractItemView>

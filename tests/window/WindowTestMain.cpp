@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Window tests run real widgets on the offscreen platform, so they need no display.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Doubles for the window tests: a shell that answers dialogs from a script and records what
 // the window asked of the desktop, and a source that reads its stream facts from the file.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Checks of AAC outputs by tools other than the writers: FFmpeg's decoder (through the ffmpeg
 // tool), a box walk of MP4 files done here, an MP4 presentation through libfaad, an ADTS frame
 // walk, and music-like input.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The AAC writers against independent readers: ADTS frames walked here, MP4 boxes parsed here,
 // audio decoded by the ffmpeg tool, items read by TagLib and by FFmpeg's demuxer.
 #include <gtest/gtest.h>

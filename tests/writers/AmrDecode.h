@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads AMR storage files back: the frame headers walked byte by byte, and the audio decoded by
 // FFmpeg (its own AMR decoders, independent of the encoder libraries). Also a synthetic
 // speech-like signal and a waveform correlation to compare decoded speech with its input.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The AMR writer against the encoder libraries called directly: framing of uneven chunks, the
 // zero-padded last frame, band, mode and DTX as each frame's header byte shows them, and the
 // failures that must not pass as success.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads MP3 files back with libmpg123, a decoder independent of the encoder under test, and
 // compares decoded audio with what went in.
 #pragma once

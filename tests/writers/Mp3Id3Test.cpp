@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // ID3 blocks rendered in memory, read back by TagLib from a file that holds them.
 #include <gtest/gtest.h>
 #include <taglib/commentsframe.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads Ogg Vorbis files back without the encoder's libraries: the pages and packets by a
 // parser of our own, the audio and tags by FFmpeg's demuxer and its native Vorbis decoder.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The Ogg Vorbis writer on its own: the choice of rate, channels and nominal bit rate, the
 // serial numbers, and files read back page by page by our own parser and as audio and tags by
 // FFmpeg and TagLib.

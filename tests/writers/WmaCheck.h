@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Reads WMA files back through readers independent of the writer's code: FFmpeg's ASF demuxer
 // and WMA decoder (facts, tags and audio) and TagLib's ASF reader (header attributes with their
 // types).

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The WMA format list: its order and de-duplication, what the runtime puts in it, and the choice
 // of a format for a request.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The WMA writer on the real runtime: presentation times, rate and channel conversion at each
 // kind of format, header attributes as two other readers see them, and the failures it reports.
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // How an output reaches its target's name: written into a file of its own beside the target
 // (unnamed where the file system allows, else under a hidden temporary name) and given the
 // target's name only once it is complete, so a failed, cancelled or killed conversion never

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one batch loop of every run - the window's, the CLI's, a dry run's, one file at a time or
 // several at once. Each file takes the same steps: its precondition, its target prepared (in
 // list order, on the calling thread), converted, verified and placed (by a worker), and its

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Start-up and shutdown of the decoders, shared by the window and the CLI: the decode
 // layer initialised without sound output, its plug-ins loaded from addons/ beside the program,
 // and the default SoundFont for MIDI.

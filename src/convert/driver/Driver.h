@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The policy of a run: what a run and each file must have before they start, where a file's
 // output goes and how that target is proved, and how a file is converted, verified and placed.
 // The batch loop (BatchRun.h) takes each file through these steps. This folder is the top of the

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One row of the file list: the input and its facts, and the output of its last conversion.
 #pragma once
 

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The list of files to convert, without its window: adding files and folders (extension filter,
 // symbolic links, duplicates), the facts of each entry as the list's cells show them, and the
 // summary of files that failed to load. The window and the CLI both fill their lists with it.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Where a source's output goes, and the numbered names a taken target moves on to.
 #pragma once
 

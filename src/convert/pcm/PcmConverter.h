@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Chunk conditioning between a source and a writer: sample width (8-bit unsigned, 16-bit
 // signed), channel count (1, 2) and sample rate (libsoxr, both channels in one resampler), and
 // the gain step.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // AAC output in ADTS framing and in MP4 files. The encoder takes the source's rate, width and
 // channels as they are (a stereo source stays stereo whatever MonoType says); only the gain
 // applies. A rate that AAC has no code for is resampled to the nearest one it has, in 16 bits.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // AMR output (.amr and .awb): the source goes through the whole channel plan to 16-bit mono at
 // 8000 Hz (narrow-band) or 16000 Hz (wide-band) before the writer frames it. The band, mode and
 // DTX come from the settings of the chosen format; a .amr file may hold a wide-band stream.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The skeleton every output format's routine shares: open the source, set up the writer,
 // condition and pump chunks with progress and cancel, finish, and remove a failed output.
 // A format supplies its set-up, its chunk writer and its finish step.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ogg Vorbis output: the source goes through the whole channel plan into 16-bit PCM at the
 // chosen rate and channel count; tags come from the OGG tag options, from the input, or not at
 // all. The stream is ended on every path, also after a failure or a cancel.

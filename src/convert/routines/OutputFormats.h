@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The one table of output formats: what the window's choice offers, what the CLI's -f accepts
 // and what the driver converts with. A format whose routine is null is not in this build and is
 // offered by neither front end.

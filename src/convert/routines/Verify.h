@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Checking a finished output against what its routine handed the writer: the output is decoded
 // through our own sources and compared by the rule of its format (sample-exact for PCM; frame
 // count within the codec's priming and padding and a correlation bar for lossy formats).

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // WAV output: the source's own format in "Auto" mode, else the stored rate, channels and width
 // (each 0 meaning the source's), conditioned through the whole channel plan.
 #include "convert/routines/ConversionRoutine.h"

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // WMA output: the writer takes the source's rate and width in the format's channels, made by the
 // channel plan (mixed, one channel selected, or the mono channel in both) so that the levels are
 // WAV output's; the WMA runtime converts only the rate. The format comes from the run's WMA

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // AMR narrow-band and wide-band encoding into single-channel AMR storage files ("#!AMR\n" or
 // "#!AMR-WB\n" followed by the frames). One handle is one open file; the speech encoder
 // libraries stay inside this layer.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // One audio stream of a file through libavformat and libavcodec, delivered as interleaved
 // signed 16-bit PCM. Used by the plug-ins built over FFmpeg; a claim (demuxer and codec names)
 // keeps each user to its own formats.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The decode layer's state: initialisation, the handle tables of channels, plug-ins and
 // SoundFonts, and the choice of decoder for a file.
 #include "platform/bass/Bass.h"

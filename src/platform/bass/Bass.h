@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The decode layer: the calls the engine makes to decode files, under the names it uses. Only
 // decode-only channels exist here (nothing is ever played): a channel turns one file into
 // frame-interleaved 8- or 16-bit PCM, its length and position counted in bytes of that PCM.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Inside the decode layer: one decoder per channel, turning one file into interleaved PCM.
 #pragma once
 

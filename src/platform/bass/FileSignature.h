@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The format a file's first bytes name unmistakably, whatever the file is called: a container's
 // or codec's own header with consistent fields, or a chain of frames that starts the data (behind
 // an ID3v2 block, when one starts the file). Most files tell this way; those that do not (old

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MIDI files (SMF, RIFF RMID, karaoke) rendered by FluidSynth through a SoundFont, as 16-bit
 // stereo at the channel's rate. The length is the file's playing time by its tempo map. The
 // synthesiser and the SoundFont are loaded on the first read, so that a look at the facts of a

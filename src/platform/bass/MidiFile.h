@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Standard MIDI files read far enough to know how long they play: the header, every track's
 // events and the tempo map.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MOD-family music (MOD, XM, IT, S3M, MTM, UMX, MO3 ...) through libopenmpt, rendered as 16-bit
 // stereo at the channel's rate. The length comes from libopenmpt's scan of the song, made when
 // the module loads; the song plays once.

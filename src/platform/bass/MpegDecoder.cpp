@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MPEG audio layers I-III through libmpg123, gapless, always as 16-bit output.
 #include <fcntl.h>
 #include <mpg123.h>

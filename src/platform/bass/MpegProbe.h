@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MPEG audio frame headers and ID3v2 blocks, read from raw file bytes: enough to tell whether a
 // file is MPEG audio and where its first frame starts, without decoding.
 #pragma once

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* The decode layer's plug-in interface: a shared object exports BrevimoDecodePluginEntry, which
  * returns a table of plain C functions. A plug-in claims only the files of its own formats and
  * never lets an exception or a library's error escape through these functions. */

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // WAV and AIFF with integer PCM or float samples through libsndfile. 8-bit files are delivered
 // as 8-bit; every wider or float encoding as 16-bit. Compressed encodings (ADPCM, G.711, GSM)
 // are not taken here.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The text tags of a channel's file through TagLib (ID3v1/ID3v2, APE, Vorbis comments, RIFF
 // INFO, MP4 items, ASF attributes, module titles) as a tag record.
 #include <taglib/fileref.h>

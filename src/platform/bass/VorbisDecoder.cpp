@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Ogg Vorbis through libvorbisfile, which honours the granule positions at both ends of each
 // stream: a trimmed start and a short last page decode to exactly the length the file states.
 #define OV_EXCLUDE_STATIC_CALLBACKS

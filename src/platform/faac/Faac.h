@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The AAC encoder as the writers use it: open for a rate and channel count, read and change a
 // configuration record, encode 16-bit interleaved samples one frame per call, drain with 0
 // samples, and hand out the AudioSpecificConfig for a container. Underneath is libavcodec's

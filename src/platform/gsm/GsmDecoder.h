@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // GSM 6.10 decoding for the readers: one Microsoft-packed 65-byte block (two frames) or one plain
 // 33-byte frame at a time. The codec library behind it stays inside this layer.
 #pragma once

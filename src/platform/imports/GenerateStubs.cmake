@@ -1,3 +1,5 @@
+# SPDX-FileCopyrightText: 2026 The Brevimo developers
+# SPDX-License-Identifier: GPL-3.0-or-later
 # cmake -DNM=<nm> -DOBJDUMP=<objdump> -DLIBRARY=<shared object> -DTAG=<C identifier>
 #       [-DON_LOAD=<C function>] -DOUT=<path without extension> -P GenerateStubs.cmake
 # Writes OUT.S (one stub per function the library exports, each jumping through its slot) and

@@ -1,3 +1,5 @@
+/* SPDX-FileCopyrightText: 2026 The Brevimo developers
+ * SPDX-License-Identifier: GPL-3.0-or-later */
 /* The slow path of every import stub (x86-64 System V): entered by a jump from a stub whose slot
    still points at it, with the function's index pushed on the stack and the library's record in
    %r11. Saves every register that may carry an argument (%rdi..%r9, %xmm0-7, %al for variadic

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* The resolver behind the import stubs: loads a library the first time one of its functions is
    called, so that programs map the large codec libraries only when a file needs them. */
 #define _GNU_SOURCE

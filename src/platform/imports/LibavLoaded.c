@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 /* Run once when one of FFmpeg's libraries is first loaded: libav's notes about damaged input
    would otherwise land in a converter's terminal output. A level the program chose itself (the
    tests link libav directly and may set one) is left alone. */

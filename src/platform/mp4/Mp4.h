@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // MP4 files with one MPEG-4 audio track and iTunes-style items, and the reading of those items.
 // Writing goes through libavformat's MP4 muxer in its iTunes flavour: the samples keep exactly
 // the durations handed over and are presented in decoding order; an edit list skips the

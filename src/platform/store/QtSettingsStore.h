@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The settings store on disk: a QSettings INI file, by default
 // $XDG_CONFIG_HOME/Zornath/Brevimo.conf, groups "Options", "Options/MP3Tag" ...
 #pragma once

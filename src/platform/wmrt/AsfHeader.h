@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Header attributes of a finished ASF file, stored the way WMA players read them: Title, Author,
 // Copyright and Description in the content description object, every other attribute in the
 // extended content description object with its own type (a number stays a number).

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The WMA runtime: which codec formats it offers and a file writer that encodes PCM stamped with
 // presentation times (100-ns units) and stores header attributes. The runtime converts the PCM's
 // rate and channels to the format's itself (mono into both channels, stereo to (L+R)/2). A stream

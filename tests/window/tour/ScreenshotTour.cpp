@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Walks the real main window through the states the README shows and photographs the virtual
 // display at each: the list filled from the sample files, the open Output format drop-down, the
 // list's context menu with disabled items, a conversion under way, the summary after a run in

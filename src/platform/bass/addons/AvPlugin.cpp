@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The plug-ins built over libavformat/libavcodec, one shared object per name: this file is
 // compiled once for each, with BREVIMO_PLUGIN_NAME choosing its claims. A claim is a signature
 // checked on the file's first bytes, then a container and the codecs accepted inside it, so

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // FLAC, native and in Ogg, through libFLAC. 8-bit files are delivered as 8-bit, every other
 // width as 16-bit; the length is STREAMINFO's sample count.
 #include <FLAC/stream_decoder.h>

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Musepack (SV7 and SV8) through libmpcdec, the format's own decoder. Its stream header holds
 // the exact number of samples, so the length is known before any frame is decoded; the
 // encoder's leading silence is skipped by the library and the output stops at that length.

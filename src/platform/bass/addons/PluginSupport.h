@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // What every decode plug-in shares: its decoders behind the plain C table of PluginApi.h, with
 // no exception ever leaving through it, and small readers of raw file bytes for the quick
 // format checks made before a library is asked.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // The signatures the decode plug-ins claim their files by, checked on the first bytes of a
 // file (behind any ID3v2 block): a format's real header with consistent fields, never a byte
 // pattern that the data of another format could hold.

@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // WavPack (integer and float, with its correction file when one lies beside it) through
 // libwavpack. 8-bit files are delivered as 8-bit, every other width as 16-bit.
 #include <wavpack/wavpack.h>

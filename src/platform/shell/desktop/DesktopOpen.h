@@ -1,3 +1,5 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
 // Handing things to the desktop: web addresses, files and folders, and the file manager.
 // Results follow the convention of the window's link handling: a value above 32 means the
 // desktop took the request; anything else is the reason it failed.
