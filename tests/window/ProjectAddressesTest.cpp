@@ -76,7 +76,8 @@ Shown Look(QDialog& about) {
     }
     controls.push_back(about.findChild<QLabel*>("aboutVersion"));
     for (size_t i = 0; i < controls.size(); ++i) {
-        EXPECT_TRUE(about.rect().contains(controls[i]->geometry())) << controls[i]->objectName();
+        EXPECT_TRUE(about.rect().contains(controls[i]->geometry()))
+            << controls[i]->objectName().toStdString();
         for (size_t j = i + 1; j < controls.size(); ++j)
             EXPECT_FALSE(controls[i]->geometry().intersects(controls[j]->geometry()))
                 << controls[i]->objectName().toStdString() << " overlaps "
