@@ -101,15 +101,15 @@ lintian)
     ;;
 licences)
     need_tool licensecheck licensecheck
-    # Every text file of ours names its copyright and licence: all but the fuzz corpora (test
-    # data), the copyright file (it states the licences) and the Debian changelog (its format
-    # has no place for a comment). licensecheck names GPL-3.0-or-later "GPL-3".
+    # Every text file of ours starts by naming its copyright and licence: all but the fuzz
+    # corpora (test data), the copyright file (it states the licences) and the Debian changelog
+    # (its format has no place for a comment). licensecheck names GPL-3.0-or-later "GPL-3".
     cd "$SRC" || fail "no $SRC"
     mapfile -d '' files < <(find src tests bench fuzz scripts packaging -type f \
-        ! -path 'fuzz/corpus/*' ! -name copyright.in ! -name changelog.in \
-        -exec grep -Iq . {} \; -print0 | sort -z)
+        ! -path 'fuzz/corpus/*' ! -name copyright.in ! -name changelog.in -print0 |
+        xargs -0 grep -IlZ . | sort -z)
     [ "${#files[@]}" -gt 100 ] || fail "only ${#files[@]} files found"
-    out=$(licensecheck --shortname-scheme=spdx --check '.*' "${files[@]}") ||
+    out=$(licensecheck --shortname-scheme=spdx --check '.*' --lines 10 "${files[@]}") ||
         fail "licensecheck did not run"
     bad=$(echo "$out" | grep -v -E ': GPL-3(\.0)?(\+|-or-later)?$' |
         grep -v -E '^packaging/com\.zornath\.Brevimo\.metainfo\.xml\.in: CC0-1\.0$')
