@@ -91,12 +91,12 @@ lintian)
         fail "Homepage is '$(dpkg-deb -f "$deb" Homepage)', the build has '$home'"
     doc=./usr/share/doc/brevimo
     copyright=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO "$doc/copyright") || fail "no copyright"
-    echo "$copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
-        fail "the copyright file is not machine-readable"
-    echo "$copyright" | grep -A2 '^Files: \*$' | grep -q '^License: GPL-3.0-or-later$' ||
+    grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' \
+        <<<"$copyright" || fail "the copyright file is not machine-readable"
+    grep -A2 '^Files: \*$' <<<"$copyright" | grep -q '^License: GPL-3.0-or-later$' ||
         fail "the copyright file does not put the project under GPL-3.0-or-later"
-    dpkg-deb --fsys-tarfile "$deb" | tar -xO "$doc/README.md" | grep -q '^## WMA output$' ||
-        fail "the README with its WMA section is not installed"
+    readme=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO "$doc/README.md") || fail "no README"
+    grep -q '^## WMA output$' <<<"$readme" || fail "the README has no WMA section"
     echo "$(basename "$deb"): Homepage '${home}', DEP-5 copyright GPL-3.0-or-later, README installed"
     ;;
 licences)
