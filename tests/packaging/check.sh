@@ -102,17 +102,19 @@ lintian)
 licences)
     need_tool licensecheck licensecheck
     # Every text file of ours starts by naming its copyright and licence: all but the fuzz
-    # corpora (test data), the copyright file (it states the licences) and the Debian changelog
-    # (its format has no place for a comment). licensecheck names GPL-3.0-or-later "GPL-3".
+    # corpora (test data) and the Debian changelog (its format has no place for a comment).
+    # licensecheck names GPL-3.0-or-later "GPL-3" in an SPDX line, and reads the copyright
+    # file's two licences.
     cd "$SRC" || fail "no $SRC"
     mapfile -d '' files < <(find src tests bench fuzz scripts packaging -type f \
-        ! -path 'fuzz/corpus/*' ! -name copyright.in ! -name changelog.in -print0 |
+        ! -path 'fuzz/corpus/*' ! -name changelog.in -print0 |
         xargs -0 grep -IlZ . | sort -z)
     [ "${#files[@]}" -gt 100 ] || fail "only ${#files[@]} files found"
     out=$(licensecheck --shortname-scheme=spdx --check '.*' --lines 10 "${files[@]}") ||
         fail "licensecheck did not run"
     bad=$(echo "$out" | grep -v -E ': GPL-3(\.0)?(\+|-or-later)?$' |
-        grep -v -E '^packaging/com\.zornath\.Brevimo\.metainfo\.xml\.in: CC0-1\.0$')
+        grep -v -E '^packaging/com\.zornath\.Brevimo\.metainfo\.xml\.in: CC0-1\.0$' |
+        grep -v -E '^packaging/copyright\.in: CC0-1\.0 and/or GPL-3\.0-or-later$')
     [ -z "$bad" ] || fail "licensecheck finds no copyright or another licence in:
 $bad"
     [ "$(echo "$out" | wc -l)" -eq "${#files[@]}" ] || fail "licensecheck skipped files"
