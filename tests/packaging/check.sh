@@ -51,7 +51,8 @@ metainfo)
     need_tool appstreamcli appstream
     xml=$GEN/$APP_ID.metainfo.xml
     appstreamcli validate --no-net "$xml" || fail "appstreamcli validate"
-    grep -q "<release version=\"$VERSION\"" "$xml" || fail "the release entry is not version $VERSION"
+    grep -q "<release version=\"$VERSION\"" "$xml" ||
+        fail "the release entry is not version $VERSION"
     grep -q "<project_license>GPL-3.0-or-later</project_license>" "$xml" ||
         fail "project_license is not GPL-3.0-or-later"
     # The home page and its screenshots only when the build has one.
@@ -97,7 +98,7 @@ lintian)
         fail "the copyright file does not put the project under GPL-3.0-or-later"
     readme=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO "$doc/README.md") || fail "no README"
     grep -q '^## WMA output$' <<<"$readme" || fail "the README has no WMA section"
-    echo "$(basename "$deb"): Homepage '${home}', DEP-5 copyright GPL-3.0-or-later, README installed"
+    echo "$(basename "$deb"): Homepage '$home', DEP-5 copyright GPL-3.0-or-later, README there"
     ;;
 licences)
     need_tool licensecheck licensecheck
