@@ -6,13 +6,14 @@ set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME brevimo)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR Zornath)
-set(CPACK_PACKAGE_CONTACT "Brevimo maintainers <support@brevimo.example.org>")
+set(CPACK_PACKAGE_CONTACT "${BREVIMO_MAINTAINER}")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION sound)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "https://www.brevimo.example.org/")
+# No Homepage field unless the build has a home page.
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${BREVIMO_HOMEPAGE_URL}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # The libraries loaded on first use (src/platform/imports) are not among the programs' needed
 # libraries, so dpkg-shlibdeps does not see them: their packages are named here (a package

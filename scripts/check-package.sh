@@ -113,7 +113,8 @@ check "installed: programs, plug-ins, help, desktop entry, icons, metainfo, man 
         /usr/share/icons/hicolor/48x48/apps/com.zornath.Brevimo.png \
         /usr/share/metainfo/com.zornath.Brevimo.metainfo.xml \
         /usr/share/man/man1/brevimo.1.gz /usr/share/man/man1/brevimo-cli.1.gz \
-        /usr/share/bash-completion/completions/brevimo-cli /usr/share/doc/brevimo/copyright; do
+        /usr/share/bash-completion/completions/brevimo-cli /usr/share/doc/brevimo/copyright \
+        /usr/share/doc/brevimo/README.md; do
         test -e "$f" || { echo "missing $f"; exit 1; }; done'
 check "the SoundFont link resolves to the installed General MIDI SoundFont" \
     in_root test -s /usr/lib/brevimo/ct4mgm.sf2

@@ -21,9 +21,11 @@ packages=(
   nlohmann-json3-dev
   # the General MIDI SoundFont installed beside the program
   timgm6mb-soundfont
-  # the Debian package (CPack finds libraries with file and dpkg-shlibdeps), its validators
-  # and the completion test; a clean Debian root for scripts/check-package.sh
-  file dpkg-dev desktop-file-utils appstream lintian groff-base bash-completion debootstrap
+  # the Debian package (CPack finds libraries with file and dpkg-shlibdeps), its validators,
+  # the licence check of the sources and the completion test; a clean Debian root for
+  # scripts/check-package.sh
+  file dpkg-dev desktop-file-utils appstream lintian licensecheck groff-base bash-completion
+  debootstrap
   # peer tools the benchmarks compare against, and encoders that make test fixtures
   sox ffmpeg lame flac wavpack vorbis-tools musepack-tools mpg123
   # the Java Monkey's Audio encoder (its package names no Java runtime) and one to run it

@@ -13,8 +13,8 @@
 
 namespace brevimo {
 
-CAboutDlg::CAboutDlg(IWindowShell& shell, QWidget* owner)
-    : CSkinDialog(owner, "About"), m_shell(shell) {
+CAboutDlg::CAboutDlg(IWindowShell& shell, const web::WebAddresses& addresses, QWidget* owner)
+    : CSkinDialog(owner, "About"), m_shell(shell), m_addresses(addresses) {
     setObjectName("aboutBox");
     setWindowTitle("About");
     SetEnterEscapeEnd(true);
@@ -33,19 +33,26 @@ CAboutDlg::CAboutDlg(IWindowShell& shell, QWidget* owner)
     version->setFont(big);
     version->setGeometry(84, 60, 280, 22);
 
+    auto* licence = new QLabel(web::kLicenceText, this);
+    licence->setObjectName("aboutLicence");
+    licence->setWordWrap(true);
+    licence->setGeometry(84, 84, 280, 30);
+
+    // A link whose address the build has none of is left out; the others close up.
     struct Link {
         const char* name;
         QString text;
-        const char* target;
+        std::string target;
     };
     const Link links[] = {
-        {"aboutHomepageLink", QString("Visit %1 Homepage").arg(kProductName), web::kHomepage},
-        {"aboutSupportLink", "Feedback and Support", web::kSupportMail},
+        {"aboutHomepageLink", QString("Visit %1 Homepage").arg(kProductName), addresses.homepage},
+        {"aboutSupportLink", "Feedback and Support", addresses.supportMail},
         {"aboutEncoderLink", "The program uses LAME MP3 encoder", web::kEncoderProject},
     };
-    int y = 90;
+    int y = 118;
     for (const Link& link : links) {
-        auto* label = new CLinkLabel(link.text, link.target, this);
+        if (link.target.empty()) continue;
+        auto* label = new CLinkLabel(link.text, QString::fromStdString(link.target), this);
         label->setObjectName(link.name);
         label->setGeometry(84, y, 280, 18);
         connect(label, &CLinkLabel::activated, this,
@@ -58,20 +65,24 @@ CAboutDlg::CAboutDlg(IWindowShell& shell, QWidget* owner)
     ok->setGeometry(20, 192, 100, 28);
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    auto* updates = new CSkinButton("&Check Updates", this);
-    updates->setObjectName("aboutCheckUpdates");
-    updates->setGeometry(140, 192, 110, 28);
-    connect(updates, &QPushButton::clicked, this, [this] {
-        CWaitCursor wait;
-        m_shell.OpenLink(web::kUpdateCheck);
-    });
-    auto* friendButton = new CSkinButton("Tell a Friend", this);
-    friendButton->setObjectName("aboutTellAFriend");
-    friendButton->setGeometry(260, 192, 100, 28);
-    connect(friendButton, &QPushButton::clicked, this, [this] {
-        CWaitCursor wait;
-        m_shell.OpenLink(web::kTellAFriend);
-    });
+    if (!addresses.updateCheck.empty()) {
+        auto* updates = new CSkinButton("&Check Updates", this);
+        updates->setObjectName("aboutCheckUpdates");
+        updates->setGeometry(140, 192, 110, 28);
+        connect(updates, &QPushButton::clicked, this, [this] {
+            CWaitCursor wait;
+            m_shell.OpenLink(m_addresses.updateCheck);
+        });
+    }
+    if (!addresses.TellAFriend().empty()) {
+        auto* friendButton = new CSkinButton("Tell a Friend", this);
+        friendButton->setObjectName("aboutTellAFriend");
+        friendButton->setGeometry(260, 192, 100, 28);
+        connect(friendButton, &QPushButton::clicked, this, [this] {
+            CWaitCursor wait;
+            m_shell.OpenLink(m_addresses.TellAFriend());
+        });
+    }
 }
 
 }  // namespace brevimo

@@ -1,9 +1,10 @@
 // SPDX-FileCopyrightText: 2026 The Brevimo developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The About box: the program's mark, name and version, the update check, Tell a Friend and
-// three links.
+// The About box: the program's mark, name, version and licence, the update check, Tell a Friend
+// and three links; what needs an address the build has none of is left out.
 #pragma once
 
+#include "app/WebEndpoints.h"
 #include "widgets/SkinDialog.h"
 
 namespace brevimo {
@@ -13,10 +14,11 @@ class IWindowShell;
 class CAboutDlg : public CSkinDialog {
     Q_OBJECT
 public:
-    CAboutDlg(IWindowShell& shell, QWidget* owner);
+    CAboutDlg(IWindowShell& shell, const web::WebAddresses& addresses, QWidget* owner);
 
 private:
     IWindowShell& m_shell;
+    web::WebAddresses m_addresses;
 };
 
 }  // namespace brevimo

@@ -96,10 +96,11 @@ std::string RunSummaryText(const RunCounts& counts) {
 }
 
 CMainWindow::CMainWindow(IWindowShell& shell, ISettingsStore& store, const SourceMakers& sources,
-                         QWidget* parent)
+                         const web::WebAddresses& addresses, QWidget* parent)
     : QDialog(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowSystemMenuHint),
       m_shell(shell),
+      m_addresses(addresses),
       m_store(store),
       m_settings(shell.DocumentsFolder()),
       m_list(sources),
@@ -184,11 +185,16 @@ void CMainWindow::BuildMenus() {
     };
     addHelp("actHelpTopics", "&Help Topics\tF1", &CMainWindow::OnHelpTopics);
     m_helpMenu->addSeparator();
-    addHelp("actTellAFriend", "&Tell A Friend", &CMainWindow::OnTellAFriend);
-    addHelp("actFeedback", "&Feedback and Support", &CMainWindow::OnFeedback);
-    addHelp("actHomepage", "Home&page", &CMainWindow::OnHomepage);
-    addHelp("actCheckLatestVersion", "&Check Latest Version", &CMainWindow::OnCheckLatestVersion);
-    m_helpMenu->addSeparator();
+    // The web entries whose address the build has; with none, one separator is left.
+    const bool hasHomepage = !m_addresses.homepage.empty();
+    if (hasHomepage) addHelp("actTellAFriend", "&Tell A Friend", &CMainWindow::OnTellAFriend);
+    if (!m_addresses.supportMail.empty())
+        addHelp("actFeedback", "&Feedback and Support", &CMainWindow::OnFeedback);
+    if (hasHomepage) addHelp("actHomepage", "Home&page", &CMainWindow::OnHomepage);
+    if (!m_addresses.updateCheck.empty())
+        addHelp("actCheckLatestVersion", "&Check Latest Version",
+                &CMainWindow::OnCheckLatestVersion);
+    if (!m_helpMenu->actions().back()->isSeparator()) m_helpMenu->addSeparator();
     addHelp("actAbout", "&About...", &CMainWindow::OnAbout);
 
     m_listMenu = new QMenu(this);
@@ -392,13 +398,17 @@ void CMainWindow::BuildFileList(std::vector<QWidget*>& order) {
     order.push_back(m_view);
 }
 
-// The foot: homepage, the last run's summary, the version and a grip to resize by.
+// The foot: homepage (when the build has one), the last run's summary, the version and a grip
+// to resize by.
 QHBoxLayout* CMainWindow::BuildFoot(std::vector<QWidget*>& order) {
-    auto* homepage = new CLinkButton(web::kSiteAddress, m_client);
-    homepage->setObjectName("homepageLink");
-    homepage->setToolTip(QString("Visit %1 Homepage").arg(kProductName));
-    connect(homepage, &QAbstractButton::clicked, this, &CMainWindow::OnHomepage);
-    order.push_back(homepage);
+    CLinkButton* homepage = nullptr;
+    if (!m_addresses.homepage.empty()) {
+        homepage = new CLinkButton(QString::fromStdString(m_addresses.SiteName()), m_client);
+        homepage->setObjectName("homepageLink");
+        homepage->setToolTip(QString("Visit %1 Homepage").arg(kProductName));
+        connect(homepage, &QAbstractButton::clicked, this, &CMainWindow::OnHomepage);
+        order.push_back(homepage);
+    }
 
     m_summary = new QLabel(m_client);
     m_summary->setObjectName("runSummary");
@@ -420,7 +430,7 @@ QHBoxLayout* CMainWindow::BuildFoot(std::vector<QWidget*>& order) {
 
     auto* foot = new QHBoxLayout;
     foot->setSpacing(12);
-    foot->addWidget(homepage);
+    if (homepage) foot->addWidget(homepage);
     foot->addStretch();
     foot->addWidget(m_summary);
     foot->addWidget(openOutput);
@@ -848,8 +858,8 @@ void CMainWindow::OnHelpTopics() {
     ShowHelp(false);
 }
 
-void CMainWindow::OpenWebCommand(const char* target) {
-    if (m_busyDepth) return;
+void CMainWindow::OpenWebCommand(const std::string& target) {
+    if (m_busyDepth || target.empty()) return;
     int result;
     {
         CWaitCursor wait;
@@ -861,24 +871,24 @@ void CMainWindow::OpenWebCommand(const char* target) {
 }
 
 void CMainWindow::OnTellAFriend() {
-    OpenWebCommand(web::kTellAFriend);
+    OpenWebCommand(m_addresses.TellAFriend());
 }
 
 void CMainWindow::OnFeedback() {
-    OpenWebCommand(web::kSupportMail);
+    OpenWebCommand(m_addresses.supportMail);
 }
 
 void CMainWindow::OnHomepage() {
-    OpenWebCommand(web::kHomepage);
+    OpenWebCommand(m_addresses.homepage);
 }
 
 void CMainWindow::OnCheckLatestVersion() {
-    OpenWebCommand(web::kUpdateCheck);
+    OpenWebCommand(m_addresses.updateCheck);
 }
 
 void CMainWindow::OnAbout() {
     if (m_busyDepth) return;
-    CAboutDlg about(m_shell, this);
+    CAboutDlg about(m_shell, m_addresses, this);
     about.CentreOnOwner();
     m_shell.RunModal(about);
 }

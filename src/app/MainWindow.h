@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "app/OptWmaPage.h"
+#include "app/WebEndpoints.h"
 #include "convert/driver/Driver.h"
 #include "convert/driver/FileList.h"
 #include "convert/ProgressSink.h"
@@ -51,8 +52,12 @@ std::string RunSummaryText(const RunCounts& counts);
 class CMainWindow : public QDialog, public IStatusView {
     Q_OBJECT
 public:
+    // `addresses`: the project's web addresses; the Help menu, the foot and the About box leave
+    // out what needs one that is empty.
     CMainWindow(IWindowShell& shell, ISettingsStore& store,
-                const SourceMakers& sources = DefaultSourceMakers(), QWidget* parent = nullptr);
+                const SourceMakers& sources = DefaultSourceMakers(),
+                const web::WebAddresses& addresses = web::ConfiguredAddresses(),
+                QWidget* parent = nullptr);
     ~CMainWindow() override;
 
     Settings& GetSettings() { return m_settings; }
@@ -138,10 +143,11 @@ private:
     void OnOpenOutputFolder();
     void RestoreWindowSize();
     void SaveWindowSize();
-    void OpenWebCommand(const char* target);
+    void OpenWebCommand(const std::string& target);
     CAddingProgressDlg& AddingWindow();
 
     IWindowShell& m_shell;
+    const web::WebAddresses m_addresses;
     ISettingsStore& m_store;
     Settings m_settings;
     CFileList m_list;

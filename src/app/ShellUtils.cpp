@@ -13,8 +13,13 @@
 namespace brevimo {
 
 std::string QuestionText(Question question, const std::string& folder) {
-    if (question == Question::kFetchWmaRuntime) return kWmaRuntimeQuestion;
     std::string text = kSoundFontQuestion;
+    if (question == Question::kFetchWmaRuntime) {
+        // A web address is where the runtime is had; a file tells how to get it.
+        const bool web = folder.empty() || folder.rfind("http", 0) == 0;
+        if (web) return kWmaRuntimeQuestion;
+        text = kWmaReadmeQuestion;
+    }
     text.replace(text.find("%s"), 2, folder);
     return text;
 }

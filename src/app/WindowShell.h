@@ -17,7 +17,7 @@ namespace brevimo {
 
 inline constexpr const char* kProductName = "Brevimo";
 
-// The words of the engine's questions; %s is the folder the question names.
+// The words of the engine's questions; %s is the folder or file the question names.
 inline constexpr const char* kSoundFontQuestion =
     "Dear user, to decode MIDI file, file \"ct4mgm.sf2\" is required.\nUnfortunately, the file "
     "isn't available on your computer.\n\nDo you want to download the file from our website for "
@@ -26,6 +26,11 @@ inline constexpr const char* kSoundFontQuestion =
 inline constexpr const char* kWmaRuntimeQuestion =
     "Dear user, WMA file requires Windows Media Format 9 Series Runtime.\nUnfortunately, the "
     "component isn't available on your computer.\n\nDo you want to download and install it now?";
+// The same when the build has no download address: %s is the installed README.
+inline constexpr const char* kWmaReadmeQuestion =
+    "Dear user, WMA file requires Windows Media Format 9 Series Runtime.\nUnfortunately, the "
+    "component isn't available on your computer.\n\nDo you want to read how to get it now?\n"
+    "(\"WMA output\" in %s)";
 
 // An engine's question as the window words it.
 std::string QuestionText(Question question, const std::string& folder);

@@ -14,7 +14,8 @@ enum class Question {
     // MIDI input needs a SoundFont that is missing: fetch it now? It must then be copied into
     // the folder the question is asked with.
     kFetchSoundFont,
-    // WMA output needs a runtime that is missing: fetch and install it now?
+    // WMA output needs a runtime that is missing: go to the web address, or read the local
+    // file, that tells how to get it?
     kFetchWmaRuntime,
 };
 
@@ -27,7 +28,7 @@ public:
     // Shows the file selected in the file manager (or at least opens its folder).
     virtual void ShowInFileManager(const std::string& path) = 0;
     virtual bool OpenUrl(const std::string& target) = 0;
-    // Yes or no; `folder` is the folder a question names (empty when it names none).
+    // Yes or no; `folder` is the folder (or file, or address) a question names, empty for none.
     virtual bool Ask(Question question, const std::string& folder) = 0;
 };
 

@@ -73,7 +73,8 @@ TEST_F(WmaRunTest, WithoutTheRuntimeTheRunNeverStarts) {
         EXPECT_FALSE(Run(driver));
         ASSERT_EQ(shell.questions.size(), 1u);
         EXPECT_EQ(shell.questions[0].first, Question::kFetchWmaRuntime);
-        EXPECT_EQ(shell.urls, yes ? std::vector<std::string>{kWmaRuntimeDownloadUrl}
+        EXPECT_EQ(shell.questions[0].second, WmaRuntimeHelp(shell.program));
+        EXPECT_EQ(shell.urls, yes ? std::vector<std::string>{WmaRuntimeHelp(shell.program)}
                                   : std::vector<std::string>{});
         EXPECT_TRUE(view.statuses.empty());
         EXPECT_TRUE(view.busy.empty());

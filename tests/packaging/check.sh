@@ -2,8 +2,9 @@
 # SPDX-FileCopyrightText: 2026 The Brevimo developers
 # SPDX-License-Identifier: GPL-3.0-or-later
 # Checks of the installed form, one per CTest test:
-#   check.sh desktop|metainfo|manpages|lintian|completion|install SRC_DIR BUILD_DIR
+#   check.sh desktop|metainfo|manpages|lintian|licences|completion|install SRC_DIR BUILD_DIR
 # Exits 77 (CTest's skip) with the reason when a tool or a built file it needs is absent.
+# lintian checks BUILD_DIR's package, or else the release preset's (make package).
 set -uo pipefail
 
 what=$1
@@ -22,6 +23,9 @@ fail() {
     echo "FAILED: $*"
     exit 1
 }
+
+# cached NAME [BUILD]: a cache variable of the build; empty when unset.
+cached() { sed -n "s/^$1:[A-Z]*=//p" "${2:-$BUILD}/CMakeCache.txt" 2>/dev/null; }
 
 # A two-note General MIDI tune of four seconds.
 write_midi() {
@@ -45,9 +49,21 @@ desktop)
     ;;
 metainfo)
     need_tool appstreamcli appstream
-    appstreamcli validate --no-net "$GEN/$APP_ID.metainfo.xml" || fail "appstreamcli validate"
-    grep -q "<release version=\"$VERSION\"" "$GEN/$APP_ID.metainfo.xml" ||
+    xml=$GEN/$APP_ID.metainfo.xml
+    appstreamcli validate --no-net "$xml" || fail "appstreamcli validate"
+    grep -q "<release version=\"$VERSION\"" "$xml" ||
         fail "the release entry is not version $VERSION"
+    grep -q "<project_license>GPL-3.0-or-later</project_license>" "$xml" ||
+        fail "project_license is not GPL-3.0-or-later"
+    # The home page and its screenshots only when the build has one.
+    home=$(cached BREVIMO_HOMEPAGE_URL)
+    if [ -n "$home" ]; then
+        grep -qF "<url type=\"homepage\">${home//&/&amp;}</url>" "$xml" || fail "no url of $home"
+        grep -q "<screenshot" "$xml" || fail "no screenshots"
+    else
+        ! grep -q "<url\|<screenshot\|https\?:" "$xml" || fail "an address with none configured"
+    fi
+    echo "home page: ${home:-none configured}"
     ;;
 manpages)
     need_tool groff groff-base
@@ -66,9 +82,44 @@ manpages)
     ;;
 lintian)
     need_tool lintian lintian
-    deb=$SRC/build/release/brevimo_${VERSION}_amd64.deb
+    deb=$BUILD/brevimo_${VERSION}_amd64.deb
+    [ -f "$deb" ] || deb=$SRC/build/release/brevimo_${VERSION}_amd64.deb
     [ -f "$deb" ] || skip "no $deb (make package builds it)"
-    lintian --fail-on error --info "$deb" || fail "lintian reports errors"
+    lintian --fail-on error,warning --info "$deb" || fail "lintian reports errors or warnings"
+    # The fields and files that carry the addresses and the licence, as that build was set.
+    home=$(cached BREVIMO_HOMEPAGE_URL "$(dirname "$deb")")
+    [ "$(dpkg-deb -f "$deb" Homepage)" = "$home" ] ||
+        fail "Homepage is '$(dpkg-deb -f "$deb" Homepage)', the build has '$home'"
+    doc=./usr/share/doc/brevimo
+    copyright=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO "$doc/copyright") || fail "no copyright"
+    grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' \
+        <<<"$copyright" || fail "the copyright file is not machine-readable"
+    grep -A2 '^Files: \*$' <<<"$copyright" | grep -q '^License: GPL-3.0-or-later$' ||
+        fail "the copyright file does not put the project under GPL-3.0-or-later"
+    readme=$(dpkg-deb --fsys-tarfile "$deb" | tar -xO "$doc/README.md") || fail "no README"
+    grep -q '^## WMA output$' <<<"$readme" || fail "the README has no WMA section"
+    echo "$(basename "$deb"): Homepage '$home', DEP-5 copyright GPL-3.0-or-later, README there"
+    ;;
+licences)
+    need_tool licensecheck licensecheck
+    # Every text file of ours starts by naming its copyright and licence: all but the fuzz
+    # corpora (test data) and the Debian changelog (its format has no place for a comment).
+    # licensecheck names GPL-3.0-or-later "GPL-3" in an SPDX line, and reads the copyright
+    # file's two licences.
+    cd "$SRC" || fail "no $SRC"
+    mapfile -d '' files < <(find src tests bench fuzz scripts packaging -type f \
+        ! -path 'fuzz/corpus/*' ! -name changelog.in -print0 |
+        xargs -0 grep -IlZ . | sort -z)
+    [ "${#files[@]}" -gt 100 ] || fail "only ${#files[@]} files found"
+    out=$(licensecheck --shortname-scheme=spdx --check '.*' --lines 10 "${files[@]}") ||
+        fail "licensecheck did not run"
+    bad=$(echo "$out" | grep -v -E ': GPL-3(\.0)?(\+|-or-later)?$' |
+        grep -v -E '^packaging/com\.zornath\.Brevimo\.metainfo\.xml\.in: CC0-1\.0$' |
+        grep -v -E '^packaging/copyright\.in: CC0-1\.0 and/or GPL-3\.0-or-later$')
+    [ -z "$bad" ] || fail "licensecheck finds no copyright or another licence in:
+$bad"
+    [ "$(echo "$out" | wc -l)" -eq "${#files[@]}" ] || fail "licensecheck skipped files"
+    echo "licensecheck: ${#files[@]} files, each GPL-3.0-or-later (the AppStream metadata CC0-1.0)"
     ;;
 completion)
     [ -f /usr/share/bash-completion/bash_completion ] ||

@@ -105,7 +105,8 @@ TEST_F(ConvertWindow, WmaWithoutItsRuntimeAsksOnceAndTouchesNoRow) {
     wmrt::UnloadWmaRuntimeForTesting();
 
     ASSERT_EQ(shell.messages.size(), 1u);
-    EXPECT_EQ(shell.messages[0].text, kWmaRuntimeQuestion);
+    EXPECT_EQ(shell.messages[0].text,
+              QuestionText(Question::kFetchWmaRuntime, WmaRuntimeHelp(shell.program)));
     EXPECT_EQ(shell.messages[0].icon, MessageIcon::kQuestion);
     EXPECT_TRUE(shell.links.empty()) << "answered No";
     EXPECT_TRUE(converted.empty());

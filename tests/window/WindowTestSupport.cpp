@@ -74,7 +74,7 @@ WindowFixture::~WindowFixture() {
 
 CMainWindow& WindowFixture::Window() {
     if (!window) {
-        window = std::make_unique<CMainWindow>(shell, store, makers);
+        window = std::make_unique<CMainWindow>(shell, store, makers, addresses);
         window->show();
         Activate();
     }

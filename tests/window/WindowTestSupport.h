@@ -118,6 +118,10 @@ protected:
     MemorySettingsStore store;
     ScriptedShell shell;
     SourceMakers makers = FactMakers();
+    // A build configured with every address, whatever this one was built with.
+    web::WebAddresses addresses = web::MakeAddresses(
+        "https://www.brevimo.example.org/", "https://www.brevimo.example.org/checkforupdates/",
+        "support@brevimo.example.org");
     std::unique_ptr<CMainWindow> window;
 };
 

@@ -5,8 +5,10 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <filesystem>
 
 #include "base/PathUtils.h"
+#include "base/ProjectAddresses.h"
 #include "convert/driver/BatchRun.h"
 #include "convert/driver/DecoderStartup.h"
 #include "convert/routines/OutputFormats.h"
@@ -196,11 +198,17 @@ bool CConversionDriver::CheckSoundFont(const std::vector<FileEntry*>& entries) {
     return false;
 }
 
+std::string WmaRuntimeHelp(const std::string& programFolder) {
+    if (*configured::kWmaRuntimeUrl) return configured::kWmaRuntimeUrl;
+    return (std::filesystem::path(programFolder) / kInstalledReadme).lexically_normal().string();
+}
+
 bool EnsureWmaRuntime(IShell& shell, WmaFormatList& formats) {
     // A list left empty by an earlier build (or never built for this owner) is built again.
     if (wmrt::IsWmaRuntimeLoaded() && !formats.empty()) return true;
     if (wmrt::LoadWmaRuntime()) return BuildWmaFormatList(formats);
-    if (shell.Ask(Question::kFetchWmaRuntime, {})) shell.OpenUrl(kWmaRuntimeDownloadUrl);
+    const std::string help = WmaRuntimeHelp(shell.ProgramFolder());
+    if (shell.Ask(Question::kFetchWmaRuntime, help)) shell.OpenUrl(help);
     return false;
 }
 

@@ -31,9 +31,8 @@ inline constexpr const char* kStatusNoSoundFont = "Failure. Requires file \"ct4m
 // Where a free General MIDI SoundFont can be had.
 inline constexpr const char* kSoundFontDownloadUrl =
     "https://packages.debian.org/stable/timgm6mb-soundfont";
-// The README's "WMA output" section: which codec library build WMA output needs.
-inline constexpr const char* kWmaRuntimeDownloadUrl =
-    "https://www.brevimo.example.org/README.html#wma-output";
+// The README as the package installs it, from the program folder (lib/brevimo/ beside share/).
+inline constexpr const char* kInstalledReadme = "../../share/doc/brevimo/README.md";
 inline constexpr const char* kStatusSkipped = "Target exists and skipped";
 inline constexpr const char* kStatusVerifyFailure = "Verification Failure";
 inline constexpr const char* kStatusSameAsSource =
@@ -43,9 +42,14 @@ inline constexpr const char* kStatusSameAsSource =
 // The progress window's batch line: "Converting 2 of 5 file(s) to MP3...".
 std::string BatchLine(int position, int files, const std::string& formatName);
 
+// Where a user without the WMA encoder learns how to get one (its "WMA output" section says
+// which codec library build WMA output needs): the address the build is configured with, else
+// the installed README.
+std::string WmaRuntimeHelp(const std::string& programFolder);
+
 // True at once when the WMA runtime is loaded and `formats` is filled; otherwise loads it and
-// fills `formats`. When it cannot be loaded, asks whether to download it (opening the download
-// location on Yes) and returns false.
+// fills `formats`. When it cannot be loaded, asks whether to get it, naming WmaRuntimeHelp
+// (opened on Yes), and returns false.
 bool EnsureWmaRuntime(IShell& shell, WmaFormatList& formats);
 
 class CConversionDriver {
