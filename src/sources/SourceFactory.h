@@ -24,6 +24,7 @@ struct SourceMakers {
     SourceMaker wav;
     SourceMaker aiff;
     SourceMaker au;
+    SourceMaker amr;  // AMR storage files, pauses included
 };
 
 // The classes this build has.

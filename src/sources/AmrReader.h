@@ -1,0 +1,35 @@
+// SPDX-FileCopyrightText: 2026 The Brevimo developers
+// SPDX-License-Identifier: GPL-3.0-or-later
+// AMR storage files of one channel, narrow-band ("#!AMR\n", .amr) and wide-band ("#!AMR-WB\n",
+// .awb), read by our own parser and decoded frame by frame. Every 20 ms frame gives 20 ms of
+// sound: comfort noise for silence descriptors, what the decoder makes of "no data" frames, and
+// concealment for frames marked bad, so the pauses of a recording made with discontinuous
+// transmission keep their length. Delivers 16-bit mono at 8000 or 16000 Hz. The stream ends
+// before a frame cut short or one of a reserved type, whose length cannot be known. The
+// multi-channel variants ("#!AMR_MC1.0\n", "#!AMR-WB_MC1.0\n") are refused.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "sources/AudioSource.h"
+
+namespace brevimo {
+
+class CAmrReader : public CAudioSource {
+public:
+    CAmrReader();  // out of line: Impl is complete only in the source file
+    ~CAmrReader() override;
+
+    void Close() override;
+    int Open(const std::string& path, int renderRate) override;
+
+protected:
+    int ReadChunk(PcmBlock& block) override;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> m_impl;
+};
+
+}  // namespace brevimo
