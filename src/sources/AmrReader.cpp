@@ -16,32 +16,43 @@ namespace brevimo {
 
 namespace {
 
-constexpr std::string_view kNbMagic = "#!AMR\n";
-constexpr std::string_view kWbMagic = "#!AMR-WB\n";
+struct Magic {
+    std::string_view text;
+    bool wide;
+    bool multiChannel;  // a 32-bit channel description follows
+};
+// Longest first: the narrow-band magic begins the others.
+constexpr Magic kMagics[] = {
+    {"#!AMR-WB_MC1.0\n", true, true},
+    {"#!AMR_MC1.0\n", false, true},
+    {"#!AMR-WB\n", true, false},
+    {"#!AMR\n", false, false},
+};
+constexpr size_t kLongestMagic = 15;
 constexpr int kFramesPerSecond = 50;  // 20 ms frames in both bands
-
-int FrameType(uint8_t header) {
-    return (header >> 3) & 0x0F;
-}
+constexpr int kMaxChannels = 15;      // the 4 bits of the channel description
 
 // Bytes of the frame whose header byte is `header`, header included; 0 for a reserved type.
 size_t FrameBytes(bool wide, uint8_t header) {
-    const int payload = amr::FramePayloadBytes(wide, FrameType(header));
+    const int payload = amr::FramePayloadBytes(wide, (header >> 3) & 0x0F);
     return payload < 0 ? 0 : static_cast<size_t>(payload) + 1;
 }
 
-struct FrameCount {
-    uint64_t frames = 0;
-    uint64_t bytes = 0;  // of those frames, headers included
+struct BlockCount {
+    uint64_t blocks = 0;  // one frame per channel each
+    uint64_t bytes = 0;   // of those blocks, frame headers included
 };
 
 // Walks the frames from the current offset to the end of the file, or to the first frame that is
-// cut short or of a reserved type, in a buffer of fixed size whatever the file's.
-FrameCount CountFrames(FILE* f, bool wide) {
-    FrameCount count;
+// cut short or of a reserved type, in a buffer of fixed size whatever the file's. Counts the
+// whole blocks of `channels` frames before that point.
+BlockCount CountBlocks(FILE* f, bool wide, int channels) {
+    BlockCount count;
     std::vector<uint8_t> buffer(size_t{1} << 16);
     size_t have = 0, at = 0;
     bool ended = false;
+    int inBlock = 0;
+    uint64_t blockBytes = 0;
     for (;;) {
         if (have - at < static_cast<size_t>(amr::kMaxStoredFrameBytes) && !ended) {
             std::memmove(buffer.data(), buffer.data() + at, have - at);
@@ -56,8 +67,13 @@ FrameCount CountFrames(FILE* f, bool wide) {
         const size_t bytes = FrameBytes(wide, buffer[at]);
         if (bytes == 0 || at + bytes > have) break;
         at += bytes;
-        ++count.frames;
-        count.bytes += bytes;
+        blockBytes += bytes;
+        if (++inBlock == channels) {
+            ++count.blocks;
+            count.bytes += blockBytes;
+            inBlock = 0;
+            blockBytes = 0;
+        }
     }
     return count;
 }
@@ -71,22 +87,28 @@ int ClampInt(uint64_t v) {
 struct CAmrReader::Impl {
     ReaderFilePtr file;
     bool wide = false;
-    std::unique_ptr<amr::CAmrFrameDecoder> decoder;
-    uint64_t frames = 0;   // whole frames of known types, counted when opened
-    uint64_t decoded = 0;  // frames decoded so far
-    int16_t samples[amr::kWbFrameSamples] = {};
-    int sampleCount = 0;  // of the last decoded frame
+    int channels = 1;
+    int delivered = 1;  // channels handed out: the first two
+    std::vector<std::unique_ptr<amr::CAmrFrameDecoder>> decoders;  // one per channel
+    uint64_t blocks = 0;   // whole blocks of known frame types, counted when opened
+    uint64_t decoded = 0;  // blocks decoded so far
+    int16_t samples[2][amr::kWbFrameSamples] = {};
+    int16_t unused[amr::kWbFrameSamples] = {};
+    int sampleCount = 0;  // per channel, of the last decoded block
     int nextSample = 0;   // the first of them not yet delivered
 
-    // The next frame into `samples`; false when the file no longer holds it.
+    // The next block into `samples`; false when the file no longer holds it.
     bool DecodeNext() {
-        uint8_t frame[amr::kMaxStoredFrameBytes];
-        if (std::fread(frame, 1, 1, file.get()) != 1) return false;
-        const size_t bytes = FrameBytes(wide, frame[0]);
-        if (bytes == 0 || std::fread(frame + 1, 1, bytes - 1, file.get()) != bytes - 1)
-            return false;
-        if (!decoder->Decode(frame, bytes, samples)) return false;
-        sampleCount = decoder->FrameSamples();
+        for (int c = 0; c < channels; ++c) {
+            uint8_t frame[amr::kMaxStoredFrameBytes];
+            if (std::fread(frame, 1, 1, file.get()) != 1) return false;
+            const size_t bytes = FrameBytes(wide, frame[0]);
+            if (bytes == 0 || std::fread(frame + 1, 1, bytes - 1, file.get()) != bytes - 1)
+                return false;
+            int16_t* out = c < delivered ? samples[c] : unused;
+            if (!decoders[static_cast<size_t>(c)]->Decode(frame, bytes, out)) return false;
+        }
+        sampleCount = decoders.front()->FrameSamples();
         nextSample = 0;
         ++decoded;
         return true;
@@ -109,61 +131,69 @@ int CAmrReader::Open(const std::string& path, int /*renderRate*/) {
     if (!s->file) return 0;
     FILE* f = s->file.get();
 
-    char head[kWbMagic.size()] = {};
-    const size_t got = std::fread(head, 1, sizeof head, f);
-    const std::string_view start(head, got);
-    size_t magicBytes = 0;
-    if (start.substr(0, kWbMagic.size()) == kWbMagic) {
-        s->wide = true;
-        magicBytes = kWbMagic.size();
-    } else if (start.substr(0, kNbMagic.size()) == kNbMagic) {
-        magicBytes = kNbMagic.size();
-    } else {
-        return 0;  // another format, or the multi-channel variants
+    char head[kLongestMagic + 4] = {};
+    const std::string_view start(head, std::fread(head, 1, sizeof head, f));
+    const Magic* magic = nullptr;
+    for (const Magic& m : kMagics)
+        if (start.substr(0, m.text.size()) == m.text) {
+            magic = &m;
+            break;
+        }
+    if (!magic) return 0;
+    s->wide = magic->wide;
+    size_t headerBytes = magic->text.size();
+    if (magic->multiChannel) {
+        // 28 reserved bits, then the channel count.
+        if (start.size() < headerBytes + 4) return 0;
+        s->channels = static_cast<uint8_t>(start[headerBytes + 3]) & 0x0F;
+        headerBytes += 4;
+        if (s->channels < 1 || s->channels > kMaxChannels) return 0;
     }
-    if (fseeko(f, static_cast<off_t>(magicBytes), SEEK_SET) != 0) return 0;
-    const FrameCount count = CountFrames(f, s->wide);
-    if (fseeko(f, static_cast<off_t>(magicBytes), SEEK_SET) != 0) return 0;
-    s->decoder = std::make_unique<amr::CAmrFrameDecoder>(s->wide);
-    if (!s->decoder->Ready()) return 0;
-    s->frames = count.frames;
+    s->delivered = std::min(s->channels, 2);
+    if (fseeko(f, static_cast<off_t>(headerBytes), SEEK_SET) != 0) return 0;
+    const BlockCount count = CountBlocks(f, s->wide, s->channels);
+    if (fseeko(f, static_cast<off_t>(headerBytes), SEEK_SET) != 0) return 0;
+    for (int c = 0; c < s->channels; ++c) {
+        s->decoders.push_back(std::make_unique<amr::CAmrFrameDecoder>(s->wide));
+        if (!s->decoders.back()->Ready()) return 0;
+    }
+    s->blocks = count.blocks;
 
     m_impl = std::move(s);
-    m_length = count.frames;
+    m_length = count.blocks;
     m_position = 0;
-    m_durationSeconds = ClampInt(count.frames / kFramesPerSecond);
+    m_durationSeconds = ClampInt(count.blocks / kFramesPerSecond);
     m_sampleRate = m_impl->wide ? 16000 : 8000;
-    m_channels = 1;
-    m_outputChannels = 1;
+    m_channels = m_impl->channels;
+    m_outputChannels = m_impl->delivered;
     m_bitsPerSample = 16;
     m_bytesPerSample = 2;
-    // The frames' bytes over their time, rounded: 12.8 kbit/s for 12.2 kbit/s speech with its
-    // header bytes.
-    m_bitrateKbps = count.frames == 0
+    // The frames' bytes over their time, headers included, to the nearest kbit/s.
+    m_bitrateKbps = count.blocks == 0
                         ? 0
-                        : ClampInt((count.bytes * 8 * kFramesPerSecond + count.frames * 500) /
-                                   (count.frames * 1000));
-    m_holdsSampleBytes = fileSize > magicBytes;
+                        : ClampInt((count.bytes * 8 * kFramesPerSecond + count.blocks * 500) /
+                                   (count.blocks * 1000));
+    m_holdsSampleBytes = fileSize > headerBytes;
     return 1;
 }
 
 int CAmrReader::ReadChunk(PcmBlock& block) {
     if (!m_impl) return 0;
     Impl& s = *m_impl;
-    auto* out = block.Plane<int16_t>(0);
     int delivered = 0;
     while (delivered < kChunkFrames) {
         if (s.nextSample < s.sampleCount) {
             const int n = std::min(s.sampleCount - s.nextSample, kChunkFrames - delivered);
-            std::copy_n(s.samples + s.nextSample, n, out + delivered);
+            for (int c = 0; c < s.delivered; ++c)
+                std::copy_n(s.samples[c] + s.nextSample, n, block.Plane<int16_t>(c) + delivered);
             s.nextSample += n;
             delivered += n;
             continue;
         }
-        if (s.decoded >= s.frames) break;
+        if (s.decoded >= s.blocks) break;
         // A file that shrank since it was opened ends where it now ends.
         if (!s.DecodeNext()) {
-            s.frames = s.decoded;
+            s.blocks = s.decoded;
             break;
         }
     }
