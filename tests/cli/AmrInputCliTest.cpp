@@ -112,8 +112,10 @@ TEST_F(AmrInputCliTest, PausesWrittenWithDtxKeepTheirLength) {
             SCOPED_TRACE(rec.name + (wide ? " wide-band" : " narrow-band"));
             const std::string format = wide ? "awb" : "amr";
             const std::string out = dir / ("amr-" + format);
-            const test::CliResult made = runner.Run(
-                {"-q", "-f", format, "-o", out, "-s", "AMRDTX=1", "-s", "AWBDTX=1", wav});
+            // Verified as it is written: read back through our own input path, the output holds
+            // every frame that was encoded.
+            const test::CliResult made = runner.Run({"-q", "--verify", "-f", format, "-o", out,
+                                                     "-s", "AMRDTX=1", "-s", "AWBDTX=1", wav});
             ASSERT_EQ(made.code, 0) << made.err;
             const std::string file = out + "/" + rec.name + "." + format;
 
