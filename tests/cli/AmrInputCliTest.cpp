@@ -213,6 +213,12 @@ TEST_F(AmrInputCliTest, DamagedFilesGiveTheirWholeFramesOrAStatus) {
         std::string bad = good;
         for (long i = 0; i < n; i += 3) bad[at[size_t(i)]] = char(bad[at[size_t(i)]] & ~4);
         band.push_back({"quality-bit-clear", bad, n});
+        // A wide-band frame lost on the way is a header byte of its own, concealed as 20 ms.
+        if (wide) {
+            std::string lost = good;
+            lost.insert(at[50], 1, char(14 << 3 | 4));
+            band.push_back({"lost-frame", lost, n + 1});
+        }
         // Bits flipped inside the frames, their headers kept.
         std::string flipped = good;
         std::mt19937 random(11);
