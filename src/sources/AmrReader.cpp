@@ -88,7 +88,7 @@ struct CAmrReader::Impl {
     ReaderFilePtr file;
     bool wide = false;
     int channels = 1;
-    int delivered = 1;  // channels handed out: the first two
+    int outputs = 1;  // channels handed out: the first two
     std::vector<std::unique_ptr<amr::CAmrFrameDecoder>> decoders;  // one per channel
     uint64_t blocks = 0;   // whole blocks of known frame types, counted when opened
     uint64_t decoded = 0;  // blocks decoded so far
@@ -105,7 +105,7 @@ struct CAmrReader::Impl {
             const size_t bytes = FrameBytes(wide, frame[0]);
             if (bytes == 0 || std::fread(frame + 1, 1, bytes - 1, file.get()) != bytes - 1)
                 return false;
-            int16_t* out = c < delivered ? samples[c] : unused;
+            int16_t* out = c < outputs ? samples[c] : unused;
             if (!decoders[static_cast<size_t>(c)]->Decode(frame, bytes, out)) return false;
         }
         sampleCount = decoders.front()->FrameSamples();
@@ -149,7 +149,7 @@ int CAmrReader::Open(const std::string& path, int /*renderRate*/) {
         headerBytes += 4;
         if (s->channels < 1 || s->channels > kMaxChannels) return 0;
     }
-    s->delivered = std::min(s->channels, 2);
+    s->outputs = std::min(s->channels, 2);
     if (fseeko(f, static_cast<off_t>(headerBytes), SEEK_SET) != 0) return 0;
     const BlockCount count = CountBlocks(f, s->wide, s->channels);
     if (fseeko(f, static_cast<off_t>(headerBytes), SEEK_SET) != 0) return 0;
@@ -165,7 +165,7 @@ int CAmrReader::Open(const std::string& path, int /*renderRate*/) {
     m_durationSeconds = ClampInt(count.blocks / kFramesPerSecond);
     m_sampleRate = m_impl->wide ? 16000 : 8000;
     m_channels = m_impl->channels;
-    m_outputChannels = m_impl->delivered;
+    m_outputChannels = m_impl->outputs;
     m_bitsPerSample = 16;
     m_bytesPerSample = 2;
     // The frames' bytes over their time, headers included, to the nearest kbit/s.
@@ -184,7 +184,7 @@ int CAmrReader::ReadChunk(PcmBlock& block) {
     while (delivered < kChunkFrames) {
         if (s.nextSample < s.sampleCount) {
             const int n = std::min(s.sampleCount - s.nextSample, kChunkFrames - delivered);
-            for (int c = 0; c < s.delivered; ++c)
+            for (int c = 0; c < s.outputs; ++c)
                 std::copy_n(s.samples[c] + s.nextSample, n, block.Plane<int16_t>(c) + delivered);
             s.nextSample += n;
             delivered += n;
