@@ -40,7 +40,7 @@ size_t FrameBytes(bool wide, uint8_t header) {
 
 struct BlockCount {
     uint64_t blocks = 0;  // one frame per channel each
-    uint64_t bytes = 0;   // of those blocks, frame headers included
+    uint64_t bits = 0;    // coded in those blocks
 };
 
 // Walks the frames from the current offset to the end of the file, or to the first frame that is
@@ -52,7 +52,7 @@ BlockCount CountBlocks(FILE* f, bool wide, int channels) {
     size_t have = 0, at = 0;
     bool ended = false;
     int inBlock = 0;
-    uint64_t blockBytes = 0;
+    uint64_t blockBits = 0;
     for (;;) {
         if (have - at < static_cast<size_t>(amr::kMaxStoredFrameBytes) && !ended) {
             std::memmove(buffer.data(), buffer.data() + at, have - at);
@@ -66,13 +66,13 @@ BlockCount CountBlocks(FILE* f, bool wide, int channels) {
         if (at >= have) break;
         const size_t bytes = FrameBytes(wide, buffer[at]);
         if (bytes == 0 || at + bytes > have) break;
+        blockBits += static_cast<uint64_t>(amr::FrameCodedBits(wide, (buffer[at] >> 3) & 0x0F));
         at += bytes;
-        blockBytes += bytes;
         if (++inBlock == channels) {
             ++count.blocks;
-            count.bytes += blockBytes;
+            count.bits += blockBits;
             inBlock = 0;
-            blockBytes = 0;
+            blockBits = 0;
         }
     }
     return count;
@@ -168,11 +168,10 @@ int CAmrReader::Open(const std::string& path, int /*renderRate*/) {
     m_outputChannels = m_impl->outputs;
     m_bitsPerSample = 16;
     m_bytesPerSample = 2;
-    // The frames' bytes over their time, headers included, to the nearest kbit/s.
-    m_bitrateKbps = count.blocks == 0
-                        ? 0
-                        : ClampInt((count.bytes * 8 * kFramesPerSecond + count.blocks * 500) /
-                                   (count.blocks * 1000));
+    // The coded bits over their time, in whole kbit/s: 12 for 12.2 kbit/s speech; pauses lower
+    // the average.
+    m_bitrateKbps =
+        count.blocks == 0 ? 0 : ClampInt(count.bits * kFramesPerSecond / (count.blocks * 1000));
     m_holdsSampleBytes = fileSize > headerBytes;
     return 1;
 }

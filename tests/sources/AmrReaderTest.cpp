@@ -47,7 +47,7 @@ TEST(AmrReader, EveryFrameDecodesToTwentyMilliseconds) {
     for (const bool wide : {false, true}) {
         SCOPED_TRACE(wide ? "wide-band" : "narrow-band");
         const std::string path = dir / (wide ? "a.awb" : "a.amr");
-        const std::string bytes = WriteDtxFile(path, wide, 140);
+        WriteDtxFile(path, wide, 140);
         const test::AmrFrames f = test::ParseAmr(path);
         ASSERT_TRUE(f.ok);
         const size_t frames = f.types.size();
@@ -64,9 +64,12 @@ TEST(AmrReader, EveryFrameDecodesToTwentyMilliseconds) {
         EXPECT_EQ(reader.GetLength(), frames);
         EXPECT_EQ(reader.GetDuration(), 3);
         EXPECT_TRUE(reader.HoldsSampleBytes());
-        // The frames' bytes over their 3.5 s.
-        EXPECT_EQ(reader.GetBitrate(),
-                  std::lround(double(bytes.size() - (wide ? 9 : 6)) * 8 / 3.5 / 1000));
+        // The coded bits over their 3.5 s: those of each mode and of the silence descriptors.
+        long bits = 0;
+        for (int type : f.types)
+            bits += type == 15 ? 0 : type == (wide ? 9 : 8) ? (wide ? 40 : 39) : (wide ? 253 : 244);
+        EXPECT_EQ(reader.GetBitrate(), bits * 50 / long(frames) / 1000);
+        EXPECT_LT(reader.GetBitrate(), 12);  // the pause lowers the speech modes' rate
         const Delivered d = ReadAll(reader);
         EXPECT_TRUE(d.contractKept);
         EXPECT_EQ(d.lastPosition, frames);

@@ -18,6 +18,10 @@ constexpr int kNbPayload[16] = {12, 13, 15, 17, 19, 20, 26, 31, 5, -1, -1, -1, -
 // Type 14 of the wide band is a frame lost on the way: a header without octets.
 constexpr int kWbPayload[16] = {17, 23, 32, 36, 40, 46, 50, 58, 60, 5, -1, -1, -1, -1, 0, 0};
 
+// The bits of each mode and of the silence descriptor.
+constexpr int kNbBits[16] = {95, 103, 118, 134, 148, 159, 204, 244, 39, 0, 0, 0, 0, 0, 0, 0};
+constexpr int kWbBits[16] = {132, 177, 253, 285, 317, 365, 397, 461, 477, 40, 0, 0, 0, 0, 0, 0};
+
 constexpr int kLostFrame = 1;  // the decoders' "bad frame" indication
 
 }  // namespace
@@ -25,6 +29,11 @@ constexpr int kLostFrame = 1;  // the decoders' "bad frame" indication
 int FramePayloadBytes(bool wide, int type) {
     if (type < 0 || type > 15) return -1;
     return wide ? kWbPayload[type] : kNbPayload[type];
+}
+
+int FrameCodedBits(bool wide, int type) {
+    if (type < 0 || type > 15) return 0;
+    return wide ? kWbBits[type] : kNbBits[type];
 }
 
 CAmrFrameDecoder::CAmrFrameDecoder(bool wide) : m_wide(wide) {

@@ -20,6 +20,9 @@ constexpr int kMaxStoredFrameBytes = 61;
 // Bytes of a frame of `type` after its header byte, or -1 for a type the band reserves (9..14
 // narrow-band, 10..13 wide-band): a frame whose length cannot be known.
 int FramePayloadBytes(bool wide, int type);
+// Bits of speech (or comfort noise) a frame of `type` carries, without the padding to whole
+// octets: 244 for 12.2 kbit/s, 0 for "no data" and reserved types.
+int FrameCodedBits(bool wide, int type);
 
 class CAmrFrameDecoder {
 public:
