@@ -16,7 +16,8 @@ ReaderFilePtr OpenRegularFile(const std::string& path, uint8_t* header, size_t h
     struct stat st {};
     if (fstat(fileno(file.get()), &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
     size = static_cast<uint64_t>(st.st_size);
-    if (std::fread(header, 1, headerBytes, file.get()) != headerBytes) return nullptr;
+    if (headerBytes > 0 && std::fread(header, 1, headerBytes, file.get()) != headerBytes)
+        return nullptr;
     return file;
 }
 

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "sources/AudioSource.h"
@@ -52,6 +53,7 @@ protected:
         uint64_t frames = 0;        // the stream's length in sample frames
         uint64_t bitrateBytes = 0;  // the bytes the bit rate is measured over
         uint64_t bitsPerFrame = 0;  // stored bits per frame: the bit rate of a file under 1 s
+        std::optional<uint64_t> bitrateKbps;  // where the format knows it better
         int sampleRate = 0;
         int channels = 0;
         int outputChannels = 0;

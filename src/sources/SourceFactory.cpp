@@ -10,6 +10,7 @@
 
 #include "base/PathUtils.h"
 #include "platform/bass/FileSignature.h"
+#include "sources/AmrReader.h"
 #include "sources/BassSource.h"
 #include "sources/FFmpegSource.h"
 #include "sources/OwnReaders.h"
@@ -18,7 +19,7 @@ namespace brevimo {
 
 namespace {
 
-enum class Kind { Bass, FFmpeg, Wav, Aiff, Au };
+enum class Kind { Bass, FFmpeg, Wav, Aiff, Au, Amr };
 
 struct InputKind {
     int code;
@@ -46,7 +47,7 @@ const std::array<InputKind, 21> kInputKinds = {{
     {kInputOgg, {".ogg", ".oga"}, {Kind::Bass, Kind::FFmpeg}},
     {kInputAu, {".au", ".snd"}, {Kind::Au, Kind::FFmpeg}},
     {kInputAiff, {".aif", ".aiff", ".aifc", ".afc"}, {Kind::Bass, Kind::FFmpeg, Kind::Aiff}},
-    {kInputAmr, {".amr", ".awb"}, {Kind::FFmpeg}},
+    {kInputAmr, {".amr", ".awb"}, {Kind::Amr, Kind::FFmpeg}},
     {kInputAac, {".aac"}, {Kind::Bass, Kind::FFmpeg}},
     {kInputMp4, {".mp4", ".m4a", ".m4b", ".m4v"}, {Kind::Bass, Kind::FFmpeg}},
     {kInputWma, {".wma", ".wmv", ".asf"}, {Kind::Bass, Kind::FFmpeg}},
@@ -108,6 +109,8 @@ const SourceMaker& MakerOf(Kind kind, bool forConversion, const SourceMakers& m)
             return m.aiff;
         case Kind::Au:
             return m.au;
+        case Kind::Amr:
+            return m.amr;
     }
     return m.bass;
 }
@@ -178,6 +181,7 @@ const SourceMakers& DefaultSourceMakers() {
         m.wav = [] { return std::make_unique<CWavReader>(); };
         m.aiff = [] { return std::make_unique<CAiffReader>(); };
         m.au = [] { return std::make_unique<CAuReader>(); };
+        m.amr = [] { return std::make_unique<CAmrReader>(); };
         return m;
     }();
     return makers;

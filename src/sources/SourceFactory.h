@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The factory that opens a file with the first source that takes it, in a fixed fall-back order
 // per input type code. This folder holds every input side: the source interface, our own WAV,
-// AIFF and AU readers, and the sources over the decode layer and FFmpeg.
+// AIFF, AU and AMR readers, and the sources over the decode layer and FFmpeg.
 #pragma once
 
 #include <functional>
@@ -24,6 +24,7 @@ struct SourceMakers {
     SourceMaker wav;
     SourceMaker aiff;
     SourceMaker au;
+    SourceMaker amr;  // AMR storage files, pauses included
 };
 
 // The classes this build has.

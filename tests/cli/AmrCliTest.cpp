@@ -99,7 +99,9 @@ TEST_F(AmrCliTest, StereoSpeechBecomesMonoSpeechOfTheBand) {
             }
         }
 
-        // Our own input path reads the file back to a WAV of the same stream.
+        // Our own input path reads the file back to a WAV of the same stream: the opencore
+        // decoders' samples exactly, and FFmpeg's decoding of the stream within the small
+        // differences of two decoders.
         const std::string back = dir / ("back" + std::to_string(&c - cases));
         const test::CliResult rb = runner.Run(
             {"-f", "wav", "-o", back, "-s", "AutoDestWAVEncodingParam=1", file});
@@ -108,7 +110,8 @@ TEST_F(AmrCliTest, StereoSpeechBecomesMonoSpeechOfTheBand) {
         EXPECT_EQ(w.channels, 1);
         EXPECT_EQ(w.samplerate, rate);
         EXPECT_EQ(w.samples.size(), a.samples.size());
-        EXPECT_GT(test::BestCorrelation(a.samples, w.samples, 0), 0.999);
+        EXPECT_TRUE(w.samples == test::DecodeAmrFrames(file).samples);
+        EXPECT_GT(test::BestCorrelation(a.samples, w.samples, 0), 0.995);
     }
 }
 

@@ -1,7 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The Brevimo developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 // brevimo-cli on files that only the FFmpeg sources open: the list line of each and its WAV
-// conversion, checked against the ffmpeg tool's decode of the same file.
+// conversion, checked against the ffmpeg tool's decode of the same file. The AMR files among
+// them are read by our own reader over the opencore decoders, and checked against those.
 #include <gtest/gtest.h>
 #include <sndfile.h>
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include "sources/FFmpegFixtures.h"
 #include "support/CliRunner.h"
 #include "support/TestSupport.h"
+#include "writers/AmrDecode.h"
 
 namespace brevimo {
 namespace {
@@ -129,8 +131,9 @@ TEST_F(FFmpegCliTest, ConvertsEachFileToWav) {
         {"surround.wav", 48000, 2,
          FromFloat(test::DecodeFloat(files->surround, "-downmix stereo"))},
         {"no-duration.wav", 44100, 2, test::DecodeS16(files->noDuration)},
-        {"speech.wav", 8000, 1, FromFloat(test::DecodeFloat(files->amr))},
-        {"speech_1.wav", 16000, 1, FromFloat(test::DecodeFloat(files->awb))},
+        // AMR goes through our own reader: the opencore decoders' samples.
+        {"speech.wav", 8000, 1, test::DecodeAmrFrames(files->amr).samples},
+        {"speech_1.wav", 16000, 1, test::DecodeAmrFrames(files->awb).samples},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.output);

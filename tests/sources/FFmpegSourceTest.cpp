@@ -240,7 +240,8 @@ TEST_F(FFmpegSourceTest, SurroundAc3DeliversTheDecodersFirstTwoChannels) {
     EXPECT_EQ(p.GetBitrate(), 448);
 }
 
-TEST_F(FFmpegSourceTest, AmrAndAwbDecodeThroughTheFactory) {
+// The factory hands AMR files to our own reader first; FFmpeg, its fall-back, decodes them too.
+TEST_F(FFmpegSourceTest, AmrAndAwbDecodeAsTheFallBack) {
     struct Case {
         std::string path;
         int rate, frames;
@@ -248,9 +249,8 @@ TEST_F(FFmpegSourceTest, AmrAndAwbDecodeThroughTheFactory) {
     for (const Case& c : {Case{files->amr, 8000, 8000}, Case{files->awb, 16000, 16000}}) {
         SCOPED_TRACE(c.path);
         ASSERT_EQ(GetInputTypeCode(c.path), kInputAmr);
-        auto s = OpenAudioSource(c.path, kInputAmr, 0, true);
-        ASSERT_NE(s, nullptr);
-        ASSERT_NE(dynamic_cast<CFFmpegSource*>(s.get()), nullptr);
+        auto s = std::make_unique<CFFmpegSource>();
+        ASSERT_EQ(s->Open(c.path, 0), 1);
         EXPECT_EQ(s->GetSampleRate(), c.rate);
         EXPECT_EQ(s->GetChannels(), 1);
         EXPECT_EQ(s->GetOutputChannels(), 1);
@@ -264,8 +264,8 @@ TEST_F(FFmpegSourceTest, AmrAndAwbDecodeThroughTheFactory) {
         for (int v : pcm.left) sum += double(v) * v;
         EXPECT_NEAR(std::sqrt(sum / static_cast<double>(pcm.left.size())), 6900, 2500);
 
-        auto probe = OpenAudioSource(c.path, kInputAmr, 0, false);
-        ASSERT_NE(dynamic_cast<CFFmpegProbe*>(probe.get()), nullptr);
+        auto probe = std::make_unique<CFFmpegProbe>();
+        ASSERT_EQ(probe->Open(c.path, 0), 1);
         EXPECT_EQ(probe->GetSampleRate(), c.rate);
         EXPECT_EQ(probe->GetDuration(), 1);
     }

@@ -46,6 +46,7 @@ struct Fakes {
         makers.wav = maker("wav");
         makers.aiff = maker("aiff");
         makers.au = maker("au");
+        makers.amr = maker("amr");
     }
 };
 
@@ -194,8 +195,8 @@ TEST(SourceFactory, FallBackOrder) {
         {"a.wav", false, {"bass", "probe", "wav"}},
         {"a.aiff", true, {"bass", "ffmpeg", "aiff"}},
         {"a.au", true, {"au", "ffmpeg"}},  // never the decode layer
-        {"a.amr", true, {"ffmpeg"}},
-        {"a.awb", false, {"probe"}},
+        {"a.amr", true, {"amr", "ffmpeg"}},
+        {"a.awb", false, {"amr", "probe"}},
         {"a.mkv", true, {"ffmpeg"}},
         {"noext", false, {"probe"}},
     };
