@@ -93,6 +93,13 @@ void WindowFixture::Click(const char* objectName) {
     auto* button = Window().findChild<QAbstractButton*>(objectName);
     ASSERT_NE(button, nullptr) << objectName;
     QTest::mouseClick(button, Qt::LeftButton);
+    WaitForAdding();
+}
+
+void WindowFixture::WaitForAdding() {
+    if (!window) return;
+    for (int i = 0; i < 2000 && window->IsAdding(); ++i) QTest::qWait(5);
+    EXPECT_FALSE(window->IsAdding()) << "the adding did not end";
 }
 
 std::string WindowFixture::File(const std::string& name, const std::string& content) {
@@ -122,6 +129,7 @@ void WindowFixture::Drop(const std::vector<std::string>& paths) {
     QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&Window(), &drop);
     QCoreApplication::processEvents();  // the drop is handled once the drag has finished
+    WaitForAdding();
 }
 
 void WindowFixture::ClickHeader(int column) {
