@@ -294,7 +294,8 @@ TEST_F(FileListWindow, CancelHalfwayKeepsTheRowsAlreadyAdded) {
     // twice more.
     auto* text = Window().findChild<QLabel*>("addingText");
     ASSERT_NE(text, nullptr);
-    QTRY_COMPARE_WITH_TIMEOUT(text->text(), QString("Adding 102 of 202 files\u2026"), 2000);
+    ASSERT_TRUE(WaitUntil([&] { return text->text() == QString("Adding 102 of 202 files\u2026"); }))
+        << text->text().toStdString();
     ASSERT_TRUE(window->IsAdding());
     EXPECT_TRUE(text->isVisible());
     EXPECT_EQ(window->View()->RowCount(), static_cast<int>(shown.size()));

@@ -48,6 +48,7 @@ std::string Facts(int seconds, int kbps, int hz, int channels, int mode) {
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDragEnterEvent>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QMimeData>
 #include <QTest>
@@ -98,8 +99,18 @@ void WindowFixture::Click(const char* objectName) {
 
 void WindowFixture::WaitForAdding() {
     if (!window) return;
-    for (int i = 0; i < 2000 && window->IsAdding(); ++i) QTest::qWait(5);
-    EXPECT_FALSE(window->IsAdding()) << "the adding did not end";
+    EXPECT_TRUE(WaitUntil([this] { return !window->IsAdding(); }, 10000))
+        << "the adding did not end";
+}
+
+bool WindowFixture::WaitUntil(const std::function<bool()>& done, int milliseconds) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+        if (waited.elapsed() > milliseconds) return false;
+        QTest::qWait(5);
+    }
+    return true;
 }
 
 std::string WindowFixture::File(const std::string& name, const std::string& content) {

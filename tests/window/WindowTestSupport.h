@@ -113,6 +113,9 @@ protected:
     void Click(const char* objectName);
     // Until the window has added the files it is adding (at most ten seconds).
     void WaitForAdding();
+    // Serves the window's events until `done` holds; false when it did not within the time.
+    // (QTRY_ macros report to QTest, not to the test that runs them.)
+    static bool WaitUntil(const std::function<bool()>& done, int milliseconds = 5000);
     std::string File(const std::string& name, const std::string& content);
     std::vector<std::string> Column(int column) const;
     void Drop(const std::vector<std::string>& paths);
