@@ -113,9 +113,10 @@ void Interact(CMainWindow& window, const std::string& out, LoopWatch& watch) {
     Timed("sort by File again (descending)", [&] { view->SortByColumn(kColumnFile); });
 
     Timed("select every other row", [&] {
+        // Ranges appended as they are: QItemSelection::select would merge each with the rest.
         QItemSelection every;
         for (int row = 0; row < view->RowCount(); row += 2)
-            every.select(view->model()->index(row, 0), view->model()->index(row, 0));
+            every.append(QItemSelectionRange(view->model()->index(row, 0)));
         view->selectionModel()->select(every,
                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
     });

@@ -46,14 +46,16 @@ PY
 }
 
 echo "cores: $(nproc); load before: $(cut -d' ' -f1-3 /proc/loadavg)"
-printf '%-8s | %9s %9s %7s | %9s %9s %8s %9s %8s | %6s\n' files cli_wall cli_cpu cli_MiB \
+# wait_ms: the longest wait of the window's event loop, and in brackets the CPU time the window's
+# thread used in it (the rest is time the system gave to other threads and processes).
+printf '%-8s | %9s %9s %7s | %9s %9s %8s %12s %8s | %6s\n' files cli_wall cli_cpu cli_MiB \
   win_shown win_cpu win_MiB wait_ms B/row ratio
 declare -A shown_of
 status=0
 for n in $sizes; do
   make_folder "$n"
   "$cli" -l "$work/f$n" >/dev/null 2>&1 || true  # the page cache warm for both
-  cw="" cc="" ww="" wc="" ratios="" peak=0 cpeak=0 wait=0 per_row=0
+  cw="" cc="" ww="" wc="" ratios="" peak=0 cpeak=0 wait=0 wait_cpu=0 per_row=0
   for _ in $(seq "$rounds"); do
     /usr/bin/time -f "%e %U %S %M" -o "$work/time" "$cli" -l "$work/f$n" >/dev/null 2>&1 || true
     read -r t u s m < "$work/time"
@@ -64,15 +66,19 @@ for n in $sizes; do
     shown=$(awk '/^last_row_shown_s/{print $2}' "$work/out")
     rows=$(awk '/^rows/{print $2}' "$work/out")
     [ "$rows" -eq "$n" ] || { echo "FAIL: $rows rows of $n" >&2; exit 1; }
-    w=$(awk '/^longest_loop_wait_ms/{print $2}' "$work/out"); [ "$w" -gt "$wait" ] && wait=$w
+    w=$(awk '/^longest_loop_wait_ms/{print $2}' "$work/out")
+    if [ "$w" -gt "$wait" ]; then
+      wait=$w; wait_cpu=$(awk '/^longest_loop_wait_cpu_ms/{print $2}' "$work/out")
+    fi
     per_row=$(awk '/^bytes_per_row/{print $2}' "$work/out")
     ww+="$shown "; wc+="$(awk "BEGIN{print $u + $s}") "; [ "$m" -gt "$peak" ] && peak=$m
     ratios+="$(awk "BEGIN{print $shown/($t>0?$t:0.001)}") "
   done
   shown_of[$n]=$(echo "$ww" | median)
-  printf '%-8s | %8.2fs %8.2fs %7d | %8.2fs %8.2fs %8d %9s %8s | %6.2f\n' "$n" \
+  printf '%-8s | %8.2fs %8.2fs %7d | %8.2fs %8.2fs %8d %12s %8s | %6.2f\n' "$n" \
     "$(echo "$cw" | median)" "$(echo "$cc" | median)" $((cpeak / 1024)) "${shown_of[$n]}" \
-    "$(echo "$wc" | median)" $((peak / 1024)) "$wait" "$per_row" "$(echo "$ratios" | median)"
+    "$(echo "$wc" | median)" $((peak / 1024)) "$wait ($wait_cpu)" "$per_row" \
+    "$(echo "$ratios" | median)"
   ratio_line "window_fill_${n}_vs_cli_wall" 1.5 "$ratios" || status=1
   if [ "$wait" -gt 100 ]; then echo "FAIL: the event loop waited $wait ms" >&2; status=1; fi
   if [ -n "${shown_of[$((n / 10))]:-}" ]; then
