@@ -59,8 +59,9 @@ void CAddingJob::Run() {
 
 void CAddingJob::Work() {
 #ifdef __linux__
-    // The window's thread goes first when the cores are busy: it is the one the user waits on.
-    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 5);
+    // The window's thread goes a little ahead when the cores are busy: it is the one the user
+    // waits on. Only a little: the workers must not lose their share to other programs.
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 1);
 #endif
     // Files are handed out in list order, so the window can show each as soon as those before
     // it are done.
