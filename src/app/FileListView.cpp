@@ -6,11 +6,15 @@
 #include <QCollator>
 #include <QContextMenuEvent>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QPainter>
+#include <QScrollBar>
 #include <QStyle>
+#include <algorithm>
+#include <numeric>
 
-#include "convert/driver/FileList.h"
 #include "base/PathUtils.h"
+#include "convert/driver/FileList.h"
 #include "widgets/Skin.h"
 
 namespace brevimo {
@@ -30,9 +34,6 @@ constexpr struct {
     {"Channels", 60, Qt::AlignLeft, SortKind::kText},
     {"Status", 145, Qt::AlignLeft, SortKind::kText},
 };
-
-constexpr int kEntryRole = Qt::UserRole + 1;
-constexpr int kFailedRole = Qt::UserRole + 2;
 
 // The leading decimal number of a text; none counts as 0.
 long long LeadingNumber(const QString& text, qsizetype& pos) {
@@ -60,14 +61,42 @@ long long DurationSeconds(const QString& text) {
     return total;
 }
 
-class CFileListItem : public QTreeWidgetItem {
-public:
-    using QTreeWidgetItem::QTreeWidgetItem;
-    bool operator<(const QTreeWidgetItem& other) const override {
-        const int column = treeWidget() ? treeWidget()->sortColumn() : 0;
-        return CellLess(SortKindOf(column), text(column), other.text(column));
+const QCollator& Collator() {
+    static thread_local QCollator collator = [] {
+        // The C locale collates by code point, numbers and case included; English collation
+        // stands in for it there.
+        QLocale locale;
+        if (locale.language() == QLocale::C) locale = QLocale(QLocale::English);
+        QCollator c{locale};
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        c.setNumericMode(true);
+        return c;
+    }();
+    return collator;
+}
+
+// What CellLess reads from the cell text of a number or duration column, taken from the entry
+// without writing the text first.
+long long NumberKey(int column, const FileEntry& entry) {
+    switch (column) {
+        case kColumnDuration:
+            return entry.durationSeconds ? static_cast<long long>(entry.durationSeconds) : -1;
+        case kColumnBitRate:
+            return entry.bitrateKbps;
+        case kColumnFreq:
+            return entry.sampleRate;
+        default:
+            return 0;
     }
-};
+}
+
+const QIcon& ErrorIcon() {
+    static const QIcon icon = [] {
+        QIcon i = QIcon::fromTheme("dialog-error");
+        return i.isNull() ? QApplication::style()->standardIcon(QStyle::SP_MessageBoxCritical) : i;
+    }();
+    return icon;
+}
 
 }  // namespace
 
@@ -86,23 +115,190 @@ bool CellLess(SortKind kind, const QString& a, const QString& b) {
         case SortKind::kText:
             break;
     }
-    static thread_local QCollator collator = [] {
-        // The C locale collates by code point, numbers and case included; English collation
-        // stands in for it there.
-        QLocale locale;
-        if (locale.language() == QLocale::C) locale = QLocale(QLocale::English);
-        QCollator c{locale};
-        c.setCaseSensitivity(Qt::CaseInsensitive);
-        c.setNumericMode(true);
-        return c;
-    }();
-    const int order = collator.compare(a, b);
+    const int order = Collator().compare(a, b);
     if (order != 0) return order < 0;
     return a < b;
 }
 
-CFileListView::CFileListView(QWidget* parent) : QTreeWidget(parent) {
-    setColumnCount(kColumnCount);
+// --- The model ------------------------------------------------------------------------------
+
+int CFileListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+int CFileListModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : kColumnCount;
+}
+
+QVariant CFileListModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= rowCount()) return {};
+    const int column = index.column();
+    const Row& row = m_rows[static_cast<size_t>(index.row())];
+    switch (role) {
+        case Qt::DisplayRole:
+            return CellText(index.row(), column);
+        case Qt::TextAlignmentRole:
+            return QVariant::fromValue(kColumns[column].align | Qt::AlignVCenter);
+        case Qt::ToolTipRole:
+            if (column == kColumnFile) return QString::fromStdString(row.entry->path);
+            if (column == kColumnStatus && row.failed) return QString("Conversion failed");
+            return {};
+        case Qt::ForegroundRole:
+            return row.failed ? QVariant(QBrush(skin::kFailureInk)) : QVariant();
+        case Qt::DecorationRole:
+            return column == kColumnStatus && row.failed ? QVariant(ErrorIcon()) : QVariant();
+        default:
+            return {};
+    }
+}
+
+QVariant CFileListModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < 0 || section >= kColumnCount) return {};
+    if (role == Qt::DisplayRole) return QString(kColumns[section].title);
+    if (role == Qt::TextAlignmentRole)
+        return QVariant::fromValue(kColumns[section].align | Qt::AlignVCenter);
+    return {};
+}
+
+void CFileListModel::Append(const std::vector<FileEntry*>& entries) {
+    if (entries.empty()) return;
+    const int first = rowCount();
+    beginInsertRows({}, first, first + static_cast<int>(entries.size()) - 1);
+    m_rows.reserve(m_rows.size() + entries.size());
+    for (FileEntry* entry : entries) m_rows.push_back({entry, QString(), false});
+    endInsertRows();
+}
+
+FileEntry* CFileListModel::EntryAt(int row) const {
+    return row >= 0 && row < rowCount() ? m_rows[static_cast<size_t>(row)].entry : nullptr;
+}
+
+std::unordered_set<const FileEntry*> CFileListModel::RemoveRows(const std::vector<int>& rows) {
+    std::unordered_set<const FileEntry*> gone;
+    // Runs of neighbouring rows, so that a block of 50,000 rows is one removal.
+    std::vector<std::pair<int, int>> runs;
+    for (int row : rows) {
+        if (row < 0 || row >= rowCount()) continue;
+        gone.insert(m_rows[static_cast<size_t>(row)].entry);
+        if (!runs.empty() && runs.back().second + 1 == row)
+            runs.back().second = row;
+        else
+            runs.emplace_back(row, row);
+    }
+    if (runs.size() <= 64) {
+        for (auto it = runs.rbegin(); it != runs.rend(); ++it) {
+            beginRemoveRows({}, it->first, it->second);
+            m_rows.erase(m_rows.begin() + it->first, m_rows.begin() + it->second + 1);
+            endRemoveRows();
+        }
+        return gone;
+    }
+    // Scattered rows: each removal would move every row after it, so the rows are compacted in
+    // one pass and the view starts afresh.
+    beginResetModel();
+    std::erase_if(m_rows, [&gone](const Row& r) { return gone.count(r.entry) != 0; });
+    endResetModel();
+    return gone;
+}
+
+void CFileListModel::Clear() {
+    beginResetModel();
+    m_rows.clear();
+    m_rows.shrink_to_fit();
+    endResetModel();
+}
+
+QString CFileListModel::CellText(int row, int column) const {
+    if (row < 0 || row >= rowCount()) return {};
+    const Row& r = m_rows[static_cast<size_t>(row)];
+    switch (column) {
+        case kColumnFile:
+            return QString::fromStdString(FileNameOf(r.entry->path));
+        case kColumnDuration:
+            return QString::fromStdString(DurationText(r.entry->durationSeconds));
+        case kColumnBitRate:
+            return QString::fromStdString(BitrateText(r.entry->bitrateKbps));
+        case kColumnFreq:
+            return QString::fromStdString(FrequencyText(r.entry->sampleRate));
+        case kColumnChannels:
+            return QString::fromStdString(ChannelsText(*r.entry));
+        case kColumnStatus:
+            return r.status;
+        default:
+            return {};
+    }
+}
+
+void CFileListModel::SetStatus(int row, const QString& text) {
+    if (row < 0 || row >= rowCount()) return;
+    m_rows[static_cast<size_t>(row)].status = text;
+    const QModelIndex cell = index(row, kColumnStatus);
+    emit dataChanged(cell, cell, {Qt::DisplayRole});
+}
+
+void CFileListModel::SetFailed(int row, bool failed) {
+    if (row < 0 || row >= rowCount() || m_rows[static_cast<size_t>(row)].failed == failed) return;
+    m_rows[static_cast<size_t>(row)].failed = failed;
+    emit dataChanged(index(row, 0), index(row, kColumnCount - 1));
+}
+
+bool CFileListModel::IsFailed(int row) const {
+    return row >= 0 && row < rowCount() && m_rows[static_cast<size_t>(row)].failed;
+}
+
+void CFileListModel::SortRows(int column, bool ascending) {
+    const size_t count = m_rows.size();
+    std::vector<int> order(count);
+    std::iota(order.begin(), order.end(), 0);
+    if (SortKindOf(column) == SortKind::kText) {
+        // One collation key per row, so that the sort compares bytes, not texts.
+        std::vector<QString> texts(count);
+        std::vector<QCollatorSortKey> keys;
+        keys.reserve(count);
+        for (size_t i = 0; i < count; ++i) {
+            texts[i] = CellText(static_cast<int>(i), column);
+            keys.push_back(Collator().sortKey(texts[i]));
+        }
+        auto less = [&](int a, int b) {
+            const int byKey = keys[size_t(a)].compare(keys[size_t(b)]);
+            return byKey != 0 ? byKey < 0 : texts[size_t(a)] < texts[size_t(b)];
+        };
+        if (ascending)
+            std::stable_sort(order.begin(), order.end(), less);
+        else
+            std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return less(b, a); });
+    } else {
+        std::vector<long long> keys(count);
+        for (size_t i = 0; i < count; ++i) keys[i] = NumberKey(column, *m_rows[i].entry);
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            return ascending ? keys[size_t(a)] < keys[size_t(b)]
+                             : keys[size_t(b)] < keys[size_t(a)];
+        });
+    }
+
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    std::vector<Row> sorted;
+    sorted.reserve(count);
+    std::vector<int> newRow(count);
+    for (size_t i = 0; i < count; ++i) {
+        newRow[size_t(order[i])] = static_cast<int>(i);
+        sorted.push_back(std::move(m_rows[size_t(order[i])]));
+    }
+    m_rows.swap(sorted);
+    // The selection and the current row move with their rows.
+    const QModelIndexList from = persistentIndexList();
+    QModelIndexList to;
+    to.reserve(from.size());
+    for (const QModelIndex& i : from) to.append(index(newRow[size_t(i.row())], i.column()));
+    changePersistentIndexList(from, to);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+// --- The view -------------------------------------------------------------------------------
+
+CFileListView::CFileListView(QWidget* parent)
+    : QTreeView(parent), m_model(new CFileListModel(this)) {
+    setModel(m_model);
     setRootIsDecorated(false);
     setItemsExpandable(false);
     setUniformRowHeights(true);
@@ -112,12 +308,6 @@ CFileListView::CFileListView(QWidget* parent) : QTreeWidget(parent) {
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setHorizontalScrollMode(QAbstractItemView::ScrollPerPixel);
 
-    auto* headerItem = new QTreeWidgetItem;
-    for (int c = 0; c < kColumnCount; ++c) {
-        headerItem->setText(c, kColumns[c].title);
-        headerItem->setTextAlignment(c, kColumns[c].align | Qt::AlignVCenter);
-    }
-    setHeaderItem(headerItem);
     QHeaderView* head = header();
     head->setStretchLastSection(false);
     head->setSectionsMovable(false);
@@ -131,87 +321,70 @@ CFileListView::CFileListView(QWidget* parent) : QTreeWidget(parent) {
     connect(head, &QHeaderView::sectionClicked, this, &CFileListView::SortByColumn);
 }
 
-int CFileListView::AppendEntry(FileEntry* entry) {
-    auto* item = new CFileListItem;
-    item->setData(0, kEntryRole, QVariant::fromValue(reinterpret_cast<quintptr>(entry)));
-    const QString texts[kColumnCount] = {
-        QString::fromStdString(FileNameOf(entry->path)),
-        QString::fromStdString(DurationText(entry->durationSeconds)),
-        QString::fromStdString(BitrateText(entry->bitrateKbps)),
-        QString::fromStdString(FrequencyText(entry->sampleRate)),
-        QString::fromStdString(ChannelsText(*entry)),
-        QString(),
-    };
-    for (int c = 0; c < kColumnCount; ++c) {
-        item->setText(c, texts[c]);
-        item->setTextAlignment(c, kColumns[c].align | Qt::AlignVCenter);
-    }
-    item->setToolTip(kColumnFile, QString::fromStdString(entry->path));
-    addTopLevelItem(item);
-    scrollToItem(item);
-    return indexOfTopLevelItem(item);
-}
-
-FileEntry* CFileListView::EntryAt(int row) const {
-    QTreeWidgetItem* item = topLevelItem(row);
-    if (!item) return nullptr;
-    return reinterpret_cast<FileEntry*>(item->data(0, kEntryRole).value<quintptr>());
+void CFileListView::AppendEntries(const std::vector<FileEntry*>& entries) {
+    if (entries.empty()) return;
+    QScrollBar* bar = verticalScrollBar();
+    const bool following = RowCount() == 0 || bar->value() >= bar->maximum();
+    m_model->Append(entries);
+    if (following) scrollToBottom();
 }
 
 std::vector<int> CFileListView::SelectedRows() const {
     std::vector<int> rows;
-    for (int row = 0; row < topLevelItemCount(); ++row)
-        if (topLevelItem(row)->isSelected()) rows.push_back(row);
+    const QItemSelection selection = selectionModel()->selection();
+    for (const QItemSelectionRange& range : selection)
+        for (int row = range.top(); row <= range.bottom(); ++row) rows.push_back(row);
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
     return rows;
 }
 
-void CFileListView::RemoveRow(int row) {
-    delete takeTopLevelItem(row);
+void CFileListView::SelectRow(int row, bool selected) {
+    selectionModel()->select(m_model->index(row, 0), (selected ? QItemSelectionModel::Select
+                                                               : QItemSelectionModel::Deselect) |
+                                                         QItemSelectionModel::Rows);
+}
+
+QRect CFileListView::RowRect(int row) const {
+    return visualRect(m_model->index(row, 0));
+}
+
+std::unordered_set<const FileEntry*> CFileListView::RemoveRows(const std::vector<int>& rows) {
+    return m_model->RemoveRows(rows);
 }
 
 void CFileListView::RemoveAllRows() {
-    clear();
+    m_model->Clear();
 }
 
 void CFileListView::SetStatus(int row, const QString& text) {
-    if (QTreeWidgetItem* item = topLevelItem(row)) item->setText(kColumnStatus, text);
-}
-
-QString CFileListView::CellText(int row, int column) const {
-    QTreeWidgetItem* item = topLevelItem(row);
-    return item ? item->text(column) : QString();
+    m_model->SetStatus(row, text);
 }
 
 void CFileListView::EnsureRowVisible(int row) {
-    if (QTreeWidgetItem* item = topLevelItem(row)) scrollToItem(item);
+    if (row >= 0 && row < RowCount()) scrollTo(m_model->index(row, 0));
 }
 
 void CFileListView::SortByColumn(int column) {
     const bool ascending = !(column == m_lastSortColumn && m_lastAscending);
     header()->setSortIndicatorShown(true);
-    sortItems(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    header()->setSortIndicator(column, ascending ? Qt::AscendingOrder : Qt::DescendingOrder);
+    m_model->SortRows(column, ascending);
     m_lastSortColumn = column;
     m_lastAscending = ascending;
+    emit sorted();
+}
+
+void CFileListView::SortAgain() {
+    if (m_lastSortColumn >= 0) m_model->SortRows(m_lastSortColumn, m_lastAscending);
 }
 
 void CFileListView::SetRowFailed(int row, bool failed) {
-    QTreeWidgetItem* item = topLevelItem(row);
-    if (!item || item->data(0, kFailedRole).toBool() == failed) return;
-    item->setData(0, kFailedRole, failed);
-    for (int c = 0; c < kColumnCount; ++c)
-        item->setForeground(c, failed ? QBrush(skin::kFailureInk) : QBrush());
-    QIcon icon;
-    if (failed) {
-        icon = QIcon::fromTheme("dialog-error");
-        if (icon.isNull()) icon = style()->standardIcon(QStyle::SP_MessageBoxCritical);
-    }
-    item->setIcon(kColumnStatus, icon);
-    item->setToolTip(kColumnStatus, failed ? "Conversion failed" : QString());
+    m_model->SetFailed(row, failed);
 }
 
 bool CFileListView::IsRowFailed(int row) const {
-    QTreeWidgetItem* item = topLevelItem(row);
-    return item && item->data(0, kFailedRole).toBool();
+    return m_model->IsFailed(row);
 }
 
 void CFileListView::SetDropHighlight(bool on) {
@@ -225,10 +398,10 @@ QString CFileListView::PlaceholderText() {
 }
 
 void CFileListView::paintEvent(QPaintEvent* event) {
-    QTreeWidget::paintEvent(event);
+    QTreeView::paintEvent(event);
     QPainter p(viewport());
     const QRect area = viewport()->rect();
-    if (topLevelItemCount() == 0) {
+    if (RowCount() == 0) {
         p.setPen(palette().color(QPalette::PlaceholderText));
         p.drawText(area.adjusted(12, 12, -12, -12), Qt::AlignCenter | Qt::TextWordWrap,
                    PlaceholderText());

@@ -1,10 +1,14 @@
 // SPDX-FileCopyrightText: 2026 The Brevimo developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's list of files: one row per file entry, six columns, whole-row selection of
-// several rows, and sorting by a header click. Rows point at entries the CFileList owns.
+// several rows, and sorting by a header click. Rows point at entries the CFileList owns. The
+// rows are a flat vector behind a table model, so a list of a hundred thousand files costs tens
+// of bytes a row and the view paints only the rows on screen.
 #pragma once
 
-#include <QTreeWidget>
+#include <QAbstractTableModel>
+#include <QTreeView>
+#include <unordered_set>
 #include <vector>
 
 #include "convert/driver/FileEntry.h"
@@ -29,17 +33,52 @@ SortKind SortKindOf(int column);
 // "Track 10"); texts it finds equal fall back to their characters, so the order is stable.
 bool CellLess(SortKind kind, const QString& a, const QString& b);
 
-class CFileListView : public QTreeWidget {
+class CFileListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    using QAbstractTableModel::QAbstractTableModel;
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    void Append(const std::vector<FileEntry*>& entries);
+    FileEntry* EntryAt(int row) const;
+    // Removes the rows (ascending, no repeats) and returns their entries.
+    std::unordered_set<const FileEntry*> RemoveRows(const std::vector<int>& rows);
+    void Clear();
+    QString CellText(int row, int column) const;
+    void SetStatus(int row, const QString& text);
+    void SetFailed(int row, bool failed);
+    bool IsFailed(int row) const;
+    // A stable sort by the column's cell texts, as CellLess orders them.
+    void SortRows(int column, bool ascending);
+
+private:
+    struct Row {
+        FileEntry* entry;
+        QString status;
+        bool failed = false;
+    };
+    std::vector<Row> m_rows;
+};
+
+class CFileListView : public QTreeView {
     Q_OBJECT
 public:
     explicit CFileListView(QWidget* parent);
 
-    // Appends a row for the entry, fills its fact cells and scrolls to it; returns the row.
-    int AppendEntry(FileEntry* entry);
-    FileEntry* EntryAt(int row) const;
-    int RowCount() const { return topLevelItemCount(); }
+    // Appends rows for the entries; the view follows them down while it is scrolled to the end.
+    void AppendEntries(const std::vector<FileEntry*>& entries);
+    FileEntry* EntryAt(int row) const { return m_model->EntryAt(row); }
+    int RowCount() const { return m_model->rowCount(); }
     std::vector<int> SelectedRows() const;  // top to bottom
-    void RemoveRow(int row);
+    void SelectRow(int row, bool selected);
+    QRect RowRect(int row) const;
+    // Removes the rows (ascending) and returns their entries.
+    std::unordered_set<const FileEntry*> RemoveRows(const std::vector<int>& rows);
+    void RemoveRow(int row) { RemoveRows({row}); }
     void RemoveAllRows();
     void SetStatus(int row, const QString& text);
     // Marks a row whose conversion failed: its texts in the failure colour, an error icon and
@@ -51,21 +90,27 @@ public:
     bool DropHighlight() const { return m_dropHighlight; }
     // The text an empty list shows.
     static QString PlaceholderText();
-    QString CellText(int row, int column) const;
+    QString CellText(int row, int column) const { return m_model->CellText(row, column); }
     void EnsureRowVisible(int row);
 
     // A header click: ascending, unless the column was sorted ascending last, then descending.
     void SortByColumn(int column);
+    // The last header click's sort once more, for rows added since.
+    void SortAgain();
+    bool Sorted() const { return m_lastSortColumn >= 0; }
 
 signals:
     // The context menu is wanted at this global position.
     void contextMenuWanted(const QPoint& globalPos);
+    // A header click sorted the list.
+    void sorted();
 
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    CFileListModel* m_model;
     bool m_dropHighlight = false;
     int m_lastSortColumn = -1;
     bool m_lastAscending = false;

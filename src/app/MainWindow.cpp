@@ -6,25 +6,31 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFileInfo>
 #include <QDir>
 #include <QDragEnterEvent>
+#include <QElapsedTimer>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QSizeGrip>
-#include <QStyleOptionComboBox>
-#include <QVBoxLayout>
+#include <QLocale>
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QProgressBar>
 #include <QScreen>
 #include <QShortcut>
+#include <QSizeGrip>
+#include <QStyleOptionComboBox>
+#include <QTimer>
 #include <QUrl>
+#include <QVBoxLayout>
 #include <algorithm>
+#include <unordered_map>
 
 #include "app/AboutDlg.h"
+#include "app/FileAdding.h"
 #include "app/FileListView.h"
 #include "app/HelpWindow.h"
 #include "app/OptSheet.h"
@@ -87,6 +93,14 @@ std::vector<std::string> CommandLinePaths(const QStringList& arguments,
     return paths;
 }
 
+QString AddingProgressText(size_t done, size_t total) {
+    QLocale locale;
+    if (locale.language() == QLocale::C) locale = QLocale(QLocale::English);
+    return QString("Adding %1 of %2 files\u2026")
+        .arg(locale.toString(static_cast<qulonglong>(done)),
+             locale.toString(static_cast<qulonglong>(total)));
+}
+
 std::string RunSummaryText(const RunCounts& counts) {
     std::string text = std::to_string(counts.converted) + " converted, " +
                        std::to_string(counts.failed) + " failed, " +
@@ -142,6 +156,7 @@ CMainWindow::CMainWindow(IWindowShell& shell, ISettingsStore& store, const Sourc
 }
 
 CMainWindow::~CMainWindow() {
+    m_addingJob.reset();  // its workers read the list
     if (m_help) m_help->close();
     m_view->RemoveAllRows();
     m_list.Clear();
@@ -382,6 +397,33 @@ QVBoxLayout* CMainWindow::BuildCommandColumn(std::vector<QWidget*>& order) {
     dropHint->setMinimumHeight(dropHint->fontMetrics().lineSpacing() * 3 + 2);
     dropHint->setPalette(DimPalette(dropHint));
     column->addWidget(dropHint);
+    m_dropHint = dropHint;
+
+    // While files are added: how far it is, and a way to stop it.
+    m_addingPanel = new QWidget(m_client);
+    m_addingPanel->setObjectName("addingPanel");
+    auto* panel = new QVBoxLayout(m_addingPanel);
+    panel->setContentsMargins(0, 0, 0, 0);
+    panel->setSpacing(4);
+    m_addingText = new QLabel(m_addingPanel);
+    m_addingText->setObjectName("addingText");
+    m_addingText->setWordWrap(true);
+    m_addingText->setTextFormat(Qt::PlainText);
+    m_addingText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
+    m_addingBar = new QProgressBar(m_addingPanel);
+    m_addingBar->setObjectName("addingBar");
+    m_addingBar->setTextVisible(false);
+    m_addingBar->setMaximumHeight(Scaled(12));
+    auto* cancel = new CSkinButton("Cancel", m_addingPanel);
+    cancel->setObjectName("addingCancel");
+    cancel->setToolTip("Stop adding files");
+    cancel->setMinimumHeight(Scaled(26));
+    connect(cancel, &QPushButton::clicked, this, &CMainWindow::CancelAdding);
+    panel->addWidget(m_addingText);
+    panel->addWidget(m_addingBar);
+    panel->addWidget(cancel);
+    m_addingPanel->hide();
+    column->addWidget(m_addingPanel);
     return column;
 }
 
@@ -394,7 +436,11 @@ void CMainWindow::BuildFileList(std::vector<QWidget*>& order) {
         if (m_busyDepth) return;
         m_listMenu->popup(pos);
     });
-    connect(m_view, &QTreeWidget::itemDoubleClicked, this, [this] { OnPlaySource(); });
+    connect(m_view, &QAbstractItemView::doubleClicked, this, [this] { OnPlaySource(); });
+    // A sort asked for while files come in is made again over every row once they are in.
+    connect(m_view, &CFileListView::sorted, this, [this] {
+        if (IsAdding()) m_sortedWhileAdding = true;
+    });
     order.push_back(m_view);
 }
 
@@ -491,28 +537,17 @@ void CMainWindow::ShowHelp(bool maximised) {
         m_help->show();
 }
 
-CAddingProgressDlg& CMainWindow::AddingWindow() {
-    if (!m_adding) m_adding = new CAddingProgressDlg(this);
-    return *m_adding;
-}
-
 // --- Adding files --------------------------------------------------------------------------
 
 void CMainWindow::OnAddFiles() {
-    if (m_busyDepth) return;
+    if (m_busyDepth || IsAdding()) return;
     std::vector<std::string> paths = m_shell.ChooseFiles("All Files (*)");
     if (paths.empty()) return;
-    DrainMessageQueue();
-    SetBusy(true);
-    AddingWindow().Open(QString());
-    AddPaths(paths);
-    SetBusy(false);
-    const std::string failures = m_list.TakeFailureMessage();
-    if (!failures.empty()) m_shell.ShowMessage(failures, MessageIcon::kExclamation);
+    StartAdding(std::move(paths), false);
 }
 
 void CMainWindow::OnAddFolder() {
-    if (m_busyDepth) return;
+    if (m_busyDepth || IsAdding()) return;
     std::string folder = m_shell.ChooseFolder("Please choose a folder:", m_settings.Folder);
     if (folder.empty()) return;
     m_settings.Folder = folder;
@@ -521,28 +556,8 @@ void CMainWindow::OnAddFolder() {
 }
 
 void CMainWindow::AddDroppedPaths(const std::vector<std::string>& paths) {
-    if (m_busyDepth || paths.empty()) return;
-    DrainMessageQueue();
-    SetBusy(true);
-    CAddingProgressDlg& adding = AddingWindow();
-    adding.Open("Searching files...");
-    DrainMessageQueue();
-    std::vector<std::string> collected;
-    for (const std::string& path : paths) {
-        if (FolderExists(path)) {
-            std::vector<std::string> files = CollectFolder(path, m_settings);
-            collected.insert(collected.end(), files.begin(), files.end());
-        } else if (std::string accepted = AcceptPath(path, m_settings); !accepted.empty()) {
-            collected.push_back(accepted);
-        }
-    }
-    if (collected.empty())
-        adding.hide();
-    else
-        AddPaths(collected);
-    SetBusy(false);
-    const std::string failures = m_list.TakeFailureMessage();
-    if (!failures.empty()) m_shell.ShowMessage(failures, MessageIcon::kExclamation);
+    if (m_busyDepth || IsAdding() || paths.empty()) return;
+    StartAdding(paths, true);
 }
 
 void CMainWindow::AddAtStart(const std::vector<std::string>& paths) {
@@ -553,7 +568,7 @@ void CMainWindow::AddAtStart(const std::vector<std::string>& paths) {
 void CMainWindow::showEvent(QShowEvent* event) {
     if (event) QDialog::showEvent(event);
     if (m_startPaths.empty()) return;
-    // Added once the window is on screen, so the adding window has an owner to sit on.
+    // Added once the window is on screen.
     QMetaObject::invokeMethod(
         this,
         [this] {
@@ -564,50 +579,108 @@ void CMainWindow::showEvent(QShowEvent* event) {
         Qt::QueuedConnection);
 }
 
-void CMainWindow::AddPaths(const std::vector<std::string>& paths) {
-    CAddingProgressDlg& adding = AddingWindow();
-    const int count = static_cast<int>(paths.size());
-    adding.SetRange(count);
-    for (int i = 0; i < count; ++i) {
-        adding.SetText(QString("Adding file %1 of %2...").arg(i + 1).arg(count));
-        adding.Step();
-        AddOneFile(paths[i]);
-        DrainMessageQueue();
-        if (adding.IsCancelled()) break;
-    }
-    adding.hide();
+bool CMainWindow::IsAdding() const {
+    return m_addingJob != nullptr;
 }
 
-int CMainWindow::AddOneFile(const std::string& path) {
-    const size_t before = m_list.Count();
-    const int failedBefore = m_list.FailedCount();
-    m_list.AddFiles({path});
-    if (m_list.Count() > before) return m_view->AppendEntry(&m_list.Entry(m_list.Count() - 1));
-    return m_list.FailedCount() > failedBefore ? -1 : 0;
+void CMainWindow::StartAdding(std::vector<std::string> paths, bool search) {
+    // The files are opened as many at once as files are converted, and never one at a time.
+    const int workers =
+        std::max(2, ValidSimultaneousConversions(m_settings.SimultaneousConversions));
+    m_sortedWhileAdding = false;
+    m_addingJob =
+        std::make_unique<CAddingJob>(m_list, m_settings, std::move(paths), search, workers);
+    m_addingText->setText("Searching files...");
+    m_addingBar->setRange(0, 0);
+    m_dropHint->hide();
+    m_addingPanel->show();
+    UpdateAddingControls();
+    if (!m_addingTimer) {
+        m_addingTimer = new QTimer(this);
+        // 25 batches a second: the list grows at an even pace, and a batch is small enough
+        // that the window's other events are never kept waiting long.
+        m_addingTimer->setInterval(40);
+        connect(m_addingTimer, &QTimer::timeout, this, &CMainWindow::TakeAddedFiles);
+    }
+    m_addingTimer->start();
+}
+
+void CMainWindow::TakeAddedFiles() {
+    if (!m_addingJob) return;
+    // Read before taking: once the workers have stopped, what is taken now is all there is.
+    const bool finished = m_addingJob->Finished();
+    if (!m_addingJob->Cancelled()) {
+        QElapsedTimer spent;
+        spent.start();
+        std::vector<FileEntry*> added;
+        for (;;) {
+            std::vector<CAddingJob::Result> ready = m_addingJob->TakeReady(4096);
+            if (ready.empty()) break;
+            for (CAddingJob::Result& r : ready)
+                if (m_list.AddProbed(r.path, std::move(r.probed)) == AddResult::kAdded)
+                    added.push_back(&m_list.Entry(m_list.Count() - 1));
+            if (spent.elapsed() > 25) break;  // the rest comes with the next batch
+        }
+        m_view->AppendEntries(added);
+        if (!m_addingJob->Searching()) {
+            const size_t total = m_addingJob->Total();
+            m_addingText->setText(AddingProgressText(m_addingJob->Taken(), total));
+            // The bar counts in steps of a thousandth, so that any count fits its range.
+            m_addingBar->setRange(0, 1000);
+            m_addingBar->setValue(total ? static_cast<int>(m_addingJob->Taken() * 1000 / total)
+                                        : 1000);
+        }
+    }
+    if (finished && (m_addingJob->Cancelled() || m_addingJob->Taken() == m_addingJob->Total()))
+        EndAdding();
+}
+
+void CMainWindow::CancelAdding() {
+    if (!m_addingJob || m_addingJob->Cancelled()) return;
+    m_addingJob->Cancel();
+    m_addingText->setText("Cancelling...");
+    // The workers finish the files they have open; nothing more is listed.
+    TakeAddedFiles();
+}
+
+void CMainWindow::EndAdding() {
+    m_addingTimer->stop();
+    m_addingJob.reset();
+    m_addingPanel->hide();
+    m_dropHint->show();
+    UpdateAddingControls();
+    if (m_sortedWhileAdding) m_view->SortAgain();
+    m_sortedWhileAdding = false;
+    const std::string failures = m_list.TakeFailureMessage();
+    if (!failures.empty()) m_shell.ShowMessage(failures, MessageIcon::kExclamation);
+    if (m_closeAfterAdding) {
+        m_closeAfterAdding = false;
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
+    }
+}
+
+void CMainWindow::UpdateAddingControls() {
+    const bool free = !IsAdding();
+    for (const char* name :
+         {"addFilesButton", "addFolderButton", "removeAllButton", "convertButton", "optionsButton"})
+        if (auto* w = findChild<QWidget*>(name)) w->setEnabled(free);
+    UpdateCommandAvailability();
 }
 
 // --- Removing ------------------------------------------------------------------------------
 
-void CMainWindow::RemoveRowAndEntry(int row) {
-    FileEntry* entry = m_view->EntryAt(row);
-    m_view->RemoveRow(row);
-    std::vector<FileEntry*> entries = m_list.Entries();
-    auto it = std::find(entries.begin(), entries.end(), entry);
-    if (it != entries.end()) m_list.Remove(static_cast<size_t>(it - entries.begin()));
-}
-
 void CMainWindow::OnRemove() {
-    if (m_busyDepth) return;
+    if (m_busyDepth || IsAdding()) return;
     std::vector<int> rows = m_view->SelectedRows();
     if (rows.empty()) {
         m_shell.ShowMessage(kSelectAFile, MessageIcon::kInformation);
         return;
     }
-    for (auto it = rows.rbegin(); it != rows.rend(); ++it) RemoveRowAndEntry(*it);
+    m_list.RemoveEntries(m_view->RemoveRows(rows));
 }
 
 void CMainWindow::OnRemoveAll() {
-    if (m_busyDepth) return;
+    if (m_busyDepth || IsAdding()) return;
     if (m_view->RowCount() == 0) {
         m_shell.ShowMessage(kListEmpty, MessageIcon::kInformation);
         return;
@@ -669,10 +742,14 @@ void CMainWindow::UpdateCommandAvailability() {
     const std::vector<int> selected = m_view->SelectedRows();
     const bool one = selected.size() == 1;
     const bool output = one && !m_view->EntryAt(selected.front())->outputPath.empty();
-    m_actRemoveAll->setEnabled(any);
-    m_actConvertAll->setEnabled(any);
-    m_actRemove->setEnabled(!selected.empty());
-    m_actConvertSelected->setEnabled(!selected.empty());
+    // While files are added the list can be looked at, not changed or converted.
+    const bool free = !IsAdding();
+    m_actAddFiles->setEnabled(free);
+    m_actAddFolder->setEnabled(free);
+    m_actRemoveAll->setEnabled(free && any);
+    m_actConvertAll->setEnabled(free && any);
+    m_actRemove->setEnabled(free && !selected.empty());
+    m_actConvertSelected->setEnabled(free && !selected.empty());
     m_actPlaySource->setEnabled(one);
     m_actBrowseSource->setEnabled(one);
     m_actPlayDest->setEnabled(output);
@@ -682,7 +759,7 @@ void CMainWindow::UpdateCommandAvailability() {
 // --- Converting ----------------------------------------------------------------------------
 
 void CMainWindow::OnConvertSelected() {
-    if (m_busyDepth) return;
+    if (m_busyDepth || IsAdding()) return;
     std::vector<int> rows = m_view->SelectedRows();
     if (rows.empty()) {
         m_shell.ShowMessage(kSelectAFile, MessageIcon::kInformation);
@@ -692,7 +769,7 @@ void CMainWindow::OnConvertSelected() {
 }
 
 void CMainWindow::OnConvertAll() {
-    if (m_busyDepth) return;
+    if (m_busyDepth || IsAdding()) return;
     if (m_view->RowCount() == 0) {
         m_shell.ShowMessage(kListEmpty, MessageIcon::kInformation);
         return;
@@ -707,6 +784,7 @@ void CMainWindow::ConvertRows(const std::vector<int>& rows) {
     for (int row : rows) entries.push_back(m_view->EntryAt(row));
     CConvertProgressDlg progress(this);
     m_runStatuses.clear();
+    m_runStatusAt.clear();
     m_inRun = true;
     // More workers than files would only show idle rows.
     const int jobs = std::min(ValidSimultaneousConversions(m_settings.SimultaneousConversions),
@@ -756,9 +834,10 @@ void CMainWindow::ReportRun(const std::vector<FileEntry*>& entries, const std::v
             ++counts.skipped;
         } else if (outcome->Converted()) {
             ++counts.converted;
-            auto at = std::find(rows.begin(), rows.end(), row);
-            if (m_lastOutput.empty() && at != rows.end())
-                m_lastOutput = entries[size_t(at - rows.begin())]->outputPath;
+            if (m_lastOutput.empty()) {
+                auto at = std::find(rows.begin(), rows.end(), row);
+                if (at != rows.end()) m_lastOutput = entries[size_t(at - rows.begin())]->outputPath;
+            }
         } else {
             ++counts.failed;
             failed = true;
@@ -797,12 +876,11 @@ void CMainWindow::NoteRunRow(int row, std::optional<Outcome> outcome) {
     while (active && active != this) active = active->parentWidget();
     m_runInFront = active == this;
     if (!outcome) m_view->SetRowFailed(row, false);
-    auto it = std::find_if(m_runStatuses.begin(), m_runStatuses.end(),
-                           [row](const auto& s) { return s.first == row; });
-    if (it == m_runStatuses.end())
+    auto [at, added] = m_runStatusAt.emplace(row, m_runStatuses.size());
+    if (added)
         m_runStatuses.emplace_back(row, std::move(outcome));
     else
-        it->second = std::move(outcome);
+        m_runStatuses[at->second].second = std::move(outcome);
 }
 
 void CMainWindow::EnsureVisible(int row) {
@@ -830,7 +908,7 @@ void CMainWindow::SetBusy(bool busy) {
 // --- Options, help and the web -------------------------------------------------------------
 
 void CMainWindow::OnOptions() {
-    if (m_busyDepth) return;
+    if (m_busyDepth || IsAdding()) return;
     std::unique_ptr<COptSheet> sheet;
     {
         CWaitCursor wait;
@@ -896,6 +974,13 @@ void CMainWindow::OnAbout() {
 // --- Window behaviour ----------------------------------------------------------------------
 
 void CMainWindow::closeEvent(QCloseEvent* event) {
+    // Closing while files are added stops the adding; the window closes once it has stopped.
+    if (IsAdding()) {
+        CancelAdding();
+        m_closeAfterAdding = true;
+        event->ignore();
+        return;
+    }
     // A run or an adding loop is still on the stack and uses this window: it has to end first.
     // A run of several files at once is cancelled, and the window closes once it has ended.
     if (m_busyDepth) {
@@ -927,7 +1012,7 @@ void CMainWindow::paintEvent(QPaintEvent*) {
 }
 
 void CMainWindow::dragEnterEvent(QDragEnterEvent* event) {
-    if (!m_busyDepth && !LocalPaths(event->mimeData()).empty()) {
+    if (!m_busyDepth && !IsAdding() && !LocalPaths(event->mimeData()).empty()) {
         event->acceptProposedAction();
         m_view->SetDropHighlight(true);
     }
@@ -938,13 +1023,13 @@ void CMainWindow::dragLeaveEvent(QDragLeaveEvent*) {
 }
 
 void CMainWindow::dragMoveEvent(QDragMoveEvent* event) {
-    if (!m_busyDepth) event->acceptProposedAction();
+    if (!m_busyDepth && !IsAdding()) event->acceptProposedAction();
 }
 
 void CMainWindow::dropEvent(QDropEvent* event) {
     m_view->SetDropHighlight(false);
     std::vector<std::string> paths = LocalPaths(event->mimeData());
-    if (m_busyDepth || paths.empty()) return;
+    if (m_busyDepth || IsAdding() || paths.empty()) return;
     event->acceptProposedAction();
     // Added after the drop has finished, so that the program the files came from is not kept
     // waiting while they are opened.

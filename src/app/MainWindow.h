@@ -7,15 +7,17 @@
 
 #include <QDialog>
 #include <QPointer>
+#include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "app/OptWmaPage.h"
 #include "app/WebEndpoints.h"
+#include "convert/ProgressSink.h"
 #include "convert/driver/Driver.h"
 #include "convert/driver/FileList.h"
-#include "convert/ProgressSink.h"
 #include "settings/Settings.h"
 
 class QAction;
@@ -24,12 +26,14 @@ class QGridLayout;
 class QHBoxLayout;
 class QLabel;
 class QMenu;
+class QProgressBar;
+class QTimer;
 class QVBoxLayout;
 #include <QStringList>
 
 namespace brevimo {
 
-class CAddingProgressDlg;
+class CAddingJob;
 class CConvertProgressDlg;
 class CFileListView;
 class CHelpWindow;
@@ -48,6 +52,9 @@ struct RunCounts {
     int converted = 0, failed = 0, skipped = 0, cancelled = 0;
 };
 std::string RunSummaryText(const RunCounts& counts);
+
+// "Adding 4,210 of 10,000 files…", the numbers grouped as the desktop's language groups them.
+QString AddingProgressText(size_t done, size_t total);
 
 class CMainWindow : public QDialog, public IStatusView {
     Q_OBJECT
@@ -86,8 +93,13 @@ public:
     void OnCheckLatestVersion();
     void OnAbout();
 
-    // Files and folders dropped on the window (or handed over at start), in drop order.
+    // Files and folders dropped on the window (or handed over at start), in drop order. Like
+    // Add Files and Add Folder it starts adding and returns; the list fills as files are opened.
     void AddDroppedPaths(const std::vector<std::string>& paths);
+    // Files are being added; the list can be scrolled and sorted meanwhile, but not changed.
+    bool IsAdding() const;
+    // Stops adding: the rows already shown stay, no further one is added.
+    void CancelAdding();
     // Files and folders named on the command line: added as if dropped once the window shows.
     void AddAtStart(const std::vector<std::string>& paths);
     // The window's smallest size: the design size, grown with the desktop's font.
@@ -125,12 +137,14 @@ private:
     void FirstRunHelp();
     void ShowHelp(bool maximised);
 
-    // Adds paths with the adding progress window (already showing "Searching files..." when
-    // the caller collected them), then reports the files that failed.
-    void AddPaths(const std::vector<std::string>& paths);
-    // -1 when no source opened the file, 0 for a file already listed, else the new row.
-    int AddOneFile(const std::string& path);
-    void RemoveRowAndEntry(int row);
+    // Starts adding on the workers; `search` as for CAddingJob.
+    void StartAdding(std::vector<std::string> paths, bool search);
+    // Takes the results ready, in list order, into the list (the adding timer's work).
+    void TakeAddedFiles();
+    // The workers have stopped: the last rows, then the files that failed to load.
+    void EndAdding();
+    // Enables the commands that change the list, unless files are being added.
+    void UpdateAddingControls();
     // The first selected row's entry, or null; `single` demands exactly one selected row.
     FileEntry* SelectedEntry(bool single) const;
     void ConvertRows(const std::vector<int>& rows);
@@ -144,7 +158,6 @@ private:
     void RestoreWindowSize();
     void SaveWindowSize();
     void OpenWebCommand(const std::string& target);
-    CAddingProgressDlg& AddingWindow();
 
     IWindowShell& m_shell;
     const web::WebAddresses m_addresses;
@@ -158,6 +171,7 @@ private:
     // The last status each row got in the current run.
     // Rows of the run that have started, with their outcome once they have one.
     std::vector<std::pair<int, std::optional<Outcome>>> m_runStatuses;
+    std::unordered_map<int, size_t> m_runStatusAt;  // row to its place in m_runStatuses
     bool m_inRun = false;
     // The progress window of a run of several files at once: closing the window cancels it,
     // and the window closes once the workers are done.
@@ -186,7 +200,16 @@ private:
     QAction* m_actAddFolder = nullptr;
     QAction* m_actRemove = nullptr;
     QAction* m_actRemoveAll = nullptr;
-    CAddingProgressDlg* m_adding = nullptr;
+    // Adding: the job, the timer that takes its results, and the line, bar and Cancel button
+    // shown in the place of the drop hint meanwhile.
+    std::unique_ptr<CAddingJob> m_addingJob;
+    QTimer* m_addingTimer = nullptr;
+    QWidget* m_addingPanel = nullptr;
+    QLabel* m_addingText = nullptr;
+    QProgressBar* m_addingBar = nullptr;
+    QWidget* m_dropHint = nullptr;
+    bool m_sortedWhileAdding = false;
+    bool m_closeAfterAdding = false;
     QPointer<CHelpWindow> m_help;
     WmaOfferSource m_wmaOffers;
 };

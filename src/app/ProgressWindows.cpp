@@ -29,50 +29,6 @@ QLabel* MakeLine(QWidget* parent, const QString& name, const QRect& geometry) {
     return label;
 }
 
-}  // namespace
-
-CAddingProgressDlg::CAddingProgressDlg(QWidget* owner) : CSkinDialog(owner) {
-    setObjectName("addingProgress");
-    setFixedSize(400, 104);
-    m_text = MakeLine(this, "addingText", {14, 14, 372, 16});
-    m_bar = MakeBar(this, "addingBar", {14, 36, 372, 18});
-    m_cancel = new CSkinButton("Cancel", this);
-    m_cancel->setObjectName("addingCancel");
-    m_cancel->setGeometry(162, 66, 76, 26);
-    connect(m_cancel, &QPushButton::clicked, this, [this] { m_cancelled = true; });
-}
-
-void CAddingProgressDlg::Open(const QString& text) {
-    m_cancelled = false;
-    m_text->setText(text);
-    m_bar->setRange(0, 100);
-    m_bar->setValue(0);
-    CentreOnOwner();
-    show();
-    raise();
-}
-
-void CAddingProgressDlg::SetText(const QString& text) {
-    m_text->setText(text);
-}
-
-void CAddingProgressDlg::SetRange(int maximum) {
-    m_bar->setRange(0, maximum);
-    m_bar->setValue(0);
-}
-
-void CAddingProgressDlg::Step() {
-    m_bar->setValue(std::min(m_bar->value() + 1, m_bar->maximum()));
-}
-
-void CAddingProgressDlg::closeEvent(QCloseEvent* event) {
-    // Closing it by hand while files are added means "stop"; the loop closes it afterwards.
-    if (isVisible()) m_cancelled = true;
-    event->accept();
-}
-
-namespace {
-
 // Laid out on the 320 x 95 dialog-unit grid of the design at 1.5 pixels a unit; each further
 // worker adds a line and bar at the same pitch.
 constexpr int kRowPitch = 48;

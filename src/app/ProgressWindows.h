@@ -1,8 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Brevimo developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The two progress windows: the one shown while files are added to the list, and the conversion
-// progress window, which is the engine's progress sink for a run. Both are frameless panels
-// centred on the main window whose Cancel button raises a flag the running loop reads.
+// The conversion progress window, which is the engine's progress sink for a run: a frameless
+// panel centred on the main window whose Cancel button raises a flag the running loop reads.
 #pragma once
 
 #include <QElapsedTimer>
@@ -16,28 +15,6 @@
 #include "widgets/SkinDialog.h"
 
 namespace brevimo {
-
-class CAddingProgressDlg : public CSkinDialog {
-    Q_OBJECT
-public:
-    explicit CAddingProgressDlg(QWidget* owner);
-
-    // Shows the window with its text; the cancel flag starts cleared.
-    void Open(const QString& text);
-    void SetText(const QString& text);
-    void SetRange(int maximum);
-    void Step();
-    bool IsCancelled() const { return m_cancelled; }
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
-private:
-    QLabel* m_text;
-    QProgressBar* m_bar;
-    QPushButton* m_cancel;
-    bool m_cancelled = false;
-};
 
 class CConvertProgressDlg : public CSkinDialog, public IProgressSink {
     Q_OBJECT

@@ -80,8 +80,8 @@ TEST_F(ConvertWindow, ConvertSelectedTakesTheSelectedRowsInListOrder) {
 
     ClickHeader(kColumnFile);
     ClickHeader(kColumnFile);  // c, b, a
-    window->View()->topLevelItem(2)->setSelected(true);
-    window->View()->topLevelItem(0)->setSelected(true);
+    window->View()->SelectRow(2, true);
+    window->View()->SelectRow(0, true);
     window->OnConvertSelected();
     EXPECT_EQ(converted, (std::vector<std::string>{"c.mp3", "a.mp3"}));
     EXPECT_EQ(Column(kColumnStatus), (std::vector<std::string>{"c.mp3", "", "a.mp3"}));
@@ -200,10 +200,14 @@ TEST_F(ConvertWindow, RunEndsWithASummaryAndMarksFailedRows) {
         const bool failed = row == 0;
         SCOPED_TRACE(row);
         EXPECT_EQ(view->IsRowFailed(row), failed);
-        QTreeWidgetItem* item = view->topLevelItem(row);
-        EXPECT_EQ(item->icon(kColumnStatus).isNull(), !failed);
-        EXPECT_EQ(item->foreground(kColumnFile).color() == skin::kFailureInk, failed);
-        EXPECT_EQ(item->toolTip(kColumnStatus), failed ? "Conversion failed" : "");
+        const QAbstractItemModel* model = view->model();
+        EXPECT_EQ(model->index(row, kColumnStatus).data(Qt::DecorationRole).value<QIcon>().isNull(),
+                  !failed);
+        EXPECT_EQ(model->index(row, kColumnFile).data(Qt::ForegroundRole).value<QBrush>().color() ==
+                      skin::kFailureInk,
+                  failed);
+        EXPECT_EQ(model->index(row, kColumnStatus).data(Qt::ToolTipRole).toString(),
+                  failed ? "Conversion failed" : "");
     }
     EXPECT_GE(skin::ContrastRatio(skin::kFailureInk, view->palette().color(QPalette::Base)), 4.5);
     EXPECT_NE(skin::kFailureInk, ink);
@@ -213,7 +217,7 @@ TEST_F(ConvertWindow, RunEndsWithASummaryAndMarksFailedRows) {
 
     // Run again with the window in the background: the failed file now converts.
     std::filesystem::rename(dir / "bad0.mp3", dir / "good0.mp3");
-    window->View()->topLevelItem(0)->setSelected(true);
+    window->View()->SelectRow(0, true);
     window->GetSettings().TargetExistsOpt = kExistsOverwrite;
     QWidget other;
     during = [&](int, const RoutineContext&) {
@@ -225,7 +229,8 @@ TEST_F(ConvertWindow, RunEndsWithASummaryAndMarksFailedRows) {
     window->OnConvertSelected();
     EXPECT_EQ(summary->text(), "1 converted, 0 failed, 0 skipped");
     EXPECT_FALSE(view->IsRowFailed(0));
-    EXPECT_TRUE(view->topLevelItem(0)->icon(kColumnStatus).isNull());
+    EXPECT_TRUE(
+        view->model()->index(0, kColumnStatus).data(Qt::DecorationRole).value<QIcon>().isNull());
     ASSERT_EQ(shell.notifications.size(), 1u);
     EXPECT_EQ(shell.notifications[0],
               std::make_pair(std::string("Conversion finished"),

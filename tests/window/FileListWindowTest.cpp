@@ -4,17 +4,24 @@
 // cells, sorting, removing and the context menu.
 #include <unistd.h>
 
+#include <QAbstractButton>
 #include <QContextMenuEvent>
 #include <QImage>
+#include <QLabel>
 #include <QMenu>
 #include <QMimeData>
 #include <QTest>
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
 
 #include "WindowTestSupport.h"
 #include "app/FileListView.h"
-#include "app/ProgressWindows.h"
 #include "base/PathUtils.h"
 
 namespace brevimo::test {
@@ -54,7 +61,7 @@ TEST_F(FileListWindow, UnreadableFilesAreNamedTenAtMost) {
     EXPECT_EQ(shell.messages[0].icon, MessageIcon::kExclamation);
     EXPECT_EQ(shell.messages[0].caption, "Brevimo");
     EXPECT_TRUE(window->findChild<QWidget*>("client")->isEnabled());
-    EXPECT_FALSE(window->findChild<CAddingProgressDlg*>()->isVisible());
+    EXPECT_FALSE(window->findChild<QWidget*>("addingPanel")->isVisible());
 
     // The next round starts a summary of its own.
     shell.fileChoices.push_back({chosen[0]});
@@ -106,7 +113,7 @@ TEST_F(FileListWindow, AddFolderRemembersTheFolderAndSearchesBelowIt) {
     Click("addFolderButton");
     EXPECT_EQ(window->View()->RowCount(), 3);
     EXPECT_TRUE(shell.messages.empty());
-    EXPECT_FALSE(window->findChild<CAddingProgressDlg*>()->isVisible());
+    EXPECT_FALSE(window->findChild<QWidget*>("addingPanel")->isVisible());
 }
 
 TEST_F(FileListWindow, CellTexts) {
@@ -171,29 +178,156 @@ TEST_F(FileListWindow, HeaderClicksSortAscendingThenDescending) {
         EXPECT_EQ(FileNameOf(window->View()->EntryAt(row)->path), Column(kColumnFile)[row]);
 }
 
-TEST_F(FileListWindow, CancelInTheAddingWindowKeepsWhatWasAdded) {
-    std::vector<std::string> paths;
-    for (int i = 1; i <= 5; ++i) paths.push_back(File(std::to_string(i) + ".mp3", Facts(i)));
-    onFactSourceOpen = [this](const std::string& path) {
-        if (FileNameOf(path) != "2.mp3") return;
-        auto* cancel = window->findChild<QPushButton*>("addingCancel");
-        ASSERT_NE(cancel, nullptr);
-        ASSERT_TRUE(cancel->isVisible());
-        EXPECT_FALSE(window->findChild<QWidget*>("client")->isEnabled());
-        QTest::mouseClick(cancel, Qt::LeftButton);
+// A few hundred files of several kinds, some unreadable, one file under two names (a hard link)
+// and one path given twice: what the list shows and what the summary says, worked out here by
+// the list's rules one file after another.
+struct ManyFiles {
+    std::vector<std::string> chosen;    // in the order given
+    std::vector<std::string> expected;  // names the list shows, in order
+    std::vector<std::string> failed;    // paths that fail to load, in order
+};
+
+using MakeFile = std::function<std::string(const std::string&, const std::string&)>;
+
+ManyFiles MakeManyFiles(const MakeFile& file, const std::string& dir, int count) {
+    ManyFiles m;
+    const char* kinds[] = {".mp3", ".wav", ".ogg", ".flac", ".m4a"};
+    for (int i = 0; i < count; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "%03d%s", i, kinds[i % 5]);
+        const bool bad = i % 23 == 7;  // thirteen of three hundred
+        m.chosen.push_back(file(name, bad ? "not audio" : Facts(i + 1, 64 + i % 5)));
+        if (bad)
+            m.failed.push_back(m.chosen.back());
+        else
+            m.expected.push_back(name);
+        if (i == 40) {
+            // The same file again, under its own name and under a second name.
+            const std::string link = dir + "/040-link.mp3";
+            EXPECT_EQ(::link(m.chosen.back().c_str(), link.c_str()), 0);
+            m.chosen.push_back(link);
+            m.chosen.push_back(m.chosen[m.chosen.size() - 2]);
+        }
+    }
+    return m;
+}
+
+std::string FailureSummary(const std::vector<std::string>& failed) {
+    if (failed.empty()) return {};
+    std::string text = "Failed to load the following files.\n\n";
+    for (size_t i = 0; i < failed.size() && i < 10; ++i) text += failed[i] + "\n";
+    if (failed.size() > 10) text += "<more files>...\n";
+    return text;
+}
+
+TEST_F(FileListWindow, AFewHundredFilesKeepTheirOrderDuplicatesAndFailures) {
+    store.ints["Options/SimultaneousConversions"] = 3;
+    auto file = [this](const std::string& n, const std::string& c) { return File(n, c); };
+    const ManyFiles m = MakeManyFiles(file, dir.path(), 300);
+    ASSERT_GT(m.failed.size(), 10u);
+
+    // Add Files: the files in the order chosen.
+    shell.fileChoices.push_back(m.chosen);
+    Click("addFilesButton");
+    EXPECT_EQ(Column(kColumnFile), m.expected);
+    ASSERT_EQ(shell.messages.size(), 1u);
+    EXPECT_EQ(shell.messages[0].text, FailureSummary(m.failed));
+    EXPECT_EQ(window->Files().Count(), m.expected.size());
+
+    // A dropped folder: names in byte order, so the second name comes first and is the one
+    // listed.
+    window->OnRemoveAll();
+    Drop({dir.path() + "/"});
+    std::vector<std::string> inFolder = m.expected;
+    std::replace(inFolder.begin(), inFolder.end(), std::string("040.mp3"),
+                 std::string("040-link.mp3"));
+    EXPECT_EQ(Column(kColumnFile), inFolder);
+    ASSERT_EQ(shell.messages.size(), 2u);
+    EXPECT_EQ(shell.messages[1].text, FailureSummary(m.failed));
+    for (int row = 0; row < window->View()->RowCount(); ++row)
+        ASSERT_EQ(FileNameOf(window->View()->EntryAt(row)->path), inFolder[size_t(row)]);
+
+    // Every other row removed at once; the list forgets those files, so they come back at the
+    // end when added again.
+    std::vector<std::string> kept, removed;
+    for (int row = 0; row < window->View()->RowCount(); ++row) {
+        window->View()->SelectRow(row, row % 2 == 0);
+        (row % 2 == 0 ? removed : kept).push_back(inFolder[size_t(row)]);
+    }
+    window->OnRemove();
+    EXPECT_EQ(Column(kColumnFile), kept);
+    EXPECT_EQ(window->Files().Count(), kept.size());
+    Drop({dir.path() + "/"});
+    std::vector<std::string> again = kept;
+    again.insert(again.end(), removed.begin(), removed.end());
+    EXPECT_EQ(Column(kColumnFile), again);
+}
+
+// Cancel halfway: the rows already shown stay and nothing else comes; the files that failed
+// before it are reported. Meanwhile the list can be looked at but not changed.
+TEST_F(FileListWindow, CancelHalfwayKeepsTheRowsAlreadyAdded) {
+    auto file = [this](const std::string& n, const std::string& c) { return File(n, c); };
+    const ManyFiles m = MakeManyFiles(file, dir.path(), 200);
+    // Files from 100 on wait until the test lets them go (or three seconds have passed since
+    // the first of them began to wait).
+    std::mutex mutex;
+    std::condition_variable released;
+    bool open = false;
+    std::optional<std::chrono::steady_clock::time_point> deadline;
+    onFactSourceOpen = [&](const std::string& path) {
+        if (std::atoi(FileNameOf(path).c_str()) < 100) return;
+        std::unique_lock lock(mutex);
+        if (!deadline) deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        released.wait_until(lock, *deadline, [&] { return open; });
     };
-    shell.fileChoices.push_back(paths);
-    Click("addFilesButton");
+    auto before100 = [](const std::vector<std::string>& names) {
+        std::vector<std::string> out;
+        for (const std::string& n : names)
+            if (std::atoi(FileNameOf(n).c_str()) < 100) out.push_back(n);
+        return out;
+    };
+    const std::vector<std::string> shown = before100(m.expected);
 
-    EXPECT_EQ(Column(kColumnFile), (std::vector<std::string>{"1.mp3", "2.mp3"}));
-    EXPECT_FALSE(window->findChild<CAddingProgressDlg*>()->isVisible());
+    shell.fileChoices.push_back(m.chosen);
+    QTest::mouseClick(Window().findChild<QAbstractButton*>("addFilesButton"), Qt::LeftButton);
+    // The first hundred files are 102 of the paths chosen: the file under two names comes
+    // twice more.
+    auto* text = Window().findChild<QLabel*>("addingText");
+    ASSERT_NE(text, nullptr);
+    ASSERT_TRUE(WaitUntil([&] { return text->text() == QString("Adding 102 of 202 files\u2026"); }))
+        << text->text().toStdString();
+    ASSERT_TRUE(window->IsAdding());
+    EXPECT_TRUE(text->isVisible());
+    EXPECT_EQ(window->View()->RowCount(), static_cast<int>(shown.size()));
     EXPECT_TRUE(window->findChild<QWidget*>("client")->isEnabled());
+    for (const char* name : {"convertButton", "removeAllButton", "optionsButton", "addFilesButton"})
+        EXPECT_FALSE(window->findChild<QWidget*>(name)->isEnabled()) << name;
+    window->OnRemoveAll();
+    window->OnConvertAll();
+    EXPECT_EQ(window->View()->RowCount(), static_cast<int>(shown.size()));
+    EXPECT_TRUE(shell.messages.empty());
 
-    // The next round starts uncancelled.
+    QTest::mouseClick(window->findChild<QAbstractButton*>("addingCancel"), Qt::LeftButton);
+    {
+        std::lock_guard lock(mutex);
+        open = true;
+    }
+    released.notify_all();
+    WaitForAdding();
+    EXPECT_EQ(Column(kColumnFile), shown);
+    ASSERT_EQ(shell.messages.size(), 1u);
+    EXPECT_EQ(shell.messages[0].text, FailureSummary(before100(m.failed)));
+    EXPECT_FALSE(window->findChild<QWidget*>("addingPanel")->isVisible());
+    EXPECT_TRUE(window->findChild<QWidget*>("convertButton")->isEnabled());
+
+    // The next round starts uncancelled and adds the rest after the rows already there.
     onFactSourceOpen = nullptr;
-    shell.fileChoices.push_back(paths);
+    shell.fileChoices.push_back(m.chosen);
     Click("addFilesButton");
-    EXPECT_EQ(window->View()->RowCount(), 5);
+    std::vector<std::string> all = shown;
+    for (const std::string& n : m.expected)
+        if (std::atoi(n.c_str()) >= 100) all.push_back(n);
+    EXPECT_EQ(Column(kColumnFile), all);
 }
 
 TEST_F(FileListWindow, RemoveSelectedRowsAndRemoveAll) {
@@ -208,8 +342,8 @@ TEST_F(FileListWindow, RemoveSelectedRowsAndRemoveAll) {
     EXPECT_EQ(shell.messages[0].text, "You should select a file at least.");
     EXPECT_EQ(shell.messages[0].icon, MessageIcon::kInformation);
 
-    view->topLevelItem(0)->setSelected(true);
-    view->topLevelItem(2)->setSelected(true);
+    view->SelectRow(0, true);
+    view->SelectRow(2, true);
     QTest::keyClick(view, Qt::Key_Delete);
     EXPECT_EQ(Column(kColumnFile), std::vector<std::string>{"2.mp3"});
     EXPECT_EQ(window->Files().Count(), 1u);
@@ -255,7 +389,7 @@ TEST_F(FileListWindow, ContextMenuOffersWhatTheSelectionAllows) {
     EXPECT_EQ(open(), (std::vector<std::string>{"actConvertAll", "actAddFiles", "actAddFolder",
                                                 "actRemoveAll"}));
 
-    view->topLevelItem(1)->setSelected(true);
+    view->SelectRow(1, true);
     EXPECT_EQ(open(), (std::vector<std::string>{"actPlaySource", "actConvertSelected",
                                                 "actConvertAll", "actBrowseSource", "actAddFiles",
                                                 "actAddFolder", "actRemove", "actRemoveAll"}));
@@ -266,7 +400,7 @@ TEST_F(FileListWindow, ContextMenuOffersWhatTheSelectionAllows) {
     EXPECT_NE(std::find(withOutput.begin(), withOutput.end(), "actBrowseDestination"),
               withOutput.end());
 
-    view->topLevelItem(0)->setSelected(true);
+    view->SelectRow(0, true);
     auto two = open();
     EXPECT_EQ(std::find(two.begin(), two.end(), "actPlaySource"), two.end());
     EXPECT_EQ(std::find(two.begin(), two.end(), "actPlayDestination"), two.end());
@@ -277,15 +411,14 @@ TEST_F(FileListWindow, ContextMenuOffersWhatTheSelectionAllows) {
     window->OnPlayDestination();
     EXPECT_EQ(shell.files, std::vector<std::string>{dir / "1.mp3"});
     EXPECT_EQ(shell.fileManager, std::vector<std::string>{dir / "1.mp3"});
-    view->topLevelItem(0)->setSelected(false);
+    view->SelectRow(0, false);
     window->OnPlayDestination();
     window->OnBrowseDestination();
     EXPECT_EQ(shell.files.back(), docs / "2.wav");
     EXPECT_EQ(shell.fileManager.back(), docs / "2.wav");
 
     // A double click plays the row's source.
-    QTreeWidgetItem* item = view->topLevelItem(1);
-    QRect cell = view->visualItemRect(item);
+    QRect cell = view->RowRect(1);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell.center());  // the first click
     QTest::mouseDClick(view->viewport(), Qt::LeftButton, {}, cell.center());
     EXPECT_EQ(shell.files.back(), dir / "2.mp3");
@@ -336,6 +469,7 @@ TEST_F(FileListWindow, CommandLineFilesAreListed) {
     EXPECT_EQ(window->View()->RowCount(), 0) << "added once the window shows";
     window->show();
     QTRY_COMPARE_WITH_TIMEOUT(window->View()->RowCount(), 3, 5000);
+    WaitForAdding();
     std::vector<std::string> names = Column(kColumnFile);
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, (std::vector<std::string>{"a.mp3", "b.mp3", "c.mp3"}));

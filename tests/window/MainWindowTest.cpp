@@ -194,7 +194,7 @@ TEST_F(MainWindow, PlayThatFailsSaysSo) {
     const std::string song = File("song.mp3", Facts(10));
     shell.fileChoices.push_back({song});
     Click("addFilesButton");
-    window->View()->topLevelItem(0)->setSelected(true);
+    window->View()->SelectRow(0, true);
     const std::pair<int, std::string> cases[] = {
         {42, ""},
         {31, "Unable to play:\n" + song + "\n\nNo program to play this kind of file was found."},

@@ -48,6 +48,7 @@ std::string Facts(int seconds, int kbps, int hz, int channels, int mode) {
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDragEnterEvent>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QMimeData>
 #include <QTest>
@@ -93,6 +94,23 @@ void WindowFixture::Click(const char* objectName) {
     auto* button = Window().findChild<QAbstractButton*>(objectName);
     ASSERT_NE(button, nullptr) << objectName;
     QTest::mouseClick(button, Qt::LeftButton);
+    WaitForAdding();
+}
+
+void WindowFixture::WaitForAdding() {
+    if (!window) return;
+    EXPECT_TRUE(WaitUntil([this] { return !window->IsAdding(); }, 10000))
+        << "the adding did not end";
+}
+
+bool WindowFixture::WaitUntil(const std::function<bool()>& done, int milliseconds) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!done()) {
+        if (waited.elapsed() > milliseconds) return false;
+        QTest::qWait(5);
+    }
+    return true;
 }
 
 std::string WindowFixture::File(const std::string& name, const std::string& content) {
@@ -122,6 +140,7 @@ void WindowFixture::Drop(const std::vector<std::string>& paths) {
     QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&Window(), &drop);
     QCoreApplication::processEvents();  // the drop is handled once the drag has finished
+    WaitForAdding();
 }
 
 void WindowFixture::ClickHeader(int column) {

@@ -86,7 +86,8 @@ public:
 };
 
 // Opens files whose content is "facts <seconds> <kbps> <hz> <channels> <mode>" with those
-// facts; refuses anything else. `onOpen` runs before each open, with the path.
+// facts; refuses anything else. `onOpen` runs before each open, with the path, on the thread
+// that opens the file (a worker of the window's adding).
 inline std::function<void(const std::string&)> onFactSourceOpen;
 
 class FactSource : public CAudioSource {
@@ -108,7 +109,13 @@ protected:
 
     CMainWindow& Window();  // made and shown on first use
     void Activate();        // shortcuts reach the active window only
+    // Clicks the button; files it starts adding are in the list when it returns.
     void Click(const char* objectName);
+    // Until the window has added the files it is adding (at most ten seconds).
+    void WaitForAdding();
+    // Serves the window's events until `done` holds; false when it did not within the time.
+    // (QTRY_ macros report to QTest, not to the test that runs them.)
+    static bool WaitUntil(const std::function<bool()>& done, int milliseconds = 5000);
     std::string File(const std::string& name, const std::string& content);
     std::vector<std::string> Column(int column) const;
     void Drop(const std::vector<std::string>& paths);

@@ -41,10 +41,13 @@ AddResult CFileList::AddFile(const std::string& path) {
 
     std::string key = Key(path);
     if (m_listed.count(key)) return AddResult::kDuplicate;
+    return Insert(std::move(key), OpenEntry(path));
+}
 
+std::unique_ptr<FileEntry> CFileList::OpenEntry(const std::string& path) const {
     const int code = GetInputTypeCode(path);
     std::unique_ptr<CAudioSource> source = OpenAudioSource(path, code, 0, false, m_sources);
-    if (!source) return AddResult::kFailed;
+    if (!source) return nullptr;
 
     auto entry = std::make_unique<FileEntry>();
     entry->path = path;
@@ -57,23 +60,47 @@ AddResult CFileList::AddFile(const std::string& path) {
     else
         entry->channels = source->GetChannels();
     source->Close();
+    return entry;
+}
 
+AddResult CFileList::Insert(std::string key, std::unique_ptr<FileEntry> entry) {
+    if (m_listed.count(key)) return AddResult::kDuplicate;
+    if (!entry) return AddResult::kFailed;
     m_entries.push_back(std::move(entry));
     m_listed.insert(key);
     m_keys.push_back(std::move(key));
     return AddResult::kAdded;
 }
 
+ProbedFile CFileList::Probe(const std::string& path) const {
+    ProbedFile probed;
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return probed;
+    probed.key = Key(path);
+    probed.entry = OpenEntry(path);
+    return probed;
+}
+
+AddResult CFileList::AddProbed(const std::string& path, ProbedFile probed) {
+    const AddResult result = probed.key.empty()
+                                 ? AddResult::kFailed
+                                 : Insert(std::move(probed.key), std::move(probed.entry));
+    if (result == AddResult::kFailed) NoteFailure(path);
+    return result;
+}
+
 void CFileList::AddFiles(const std::vector<std::string>& paths) {
-    for (const std::string& path : paths) {
-        if (AddFile(path) != AddResult::kFailed) continue;
-        ++m_failedCount;
-        m_failedPaths.push_back(path);
-        if (m_failedCount <= 10)
-            m_failureText += path + "\n";
-        else if (m_failedCount == 11)
-            m_failureText += "<more files>...\n";
-    }
+    for (const std::string& path : paths)
+        if (AddFile(path) == AddResult::kFailed) NoteFailure(path);
+}
+
+void CFileList::NoteFailure(const std::string& path) {
+    ++m_failedCount;
+    m_failedPaths.push_back(path);
+    if (m_failedCount <= 10)
+        m_failureText += path + "\n";
+    else if (m_failedCount == 11)
+        m_failureText += "<more files>...\n";
 }
 
 void CFileList::Remove(size_t index) {
@@ -81,6 +108,23 @@ void CFileList::Remove(size_t index) {
     m_listed.erase(m_keys[index]);
     m_entries.erase(m_entries.begin() + static_cast<std::ptrdiff_t>(index));
     m_keys.erase(m_keys.begin() + static_cast<std::ptrdiff_t>(index));
+}
+
+void CFileList::RemoveEntries(const std::unordered_set<const FileEntry*>& gone) {
+    size_t kept = 0;
+    for (size_t i = 0; i < m_entries.size(); ++i) {
+        if (gone.count(m_entries[i].get())) {
+            m_listed.erase(m_keys[i]);
+            continue;
+        }
+        if (kept != i) {
+            m_entries[kept] = std::move(m_entries[i]);
+            m_keys[kept] = std::move(m_keys[i]);
+        }
+        ++kept;
+    }
+    m_entries.resize(kept);
+    m_keys.resize(kept);
 }
 
 void CFileList::Clear() {

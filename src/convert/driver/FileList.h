@@ -18,6 +18,12 @@ namespace brevimo {
 
 enum class AddResult { kFailed, kDuplicate, kAdded };
 
+// What opening one file for the list found out, before the list decides whether it takes it.
+struct ProbedFile {
+    std::string key;                   // SameFileKey; empty for anything but a regular file
+    std::unique_ptr<FileEntry> entry;  // null when no source opened it
+};
+
 class CFileList {
 public:
     explicit CFileList(const SourceMakers& sources = DefaultSourceMakers());
@@ -28,7 +34,15 @@ public:
     // Adds paths in order, collecting the ones that fail into the failure summary.
     void AddFiles(const std::vector<std::string>& paths);
 
+    // AddFile in two steps, so that the opening can run on other threads: Probe touches nothing
+    // of the list and may run on any thread; AddProbed takes its result (in the order the paths
+    // are to be listed), skipping a file already listed and counting a failure as AddFiles does.
+    ProbedFile Probe(const std::string& path) const;
+    AddResult AddProbed(const std::string& path, ProbedFile probed);
+
     void Remove(size_t index);
+    // Removes every entry in `gone` in one pass.
+    void RemoveEntries(const std::unordered_set<const FileEntry*>& gone);
     void Clear();
 
     size_t Count() const { return m_entries.size(); }
@@ -43,6 +57,9 @@ public:
 
 private:
     std::string Key(const std::string& path) const;
+    std::unique_ptr<FileEntry> OpenEntry(const std::string& path) const;
+    AddResult Insert(std::string key, std::unique_ptr<FileEntry> entry);
+    void NoteFailure(const std::string& path);
 
     const SourceMakers& m_sources;
     std::vector<std::unique_ptr<FileEntry>> m_entries;

@@ -18,7 +18,6 @@
 #include <QProcess>
 #include <QTabWidget>
 #include <QThread>
-#include <QTreeWidget>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -174,7 +173,8 @@ int Run(int argc, char** argv) {
 
     window.show();
     window.OnAddFiles();
-    window.View()->topLevelItem(0)->setSelected(true);
+    while (window.IsAdding()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    window.View()->SelectRow(0, true);
     Shoot(window, "main-window.png");
 
     auto* format = window.findChild<QComboBox*>("outputFormat");
@@ -183,7 +183,7 @@ int Run(int argc, char** argv) {
     format->hidePopup();
 
     // Two rows selected: Play, Browse and the destination items are disabled.
-    if (window.View()->RowCount() > 1) window.View()->topLevelItem(1)->setSelected(true);
+    if (window.View()->RowCount() > 1) window.View()->SelectRow(1, true);
     auto* menu = window.findChild<QMenu*>("listMenu");
     menu->popup(window.View()->viewport()->mapToGlobal(QPoint(120, 40)));
     Shoot(window, "context-menu.png");
