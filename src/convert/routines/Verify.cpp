@@ -23,8 +23,10 @@ namespace {
 // MP3 resampled to 8 kHz correlates at about 0.85 with the linearly resampled reference).
 // Formats without a row of their own get the last one: wide counts and a low bar, so that a
 // correct file never fails, while a lost chunk or a broken stream still does.
-constexpr std::array<VerifyRule, 6> kRules = {{
+constexpr std::array<VerifyRule, 8> kRules = {{
     {kFormatWav, VerifyBy::kSamples, 0, 0, 0, 1.0},
+    {kFormatFlac, VerifyBy::kSamples, 0, 0, 0, 1.0},
+    {kFormatOpus, VerifyBy::kWaveform, 0, 0, 64, 0.75},
     {kFormatMp3, VerifyBy::kWaveform, 1105, 1105 + 1151, 1105 + 64, 0.75},
     {kFormatOgg, VerifyBy::kWaveform, 0, 0, 64, 0.75},
     {kFormatAmr, VerifyBy::kEnvelope, 0, 159, 160, 0.80},
