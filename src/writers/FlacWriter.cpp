@@ -251,7 +251,7 @@ FlacEncoding SelectFlacEncoding(const FlacOptions& s, int sourceRate, int source
         e.sampleRate = sourceRate;
         e.channels = sourceChannels;
         e.bitsPerSample = fileBitsOfSource;
-        e.convertBits = sourceBits;
+        e.convertBits = fileBitsOfSource;
         return e;
     }
     e.sampleRate = s.FLACSampleRate > 0 ? s.FLACSampleRate : sourceRate;

@@ -58,8 +58,9 @@ private:
 
 // Rate, channels and width of the stream: the source's in Auto (its width up to 24 bits),
 // else the stored values, each 0 meaning the source's. `convertBits` is the width conditioning
-// delivers: the source's while the file is as wide or wider (the writer widens exactly), the
-// stored width when that is narrower.
+// delivers, so that what the writer is handed is what the file holds: the source's while the
+// file is as wide or wider (the writer widens exactly), else the file's (32-bit and float
+// sources rounded to 24 bits, a narrower stored width as the converter narrows).
 struct FlacEncoding {
     int sampleRate = 0;
     int channels = 0;

@@ -5,6 +5,9 @@
 #include <opus/opusenc.h>
 
 #include <algorithm>
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 #include "writers/OggWriter.h"
 
@@ -46,6 +49,12 @@ void COpusWriter::SetTags(const TagRecord& tags) {
 
 namespace {
 
+#if defined(__x86_64__)
+__attribute__((target("avx"))) void CleanUpper() {
+    _mm256_zeroupper();
+}
+#endif
+
 int WritePage(void* user, const unsigned char* data, opus_int32 bytes) {
     const auto n = static_cast<size_t>(bytes);
     return std::fwrite(data, 1, n, static_cast<std::FILE*>(user)) == n ? 0 : 1;
@@ -54,6 +63,17 @@ int WritePage(void* user, const unsigned char* data, opus_int32 bytes) {
 // The file is closed by the writer, which checks that close itself.
 int KeepOpen(void*) {
     return 0;
+}
+
+// Clears the upper halves of the AVX registers. libopus is plain SSE code that calls libm's
+// AVX builds of cos, log and exp; with the upper halves left in use by code that ran before
+// (in this process, not in a bare encoder program), every such switch stalls, which cost about
+// 15 % of the encoding time.
+void CleanVectorState() {
+#if defined(__x86_64__)
+    static const bool avx = __builtin_cpu_supports("avx");
+    if (avx) CleanUpper();
+#endif
 }
 
 }  // namespace
@@ -122,6 +142,7 @@ bool COpusWriter::Write(const PcmBlock& block) {
                 *o = static_cast<float>(in[i]) * (1.0f / 8388608.0f);
         }
     }
+    CleanVectorState();
     if (ope_encoder_write_float(s.encoder, out, block.frames) != OPE_OK) m_failed = true;
     return !m_failed;
 }

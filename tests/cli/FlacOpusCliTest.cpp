@@ -92,7 +92,7 @@ const Input kInputs[] = {
      SF_FORMAT_PCM_24},
     {"float WAV", "f32.wav", SF_FORMAT_WAV | SF_FORMAT_FLOAT, 44100, 2, SF_FORMAT_PCM_24,
      SF_FORMAT_FLOAT},
-    {"24-bit AIFF", "s24.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, 44100, 2, SF_FORMAT_PCM_24,
+    {"24-bit AIFF", "aiff24.aiff", SF_FORMAT_AIFF | SF_FORMAT_PCM_24, 44100, 2, SF_FORMAT_PCM_24,
      SF_FORMAT_PCM_24},
     {"8-bit WAV", "u8.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 22050, 2, SF_FORMAT_PCM_S8,
      SF_FORMAT_PCM_U8},
@@ -102,7 +102,7 @@ const Input kInputs[] = {
      SF_FORMAT_PCM_16},
     {"24-bit 96 kHz FLAC", "hires.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_24, 96000, 2,
      SF_FORMAT_PCM_24, SF_FORMAT_PCM_24},
-    {"24-bit WavPack", "s24.wv", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 44100, 2, SF_FORMAT_PCM_24,
+    {"24-bit WavPack", "pack24.wv", SF_FORMAT_WAV | SF_FORMAT_PCM_24, 44100, 2, SF_FORMAT_PCM_24,
      SF_FORMAT_PCM_24},
     {"8 kHz mu-law", "ulaw.wav", SF_FORMAT_WAV | SF_FORMAT_ULAW, 8000, 1, SF_FORMAT_PCM_16,
      SF_FORMAT_PCM_16},
@@ -233,7 +233,7 @@ TEST_F(FlacOpusCliTest, OpusKeepsTheSoundTheLengthAndTheHeader) {
             EXPECT_EQ(channels, in.channels);
         }
         // op_read_float starts after the pre-skip.
-        std::vector<std::vector<float>> decoded(size_t(channels));
+        std::vector<std::vector<float>> decoded(static_cast<size_t>(channels));
         std::vector<float> buffer(5760 * size_t(channels));
         for (int n; (n = op_read_float(of, buffer.data(), int(buffer.size()), nullptr)) > 0;)
             for (int i = 0; i < n; ++i)

@@ -436,6 +436,10 @@ TEST(Settings, NoIntegerValueGoesUnchecked) {
         "AMRDTX",
         "AWBDTX",
         "AmplifyAMR",
+        "AutoDestFLACEncodingParam",
+        "AmplifyFLAC",
+        "AutoDestOpusEncodingParam",
+        "AmplifyOpus",
     };
     const std::map<std::string, std::string> defaults = Dump(Settings(kDocs));
     int checked = 0;
@@ -468,7 +472,7 @@ TEST(Settings, NoIntegerValueGoesUnchecked) {
             ++checked;
         }
     }
-    EXPECT_EQ(checked, 2 * (66 - 25 + 4 * 2));  // every integer but the flags
+    EXPECT_EQ(checked, 2 * (83 - 29 + 6 * 2));  // every integer but the flags
 
     MemorySettingsStore stored;
     for (const auto& [key, value] : defaults)

@@ -12,6 +12,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <iterator>
 #include <vector>
 
 #include "support/FfmpegTags.h"
@@ -132,7 +133,8 @@ Planes MakeTones(SampleFormat format, int rate, int channels, int frames, int bi
                     break;
                 case SampleFormat::kF32:
                     p.f32[c][k] = static_cast<float>(v);
-                    e = static_cast<int32_t>(std::lround(p.f32[c][k] * 8388608.0));
+                    // The nearest step; a float exactly between two goes to the even one.
+                    e = static_cast<int32_t>(std::nearbyint(p.f32[c][k] * 8388608.0));
                     break;
             }
         }
@@ -166,8 +168,12 @@ TEST(FlacWriter, EverySampleFormatDecodesToItsSamples) {
         ASSERT_TRUE(w.SetEncoding(c.rate, c.channels, c.bits, 5, 0));
         ASSERT_TRUE(w.Start());
         // Blocks of uneven sizes, as a converter hands them on.
-        for (int at = 0, n = 1; at < frames; at += n, n = std::min(n * 3 + 1, frames - at - n))
-            ASSERT_TRUE(w.Write(p.Block(at, std::min(n, frames - at))));
+        const int sizes[] = {1, 4, 13, 40, 121, 364, 1093, 4096, 777};
+        for (int at = 0, k = 0; at < frames; ++k) {
+            const int n = std::min(sizes[k % 9], frames - at);
+            ASSERT_TRUE(w.Write(p.Block(at, n)));
+            at += n;
+        }
         ASSERT_TRUE(w.Close());
 
         const FlacDecoded d = DecodeFlac(path);
@@ -277,7 +283,13 @@ TEST(FlacWriter, CommentsInOggOrderSeekTableAndPadding) {
     } while (FLAC__metadata_simple_iterator_next(it));
     FLAC__metadata_simple_iterator_delete(it);
     EXPECT_EQ(padding, kFlacPaddingBytes);
-    EXPECT_EQ(points, (std::vector<uint64_t>{0, 80000, 160000, 240000}));
+    // Each point moves to the start of the frame that holds its sample (4096 frames at level 8).
+    const uint64_t wanted[] = {0, 80000, 160000, 240000};
+    ASSERT_EQ(points.size(), std::size(wanted));
+    for (size_t i = 0; i < points.size(); ++i) {
+        EXPECT_LE(points[i], wanted[i]);
+        EXPECT_LT(wanted[i] - points[i], 4096u);
+    }
 }
 
 TEST(FlacWriter, AFileThatCannotBeWrittenFailsItsClose) {
@@ -309,7 +321,7 @@ TEST(FlacEncodingChoice, FromSettingsAndSource) {
     } cases[] = {
         {"Auto keeps 16 bits", 1, 22050, 1, 8, 44100, 2, 16, {44100, 2, 16, 16, true}},
         {"Auto keeps 24 bits and 6 channels", 1, 0, 0, 0, 96000, 6, 24, {96000, 6, 24, 24, true}},
-        {"Auto: float becomes 24-bit", 1, 0, 0, 0, 48000, 2, 32, {48000, 2, 24, 32, true}},
+        {"Auto: float becomes 24-bit", 1, 0, 0, 0, 48000, 2, 32, {48000, 2, 24, 24, true}},
         {"Auto: 8 bits stay 8", 1, 0, 0, 0, 8000, 1, 8, {8000, 1, 8, 8, true}},
         {"chosen rate and mono", 0, 22050, 1, 0, 44100, 2, 16, {22050, 1, 16, 16, false}},
         {"0 means the source's", 0, 0, 0, 0, 48000, 2, 24, {48000, 2, 24, 24, false}},

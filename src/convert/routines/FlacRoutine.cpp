@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Brevimo developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 // FLAC output: in Auto the source's rate, channels and width go to the encoder untouched (32-bit
-// and float samples rounded to 24 bits by the writer); otherwise the stored rate and channels
+// and float samples rounded to 24 bits on the way); otherwise the stored rate and channels
 // through the whole channel plan, and a stored width narrower than the source's through the
 // converter. Tags come from the FLAC tag options, from the input, or not at all.
 #include "convert/routines/ConversionRoutine.h"
@@ -21,8 +21,8 @@ protected:
     bool SetUp(const RoutineContext& ctx, CAudioSource& source, TargetFormat& target) override {
         const Settings& s = ctx.settings;
         const PcmFormat in = source.BlockFormat();
-        const FlacEncoding e =
-            SelectFlacEncoding(s, in.sampleRate, in.channels, BitsPerSample(in.sampleFormat));
+        const int sourceBits = BitsPerSample(in.sampleFormat);
+        const FlacEncoding e = SelectFlacEncoding(s, in.sampleRate, in.channels, sourceBits);
         if (e.channels < 1 || e.channels > kMaxFlacChannels || e.bitsPerSample < 8 ||
             e.sampleRate <= 0)
             return false;
@@ -44,7 +44,11 @@ protected:
         target.sampleRate = e.sampleRate;
         target.channels = e.channels;
         target.bitsPerSample = e.convertBits;
-        target.conditioning = e.asSource ? Conditioning::kNone : Conditioning::kWhole;
+        // The source's blocks go to the writer as they are unless they are to change; a wider
+        // source than FLAC holds is narrowed before the writer, so that --verify compares with
+        // what the file holds.
+        target.conditioning = e.asSource && e.convertBits == sourceBits ? Conditioning::kNone
+                                                                         : Conditioning::kWhole;
         SetAmplification(target, s.AmplifyFLAC, s.AmplifyFLACCoeff);
         return true;
     }
