@@ -42,9 +42,5 @@ sox "$work/10min.wav" -t raw "$work/src.raw"
 cmp -s "$work/mine.raw" "$work/src.raw" || { echo "FAIL: not the source's samples" >&2; status=1; }
 
 read -r _ _ short <<< "$(brevimo "$work/1min.wav")"
-echo "brevimo peak memory: 1 min ${short}K, 10 min ${long}K"
-if [ "$long" -gt $((short + 2048)) ]; then
-  echo "FAIL: peak memory grows with the file's length" >&2
-  status=1
-fi
+memory_flat "$short" "$long" || status=1
 exit $status

@@ -28,9 +28,5 @@ compare wav-to-opus-vs-opusenc 1.02 brevimo opusenc_128 "$work/10min.wav" || sta
 long=$mine_peak
 
 read -r _ _ short <<< "$(brevimo "$work/1min.wav")"
-echo "brevimo peak memory: 1 min ${short}K, 10 min ${long}K"
-if [ "$long" -gt $((short + 2048)) ]; then
-  echo "FAIL: peak memory grows with the file's length" >&2
-  status=1
-fi
+memory_flat "$short" "$long" || status=1
 exit $status
