@@ -89,3 +89,13 @@ compare() {
     "$mine" "$mine_wall" "$mine_cpu" "$peak" "$peer" "$peer_wall" "$peer_cpu"
   ratio_line "$name" "$target" "$ratios"
 }
+
+# memory_flat SHORT_KIB LONG_KIB: says both peaks; returns 1 when the longer file's peak grew by
+# more than 2 MiB.
+memory_flat() {
+  echo "brevimo peak memory: 1 min ${1}K, 10 min ${2}K"
+  if [ "$2" -gt $(($1 + 2048)) ]; then
+    echo "FAIL: peak memory grows with the file's length" >&2
+    return 1
+  fi
+}

@@ -9,13 +9,13 @@ packages=(
   # toolchain
   build-essential cmake ninja-build pkg-config clang libclang-rt-14-dev ccache
   # tests and benchmarks; an AAC decoder apart from FFmpeg's that reads MP4 outputs a second way
-  libgtest-dev libgmock-dev libbenchmark-dev time hyperfine libfaad-dev
+  libgtest-dev libgmock-dev libbenchmark-dev time hyperfine libfaad-dev libopusfile-dev
   # windows and the settings file; a virtual display for screenshots
   qt6-base-dev qt6-qpa-plugins fonts-dejavu-core xvfb xauth x11-apps imagemagick
   # codec libraries
   libsndfile1-dev libresample1-dev libsoxr-dev libavcodec-dev libavformat-dev libavutil-dev
   libswresample-dev libmp3lame-dev libvorbis-dev libogg-dev libtag1-dev libmpg123-dev
-  libopenmpt-dev libfluidsynth-dev libflac-dev libwavpack-dev libmpcdec-dev
+  libopenmpt-dev libfluidsynth-dev libflac-dev libwavpack-dev libmpcdec-dev libopusenc-dev
   libopencore-amrnb-dev libopencore-amrwb-dev libvo-amrwbenc-dev
   # JSON Lines reports of brevimo-cli
   nlohmann-json3-dev
@@ -27,7 +27,7 @@ packages=(
   file dpkg-dev desktop-file-utils appstream lintian licensecheck groff-base bash-completion
   debootstrap
   # peer tools the benchmarks compare against, and encoders that make test fixtures
-  sox ffmpeg lame flac wavpack vorbis-tools musepack-tools mpg123
+  sox ffmpeg lame flac wavpack vorbis-tools musepack-tools mpg123 opus-tools
   # the Java Monkey's Audio encoder (its package names no Java runtime) and one to run it
   libjmac-java default-jre-headless
 )

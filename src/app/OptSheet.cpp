@@ -64,8 +64,10 @@ COptSheet::COptSheet(IWindowShell& shell, const OptionValues& values, WmaOfferSo
     m_amr = new COptAmrPage(shell, values.amr, nullptr);
     m_aac = new COptAacPage(shell, values.aac, nullptr);
     m_m4a = new COptM4aPage(shell, values.m4a, nullptr);
+    m_flac = new COptFlacPage(shell, values.flac, nullptr);
+    m_opus = new COptOpusPage(shell, values.opus, nullptr);
     // Each page goes into the scroll area that shows it.
-    m_pages = {m_general, m_mp3, m_wav, m_wma, m_ogg, m_amr, m_aac, m_m4a};
+    m_pages = {m_general, m_mp3, m_wav, m_wma, m_ogg, m_amr, m_aac, m_m4a, m_flac, m_opus};
     for (COptPage* page : m_pages) m_tabs->addTab(new CPageScroll(page, m_tabs), page->Caption());
 
     auto* ok = new CSkinButton("OK", this, CSkinButton::Kind::kAccent);
@@ -145,6 +147,8 @@ OptionValues COptSheet::Values() const {
     if (m_amr->Visited()) v.amr = m_amr->Values();
     if (m_aac->Visited()) v.aac = m_aac->Values();
     if (m_m4a->Visited()) v.m4a = m_m4a->Values();
+    if (m_flac->Visited()) v.flac = m_flac->Values();
+    if (m_opus->Visited()) v.opus = m_opus->Values();
     return v;
 }
 

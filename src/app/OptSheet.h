@@ -10,9 +10,11 @@
 
 #include "app/OptAacPage.h"
 #include "app/OptAmrPage.h"
+#include "app/OptFlacPage.h"
 #include "app/OptM4aPage.h"
 #include "app/OptMp3Page.h"
 #include "app/OptOggPage.h"
+#include "app/OptOpusPage.h"
 #include "app/OptOutputPage.h"
 #include "app/OptWavPage.h"
 #include "app/OptWmaPage.h"
@@ -28,7 +30,7 @@ class IWindowShell;
 class COptSheet : public CSkinDialog {
     Q_OBJECT
 public:
-    static constexpr int kPageCount = 8;
+    static constexpr int kPageCount = 10;
 
     COptSheet(IWindowShell& shell, const OptionValues& values, WmaOfferSource wmaOffers,
               QWidget* owner);
@@ -59,6 +61,8 @@ private:
     COptAmrPage* m_amr;
     COptAacPage* m_aac;
     COptM4aPage* m_m4a;
+    COptFlacPage* m_flac;
+    COptOpusPage* m_opus;
     std::array<COptPage*, kPageCount> m_pages{};
     int m_current = 0;
 };

@@ -230,6 +230,59 @@ void StoreM4aPage(const AacPageValues& v, M4aOptions& s) {
     s.AmplifyM4ACoef = v.sound.coeff;
 }
 
+FlacPageValues FlacPage(const FlacOptions& s) {
+    return {s.AutoDestFLACEncodingParam,
+            s.FLACCompression,
+            s.FLACSampleRate,
+            s.FLACBitsPerSample,
+            RadioFromChannels(s.FLACChannels),
+            {s.FLACID3TagType, s.FLACTag},
+            {s.AmplifyFLAC, s.AmplifyFLACCoeff}};
+}
+
+void StoreFlacPage(const FlacPageValues& v, FlacOptions& s) {
+    s.AutoDestFLACEncodingParam = v.autoOn ? 1 : 0;
+    // The level holds in Auto too: Auto is about the format, not the effort.
+    s.FLACCompression = v.level;
+    if (!v.autoOn) {
+        s.FLACSampleRate = v.sampleRate;
+        s.FLACBitsPerSample = v.bits;
+        s.FLACChannels = ChannelsFromRadio(v.channel);
+    }
+    s.FLACID3TagType = v.tags.tagType;
+    s.FLACTag = v.tags.tag;
+    s.AmplifyFLAC = v.sound.amplify;
+    s.AmplifyFLACCoeff = v.sound.coeff;
+}
+
+OpusPageValues OpusPage(const OpusOptions& s) {
+    return {s.AutoDestOpusEncodingParam,
+            s.OpusBitRate,
+            s.OpusMode,
+            s.OpusApplication,
+            s.OpusComplexity,
+            RadioFromChannels(s.OpusChannels),
+            {s.OpusID3TagType, s.OpusTag},
+            {s.AmplifyOpus, s.AmplifyOpusCoeff}};
+}
+
+void StoreOpusPage(const OpusPageValues& v, OpusOptions& s) {
+    s.AutoDestOpusEncodingParam = v.autoOn ? 1 : 0;
+    // Rate control, application and complexity hold in Auto too; Auto picks the bit rate and
+    // channels.
+    s.OpusMode = v.mode;
+    s.OpusApplication = v.application;
+    s.OpusComplexity = v.complexity;
+    if (!v.autoOn) {
+        s.OpusBitRate = v.bitRate;
+        s.OpusChannels = ChannelsFromRadio(v.channel);
+    }
+    s.OpusID3TagType = v.tags.tagType;
+    s.OpusTag = v.tags.tag;
+    s.AmplifyOpus = v.sound.amplify;
+    s.AmplifyOpusCoeff = v.sound.coeff;
+}
+
 }  // namespace
 
 OptionValues CopyIn(const Settings& settings) {
@@ -246,6 +299,8 @@ OptionValues CopyIn(const Settings& settings) {
     v.amr = AmrPage(s);
     v.aac = AacPage(s);
     v.m4a = M4aPage(s);
+    v.flac = FlacPage(s);
+    v.opus = OpusPage(s);
     return v;
 }
 
@@ -258,6 +313,8 @@ void CopyOut(const OptionValues& v, Settings& s) {
     StoreAmrPage(v.amr, s);
     StoreAacPage(v.aac, s);
     StoreM4aPage(v.m4a, s);
+    StoreFlacPage(v.flac, s);
+    StoreOpusPage(v.opus, s);
     // The pages refuse what they can point at; what they cannot (a coefficient left out of
     // range behind an amplify box switched off) is stored as its check makes it.
     ValidateSettings(s);

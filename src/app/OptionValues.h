@@ -78,12 +78,37 @@ struct AacPageValues {
     SoundValues sound;
 };
 
+// FLAC: a compression level; the source's format in Auto, else a rate, bits and channels each
+// 0 for the source's.
+struct FlacPageValues {
+    int autoOn = 1;
+    int level = 5;
+    int sampleRate = 0;
+    int bits = 0;
+    int channel = 2;  // radio index: Stereo, Mono, Same as original
+    TagSectionValues tags;
+    SoundValues sound;
+};
+
+struct OpusPageValues {
+    int autoOn = 1;
+    int bitRate = 128;  // kbit/s
+    int mode = 0;       // radio index: VBR, constrained VBR, CBR
+    int application = 0;
+    int complexity = 10;
+    int channel = 2;  // radio index: Stereo, Mono, Same as original
+    TagSectionValues tags;
+    SoundValues sound;
+};
+
 struct OptionValues {
     GeneralPageValues general;
     PresetPageValues mp3, wav, ogg;
     WmaPageValues wma;
     AmrPageValues amr;
     AacPageValues aac, m4a;
+    FlacPageValues flac;
+    OpusPageValues opus;
 };
 
 OptionValues CopyIn(const Settings& settings);

@@ -76,6 +76,7 @@ constexpr const char* kUsageRest =
     "Examples:\n"
     "  brevimo-cli -f mp3 -o out music/\n"
     "  find music -name '*.flac' -print0 | brevimo-cli -0 --files-from - -f ogg -o out\n"
+    "  brevimo-cli -f flac -s FLACCompression=8 -o archive rips/\n"
     "  brevimo-cli -n -f mp3 -o out -s CreateDirs=1 music/     # what would be written\n"
     "  brevimo-cli --verify --json -f mp3 -o out music/ > report.jsonl\n"
     "  brevimo-cli --shard 2/8 -f mp3 -o /shared/out /shared/music\n"

@@ -69,15 +69,20 @@ int OneOf(int v) {
 
 constexpr int kFolderRules[] = {kFolderSameAsSource, kFolderCustom};
 constexpr int kExistsRules[] = {kExistsRename, kExistsOverwrite, kExistsSkip};
-constexpr int kFormatCodes[] = {kFormatMp3, kFormatWav, kFormatOgg, kFormatAmr, kFormatAwb,
-                                kFormatAac, kFormatM4a, kFormatMp4, kFormatM4b, kFormatWma};
+constexpr int kFormatCodes[] = {kFormatMp3, kFormatWav, kFormatOgg,  kFormatAmr,
+                                kFormatAwb, kFormatAac, kFormatM4a,  kFormatMp4,
+                                kFormatM4b, kFormatWma, kFormatFlac, kFormatOpus};
 // The rates the MP3 encoder writes (also the Ogg page's), and the WAV page's; 0 is the source's.
 constexpr int kMp3Rates[] = {0, 8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000};
 constexpr int kWavRates[] = {0,     6000,  8000,  11025, 12000, 16000, 22050,
                              24000, 32000, 44100, 48000, 88200, 96000};
 constexpr int kWavBits[] = {0, 8, 16};
+// FLAC holds rates up to 655350 Hz; these are the ones the page offers.
+constexpr int kFlacRates[] = {0,     8000,  11025, 12000, 16000, 22050,  24000,
+                              32000, 44100, 48000, 88200, 96000, 176400, 192000};
+constexpr int kFlacBits[] = {0, 8, 16, 24};
 constexpr int kMp3ChannelModes[] = {0, 1, 3, 4};
-constexpr int kOptionPageCount = 8;
+constexpr int kOptionPageCount = 10;
 
 constexpr Validate kFlag = AnyFlag;
 constexpr Validate kMp3ChannelMode = OneOf<kMp3ChannelModes, 1>;
@@ -204,6 +209,29 @@ constexpr Value<AmrOptions> kAmrValues[] = {
     INT(AmrOptions, AmplifyAMRCoef, kCoeff),
 };
 
+constexpr Value<FlacOptions> kFlacValues[] = {
+    INT(FlacOptions, AutoDestFLACEncodingParam, kFlag),
+    INT(FlacOptions, FLACCompression, (InRange<0, 8, 5>)),
+    INT(FlacOptions, FLACSampleRate, (OneOf<kFlacRates, 0>)),
+    INT(FlacOptions, FLACChannels, (InRange<0, 2, 0>)),
+    INT(FlacOptions, FLACBitsPerSample, (OneOf<kFlacBits, 0>)),
+    INT(FlacOptions, FLACID3TagType, kTagType),
+    INT(FlacOptions, AmplifyFLAC, kFlag),
+    INT(FlacOptions, AmplifyFLACCoeff, kCoeff),
+};
+
+constexpr Value<OpusOptions> kOpusValues[] = {
+    INT(OpusOptions, AutoDestOpusEncodingParam, kFlag),
+    INT(OpusOptions, OpusBitRate, (InRange<kMinOpusBitRate, kMaxOpusBitRate, 128>)),
+    INT(OpusOptions, OpusMode, (InRange<0, 2, 0>)),
+    INT(OpusOptions, OpusApplication, (InRange<0, 1, 0>)),
+    INT(OpusOptions, OpusComplexity, (InRange<0, 10, 10>)),
+    INT(OpusOptions, OpusChannels, (InRange<0, 2, 0>)),
+    INT(OpusOptions, OpusID3TagType, kTagType),
+    INT(OpusOptions, AmplifyOpus, kFlag),
+    INT(OpusOptions, AmplifyOpusCoeff, kCoeff),
+};
+
 #undef INT
 #undef TEXT
 
@@ -227,6 +255,8 @@ void ForEachValue(S& settings, F&& f) {
     ForEachIn(kAmrValues, settings, f);
     ForEachIn(kMp3TagsAndSound, settings, f);
     ForEachIn(kWavSound, settings, f);
+    ForEachIn(kFlacValues, settings, f);
+    ForEachIn(kOpusValues, settings, f);
     ForEachIn(kSheetValues, settings, f);
 }
 
@@ -271,6 +301,8 @@ constexpr TagGroup kTagGroups[] = {
     {"Options/OGGTag", "OGGTag", &OggOptions::OGGTag},
     {"Options/WMATag", "WMATag", &WmaOptions::WMATag},
     {"Options/M4ATag", "M4ATag", &M4aOptions::M4ATag},
+    {"Options/FLACTag", "FLACTag", &FlacOptions::FLACTag},
+    {"Options/OpusTag", "OpusTag", &OpusOptions::OpusTag},
 };
 
 // `n` through its check; a value the check changes is described in `notes`.

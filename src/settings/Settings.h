@@ -20,7 +20,8 @@ inline constexpr int kMaxAacQuality = 500;
 // less and leaves a larger one out).
 inline constexpr int kMaxTrackNumber = 65535;
 
-// Per-format tag options (MP3, OGG, WMA, M4A), each kept in its own group below Options.
+// Per-format tag options (MP3, OGG, WMA, M4A, FLAC, Opus), each kept in its own group below
+// Options.
 struct TagOptions {
     int TitleAsFileName = 1;
     std::string Title, Artist, Album, Year, Genre, Comment, Composer, Copyright;
@@ -40,6 +41,8 @@ enum OutputFormatCode : int {
     kFormatMp4 = 6600,
     kFormatM4b = 6700,
     kFormatWma = 7000,
+    kFormatFlac = 8000,
+    kFormatOpus = 8100,
 };
 
 // DestOutputFolderOpt
@@ -173,6 +176,35 @@ struct AmrOptions {
     int AmplifyAMRCoef = 100;
 };
 
+// FLAC: 0 in rate, channels and bits means the source's.
+struct FlacOptions {
+    int AutoDestFLACEncodingParam = 1;
+    int FLACCompression = 5;  // 0 fastest .. 8 smallest
+    int FLACSampleRate = 0;
+    int FLACChannels = 0;
+    int FLACBitsPerSample = 0;
+    int FLACID3TagType = 1;
+    int AmplifyFLAC = 0;
+    int AmplifyFLACCoeff = 100;
+    TagOptions FLACTag;
+};
+
+// Ogg Opus
+inline constexpr int kMinOpusBitRate = 6;  // kbit/s
+inline constexpr int kMaxOpusBitRate = 510;
+struct OpusOptions {
+    int AutoDestOpusEncodingParam = 1;
+    int OpusBitRate = 128;    // kbit/s; Auto takes 64 per channel, 128 for stereo
+    int OpusMode = 0;         // 0 VBR, 1 constrained VBR, 2 CBR
+    int OpusApplication = 0;  // 0 audio, 1 voice
+    int OpusComplexity = 10;  // 0..10
+    int OpusChannels = 0;     // 0 the source's, 1 mono, 2 stereo
+    int OpusID3TagType = 1;
+    int AmplifyOpus = 0;
+    int AmplifyOpusCoeff = 100;
+    TagOptions OpusTag;
+};
+
 struct Settings : GeneralOptions,
                   Mp3Options,
                   WavOptions,
@@ -180,7 +212,9 @@ struct Settings : GeneralOptions,
                   OggOptions,
                   AacOptions,
                   M4aOptions,
-                  AmrOptions {
+                  AmrOptions,
+                  FlacOptions,
+                  OpusOptions {
     // Defaults; the documents folder (empty when the desktop has none) picks the output rule.
     explicit Settings(const std::string& documentsFolder = {});
 };

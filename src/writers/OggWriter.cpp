@@ -76,18 +76,24 @@ bool COggWriter::SetEncoding(int sampleRate, int channels, int bitsPerSecond) {
 
 void COggWriter::SetTags(const TagRecord& r) {
     if (!m_state || m_started) return;
+    for (const auto& [name, text] : VorbisComments(r))
+        vorbis_comment_add_tag(&m_state->comments, name, text.c_str());
+}
+
+std::vector<std::pair<const char*, std::string>> VorbisComments(const TagRecord& r) {
     const std::pair<const char*, const std::string*> fields[] = {
         {"TITLE", &r.title},       {"ARTIST", &r.artist},       {"ALBUM", &r.album},
         {"DATE", &r.year},         {"GENRE", &r.genre},         {"COMMENT", &r.comment},
         {"COMPOSER", &r.composer}, {"COPYRIGHT", &r.copyright},
     };
+    std::vector<std::pair<const char*, std::string>> comments;
     std::string utf8;
     for (const auto& [name, text] : fields)
-        if (ToUtf8(*text, utf8) == 0)
-            vorbis_comment_add_tag(&m_state->comments, name, utf8.c_str());
+        if (ToUtf8(*text, utf8) == 0) comments.emplace_back(name, utf8);
     // The track goes over as its own text ("07" stays "07"), but only when it names a track.
     if (LeadingNumber(r.trackText) > 0 && ToUtf8(r.trackText, utf8) == 0)
-        vorbis_comment_add_tag(&m_state->comments, "TRACKNUMBER", utf8.c_str());
+        comments.emplace_back("TRACKNUMBER", utf8);
+    return comments;
 }
 
 bool COggWriter::WritePage(const void* header, long headerBytes, const void* body, long bodyBytes) {

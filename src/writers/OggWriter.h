@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "base/TagRecord.h"
 #include "settings/Settings.h"
@@ -54,6 +56,11 @@ private:
     bool m_ended = false;
     bool m_failed = false;
 };
+
+// The Vorbis comments of a Tag record in the order Ogg output writes them (FLAC and Opus output
+// write the same): empty fields and texts that are not UTF-8 are left out, TRACKNUMBER only
+// when the track text's leading number is above 0.
+std::vector<std::pair<const char*, std::string>> VorbisComments(const TagRecord& tags);
 
 // Nominal bit rates a request snaps to, kbit/s.
 inline constexpr std::array<int, 20> kOggBitrates = {

@@ -64,7 +64,7 @@ TEST_F(CliTest, UsageAndExitCodes) {
         {{"-s", "NoSuchValue=1", "x.wav"}, 2},
         {{"-s", "MP3BitRate=fast", "x.wav"}, 2},
         {{"-s", "MP3BitRate"}, 2},
-        {{"-f", "flac", "x.wav"}, 2},
+        {{"-f", "aiff", "x.wav"}, 2},
         {{"-j", "0", "x.wav"}, 2},
         {{"--jobs"}, 2},
         {{"--help"}, 0},

@@ -377,9 +377,10 @@ TEST_F(WriteFailureTest, SizeLimitsWhereTheWritingBreaksOff) {
         double part;               // of the complete output
         unsigned long long less;   // bytes short of `part` of it
     } rows[] = {
-        {"ogg", 2000, 0, 0}, {"ogg", 12000, 0, 0}, {"wma", 40000, 0, 0},
-        {"amr", 2000, 0, 0}, {"awb", 2000, 0, 0},  {"aac", 0, 0.5, 0},
-        {"aac", 0, 1, 100},  {"m4a", 0, 0.5, 0},   {"m4a", 0, 1, 100},
+        {"ogg", 2000, 0, 0},  {"ogg", 12000, 0, 0}, {"wma", 40000, 0, 0}, {"amr", 2000, 0, 0},
+        {"awb", 2000, 0, 0},  {"aac", 0, 0.5, 0},   {"aac", 0, 1, 100},   {"m4a", 0, 0.5, 0},
+        {"m4a", 0, 1, 100},   {"flac", 2000, 0, 0}, {"flac", 0, 0.5, 0},  {"flac", 0, 1, 100},
+        {"opus", 2000, 0, 0}, {"opus", 0, 0.5, 0},  {"opus", 0, 1, 100},
     };
     for (const auto& row : rows) {
         const OutputFormatInfo* f = FindOutputFormatByName(row.format);

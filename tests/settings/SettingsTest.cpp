@@ -99,6 +99,23 @@ const std::vector<StoredValue> kStoredValues = {
     {"AmplifyMp3Coeff", "100"},
     {"AmplifyWav", "0"},
     {"AmplifyWavCoeff", "100"},
+    {"AutoDestFLACEncodingParam", "1"},
+    {"FLACCompression", "5"},
+    {"FLACSampleRate", "0"},
+    {"FLACChannels", "0"},
+    {"FLACBitsPerSample", "0"},
+    {"FLACID3TagType", "1"},
+    {"AmplifyFLAC", "0"},
+    {"AmplifyFLACCoeff", "100"},
+    {"AutoDestOpusEncodingParam", "1"},
+    {"OpusBitRate", "128"},
+    {"OpusMode", "0"},
+    {"OpusApplication", "0"},
+    {"OpusComplexity", "10"},
+    {"OpusChannels", "0"},
+    {"OpusID3TagType", "1"},
+    {"AmplifyOpus", "0"},
+    {"AmplifyOpusCoeff", "100"},
     {"OptStartPageIndex", "0"},
 };
 // A Tag option group in save order: the eight texts first.
@@ -108,7 +125,7 @@ const std::vector<StoredValue> kStoredTagValues = {
     {"Composer", ""},      {"Copyright", ""},       {"TitleAsFileName", "1"},
     {"TrackNumType", "0"}, {"CustomTrackNum", "0"},
 };
-const char* const kTagGroups[] = {"MP3Tag", "OGGTag", "WMATag", "M4ATag"};
+const char* const kTagGroups[] = {"MP3Tag", "OGGTag", "WMATag", "M4ATag", "FLACTag", "OpusTag"};
 
 std::vector<std::string> TagKeys() {
     std::vector<std::string> keys;
@@ -182,7 +199,7 @@ TEST(Settings, SaveWritesEachGroupInOrder) {
         EXPECT_EQ(SaveSettings(Settings(kDocs), store, c.groups), 1);
         EXPECT_EQ(store.writes, c.writes);
     }
-    EXPECT_EQ(options.size(), 66u + 4 * 11);
+    EXPECT_EQ(options.size(), 83u + 6 * 11);
 }
 
 TEST(Settings, SaveOfNothingOrToAnUnwritableStore) {
@@ -229,8 +246,10 @@ TEST(Settings, EveryValueIsChecked) {
         {"SimultaneousConversions", -2, kCores},
         {"OutputFormat", 6700, 6700},
         {"OutputFormat", 12345, 1000},
-        {"OptStartPageIndex", 7, 7},
-        {"OptStartPageIndex", 8, 0},
+        {"OptStartPageIndex", 9, 9},
+        {"OptStartPageIndex", 10, 0},
+        {"OutputFormat", 8000, 8000},
+        {"OutputFormat", 8100, 8100},
         // Flags take any value; nonzero is on.
         {"CreateDirs", 7, 7},
         {"AmplifyMp3", -1, -1},
@@ -299,6 +318,35 @@ TEST(Settings, EveryValueIsChecked) {
         {"OGGChannels", 3, 2},
         {"OGGID3TagType", 7, 2},
         {"AmplifyOGGCoeff", -5, 10},
+        // FLAC
+        {"FLACCompression", 0, 0},
+        {"FLACCompression", 8, 8},
+        {"FLACCompression", 9, 5},
+        {"FLACCompression", -1, 5},
+        {"FLACSampleRate", 192000, 192000},
+        {"FLACSampleRate", 12345, 0},
+        {"FLACChannels", 1, 1},
+        {"FLACChannels", 3, 0},
+        {"FLACBitsPerSample", 24, 24},
+        {"FLACBitsPerSample", 32, 0},
+        {"FLACBitsPerSample", 12, 0},
+        {"FLACID3TagType", 3, 2},
+        {"AmplifyFLACCoeff", 5, 10},
+        // Opus
+        {"OpusBitRate", 6, 6},
+        {"OpusBitRate", 510, 510},
+        {"OpusBitRate", 5, 128},
+        {"OpusBitRate", 511, 128},
+        {"OpusMode", 2, 2},
+        {"OpusMode", 3, 0},
+        {"OpusApplication", 1, 1},
+        {"OpusApplication", 2, 0},
+        {"OpusComplexity", 0, 0},
+        {"OpusComplexity", 11, 10},
+        {"OpusChannels", 2, 2},
+        {"OpusChannels", 6, 0},
+        {"OpusID3TagType", -1, 2},
+        {"AmplifyOpusCoeff", 4000, 3000},
         // AAC and MP4
         {"AACVBRQuality", 5, 10},
         {"AACVBRQuality", 501, 500},
@@ -335,6 +383,8 @@ TEST(Settings, EveryValueIsChecked) {
         {"WMATag/CustomTrackNum", 65536, 0},
         {"OGGTag/CustomTrackNum", -1, 0},
         {"M4ATag/TitleAsFileName", 5, 5},
+        {"FLACTag/TrackNumType", 3, 0},
+        {"OpusTag/CustomTrackNum", 65536, 0},
     };
     for (const Case& c : cases) {
         const std::string key = std::string("Options/") + c.name;
@@ -386,6 +436,10 @@ TEST(Settings, NoIntegerValueGoesUnchecked) {
         "AMRDTX",
         "AWBDTX",
         "AmplifyAMR",
+        "AutoDestFLACEncodingParam",
+        "AmplifyFLAC",
+        "AutoDestOpusEncodingParam",
+        "AmplifyOpus",
     };
     const std::map<std::string, std::string> defaults = Dump(Settings(kDocs));
     int checked = 0;
@@ -418,7 +472,7 @@ TEST(Settings, NoIntegerValueGoesUnchecked) {
             ++checked;
         }
     }
-    EXPECT_EQ(checked, 2 * (66 - 25 + 4 * 2));  // every integer but the flags
+    EXPECT_EQ(checked, 2 * (83 - 29 + 6 * 2));  // every integer but the flags
 
     MemorySettingsStore stored;
     for (const auto& [key, value] : defaults)

@@ -34,9 +34,11 @@ std::vector<std::string> Items(QComboBox* box) {
 // cannot write falls back to MP3, and the setting follows.
 TEST_F(MainWindow, OutputFormatChoiceFollowsTheStoredCode) {
     const std::pair<const char*, int> all[] = {
-        {" to MP3", 1000}, {" to WAV", 2000}, {" to WMA", 7000}, {" to OGG", 4000},
-        {" to AAC", 6000}, {" to AAC for iPod/iTunes", 6500}, {" to MP4", 6600},
-        {" to M4A", 6500}, {" to M4B", 6700}, {" to AMR", 5500}, {" to AWB", 5600}};
+        {" to MP3", 1000}, {" to WAV", 2000}, {" to WMA", 7000},
+        {" to OGG", 4000}, {" to AAC", 6000}, {" to AAC for iPod/iTunes", 6500},
+        {" to MP4", 6600}, {" to M4A", 6500}, {" to M4B", 6700},
+        {" to AMR", 5500}, {" to AWB", 5600}, {" to FLAC", 8000},
+        {" to Opus", 8100}};
     std::vector<std::string> offered;
     for (const auto& [text, code] : all)
         if (FindAvailableOutputFormat(code)) offered.push_back(text);
@@ -53,7 +55,11 @@ TEST_F(MainWindow, OutputFormatChoiceFollowsTheStoredCode) {
         int index;
         int kept;
     };
-    std::vector<Case> cases = {{2000, 1, 2000}, {1234, 0, 1000}, {-5, 0, 1000}};
+    std::vector<Case> cases = {{2000, 1, 2000},
+                               {1234, 0, 1000},
+                               {-5, 0, 1000},
+                               {8000, indexOf(" to FLAC"), 8000},
+                               {8100, indexOf(" to Opus"), 8100}};
     // Of the two M4A items the later one.
     if (FindAvailableOutputFormat(6500)) cases.push_back({6500, indexOf(" to M4A"), 6500});
     else cases.push_back({6500, 0, 1000});

@@ -32,9 +32,12 @@ constexpr const char* kBadCoefficient =
     "Invalid amplification coefficient. It's betwen 10 and 3000.";
 constexpr const char* kBadQuality = "Invalid quality value. It's betwen 10 and 500.";
 
-enum Page { kGeneral, kMp3, kWav, kWma, kOgg, kAmr, kAac, kM4a };
-const char* const kPageNames[] = {"generalPage", "mp3Page", "wavPage", "wmaPage",
-                                  "oggPage",     "amrPage", "aacPage", "m4aPage"};
+constexpr const char* kBadLevel = "Invalid compression level. It's between 0 and 8.";
+constexpr const char* kBadOpusRate = "Invalid bit rate. It's between 6 and 510 kbps.";
+
+enum Page { kGeneral, kMp3, kWav, kWma, kOgg, kAmr, kAac, kM4a, kFlac, kOpus };
+const char* const kPageNames[] = {"generalPage", "mp3Page", "wavPage", "wmaPage",  "oggPage",
+                                  "amrPage",     "aacPage", "m4aPage", "flacPage", "opusPage"};
 
 // Every stored value, as the store would hold it: two Settings are alike when these are.
 std::map<std::string, std::string> Snapshot(const Settings& settings) {
@@ -436,10 +439,117 @@ TEST_F(OptionsSheet, WmaListOffersTheRuntimesFormats) {
     EXPECT_EQ(In<QComboBox>(kWma, "wmaFormatList")->count(), 1);
 }
 
+TEST_F(OptionsSheet, FlacPageDefaultsLevelCheckAndChosenFormat) {
+    Open(kFlac);
+    auto* level = In<QSpinBox>(kFlac, "levelEdit");
+    EXPECT_EQ(level->value(), 5);
+    EXPECT_TRUE(In<QCheckBox>(kFlac, "autoCheck")->isChecked());
+    EXPECT_FALSE(In<QComboBox>(kFlac, "sampleRateList")->isEnabled());
+    EXPECT_EQ(Shown(kFlac, "sampleRateList"), kSameAsOriginal);
+    EXPECT_EQ(Shown(kFlac, "bitsList"), kSameAsOriginal);
+    EXPECT_TRUE(In<QRadioButton>(kFlac, "sameChannelsRadio")->isChecked());
+    EXPECT_NE(PageWidget(kFlac)->findChild<QWidget*>("tagSection"), nullptr);
+
+    for (const char* bad : {"9", "-1"}) {
+        TypeInto(level, bad);
+        EXPECT_FALSE(Ok()) << bad;
+        EXPECT_EQ(Messages(), std::vector<std::string>{kBadLevel});
+        EXPECT_EQ(sheet->focusWidget(), level);
+    }
+    TypeInto(level, "8");
+    ClickOn(In<QCheckBox>(kFlac, "autoCheck"));
+    Pick(In<QComboBox>(kFlac, "sampleRateList"), "96000 Hz");
+    Pick(In<QComboBox>(kFlac, "bitsList"), "24 bits");
+    ClickOn(In<QRadioButton>(kFlac, "monoRadio"));
+    ASSERT_TRUE(Ok());
+    EXPECT_EQ(settings.FLACCompression, 8);
+    EXPECT_EQ(settings.AutoDestFLACEncodingParam, 0);
+    EXPECT_EQ(settings.FLACSampleRate, 96000);
+    EXPECT_EQ(settings.FLACBitsPerSample, 24);
+    EXPECT_EQ(settings.FLACChannels, 1);
+
+    // Shown again, the page holds what was stored.
+    Open(kFlac);
+    EXPECT_EQ(In<QSpinBox>(kFlac, "levelEdit")->value(), 8);
+    EXPECT_EQ(Shown(kFlac, "sampleRateList"), "96000 Hz");
+    EXPECT_TRUE(In<QRadioButton>(kFlac, "monoRadio")->isChecked());
+}
+
+TEST_F(OptionsSheet, OpusPageDefaultsBitRateCheckAndModes) {
+    Open(kOpus);
+    auto* bitRate = In<QSpinBox>(kOpus, "bitRateEdit");
+    EXPECT_TRUE(In<QCheckBox>(kOpus, "autoCheck")->isChecked());
+    EXPECT_FALSE(bitRate->isEnabled());
+    EXPECT_EQ(bitRate->value(), 128);
+    EXPECT_TRUE(In<QRadioButton>(kOpus, "vbrRadio")->isChecked());
+    EXPECT_TRUE(In<QRadioButton>(kOpus, "audioRadio")->isChecked());
+    EXPECT_EQ(Shown(kOpus, "complexityList"), "10 (best)");
+    EXPECT_NE(PageWidget(kOpus)->findChild<QWidget*>("tagSection"), nullptr);
+
+    ClickOn(In<QCheckBox>(kOpus, "autoCheck"));
+    EXPECT_EQ(sheet->focusWidget(), bitRate);
+    for (const char* bad : {"5", "511"}) {
+        TypeInto(bitRate, bad);
+        ShowPage(*sheet, kGeneral);
+        EXPECT_EQ(Find<QTabWidget>(sheet.get(), "optionsTabs")->currentIndex(), kOpus) << bad;
+        EXPECT_EQ(Messages(), std::vector<std::string>{kBadOpusRate});
+    }
+    TypeInto(bitRate, "96");
+    ClickOn(In<QRadioButton>(kOpus, "cbrRadio"));
+    ClickOn(In<QRadioButton>(kOpus, "voiceRadio"));
+    ClickOn(In<QRadioButton>(kOpus, "monoRadio"));
+    Pick(In<QComboBox>(kOpus, "complexityList"), "3");
+    ASSERT_TRUE(Ok());
+    EXPECT_EQ(settings.AutoDestOpusEncodingParam, 0);
+    EXPECT_EQ(settings.OpusBitRate, 96);
+    EXPECT_EQ(settings.OpusMode, 2);
+    EXPECT_EQ(settings.OpusApplication, 1);
+    EXPECT_EQ(settings.OpusComplexity, 3);
+    EXPECT_EQ(settings.OpusChannels, 1);
+}
+
+// Cancel leaves the settings file as it was; OK writes the two pages' values into it.
+TEST_F(OptionsSheet, FlacAndOpusPagesReachTheFileOnlyWithOk) {
+    TempDir config;
+    const std::string file = config / "Brevimo.conf";
+    WriteFile(file, "[Options]\nFirstRun=0\n");
+    QtSettingsStore disk(file);
+    CMainWindow main(shell, disk, makers);
+    auto change = [&](QDialog& dialog) {
+        ShowPage(dialog, kFlac);
+        QWidget* flac = Find<QWidget>(&dialog, "flacPage");
+        TypeInto(Find<QSpinBox>(flac, "levelEdit"), "2");
+        ShowPage(dialog, kOpus);
+        QWidget* opus = Find<QWidget>(&dialog, "opusPage");
+        ClickOn(Find<QCheckBox>(opus, "autoCheck"));
+        TypeInto(Find<QSpinBox>(opus, "bitRateEdit"), "200");
+    };
+    shell.onModal = [&](QDialog& dialog) {
+        change(dialog);
+        ClickOn(Find<QPushButton>(&dialog, "cancelButton"));
+    };
+    main.OnOptions();
+    const std::string afterCancel = ReadFile(file);
+    EXPECT_EQ(afterCancel.find("FLACCompression"), std::string::npos);
+    EXPECT_EQ(afterCancel.find("OpusBitRate"), std::string::npos);
+    EXPECT_EQ(main.GetSettings().FLACCompression, 5);
+
+    shell.onModal = [&](QDialog& dialog) {
+        change(dialog);
+        ClickOn(Find<QPushButton>(&dialog, "okButton"));
+    };
+    main.OnOptions();
+    const std::string saved = ReadFile(file);
+    EXPECT_NE(saved.find("FLACCompression=2"), std::string::npos);
+    EXPECT_NE(saved.find("AutoDestOpusEncodingParam=0"), std::string::npos);
+    EXPECT_NE(saved.find("OpusBitRate=200"), std::string::npos);
+    EXPECT_EQ(main.GetSettings().OpusBitRate, 200);
+}
+
 // --- Common sections -------------------------------------------------------------------------
 
 TEST_F(OptionsSheet, CoefficientOutsideItsRangeKeepsThePage) {
-    for (int page : {kMp3, kWav, kWma, kOgg, kAmr, kAac, kM4a}) {
+    for (int page : {kMp3, kWav, kWma, kOgg, kAmr, kAac, kM4a, kFlac, kOpus}) {
         SCOPED_TRACE(kPageNames[page]);
         Open(page);
         auto* coefficient = In<QSpinBox>(page, "coefficientEdit");
@@ -607,9 +717,9 @@ TEST_F(OptionsSheet, KeyboardReachesTheControlsAndEndsTheSheet) {
     auto* tabs = Find<QTabWidget>(&s, "optionsTabs");
     QStringList captions;
     for (int i = 0; i < tabs->count(); ++i) captions << tabs->tabText(i);
-    EXPECT_EQ(captions,
-              QStringList({"General", "MP3 Options", "WAV Options", "WMA Options", "OGG Options",
-                           "AMR/AWB Options", "AAC Options", "MP4/M4A/M4B Options"}));
+    EXPECT_EQ(captions, QStringList({"General", "MP3 Options", "WAV Options", "WMA Options",
+                                     "OGG Options", "AMR/AWB Options", "AAC Options",
+                                     "MP4/M4A/M4B Options", "FLAC Options", "Opus Options"}));
     s.activateWindow();
     for (int i = 0; i < 100 && QApplication::activeWindow() != &s; ++i) QTest::qWait(10);
     ASSERT_EQ(QApplication::activeWindow(), &s);
@@ -866,9 +976,9 @@ TEST_F(OptionsSheet, AcceptedFilterReachesAddFolderAndTheStore) {
     EXPECT_EQ(store.texts["Options/FilterExts"], "MP3,wav");
     EXPECT_EQ(window->GetSettings().extFilter, (std::vector<std::string>{"mp3", "wav"}));
     // A start page that is no page opens the first.
-    store.ints["Options/OptStartPageIndex"] = 8;
+    store.ints["Options/OptStartPageIndex"] = 10;
     window.reset();
-    store.ints["Options/OptStartPageIndex"] = 8;
+    store.ints["Options/OptStartPageIndex"] = 10;
     int opened = -1;
     shell.onModal = [&](QDialog& dialog) {
         opened = Find<QTabWidget>(&dialog, "optionsTabs")->currentIndex();

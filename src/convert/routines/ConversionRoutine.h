@@ -82,5 +82,7 @@ int ConvertToAmr(const RoutineContext& context);
 int ConvertToWma(const RoutineContext& context);
 int ConvertToAac(const RoutineContext& context);
 int ConvertToMp4(const RoutineContext& context);
+int ConvertToFlac(const RoutineContext& context);
+int ConvertToOpus(const RoutineContext& context);
 
 }  // namespace brevimo

@@ -14,7 +14,7 @@ namespace {
 
 // In the window's order. M4A is offered twice, once under the name iPod and iTunes users look
 // for. A routine joins its row when the build gains the format's writer.
-const std::array<OutputFormatInfo, 11> kOutputFormats = {{
+const std::array<OutputFormatInfo, 13> kOutputFormats = {{
     {kFormatMp3, "MP3", ".mp3", ConvertToMp3},
     {kFormatWav, "WAV", ".wav", ConvertToWav},
     {kFormatWma, "WMA", ".wma", ConvertToWma},
@@ -26,6 +26,8 @@ const std::array<OutputFormatInfo, 11> kOutputFormats = {{
     {kFormatM4b, "M4B", ".m4b", ConvertToMp4},
     {kFormatAmr, "AMR", ".amr", ConvertToAmr},
     {kFormatAwb, "AWB", ".awb", ConvertToAmr},
+    {kFormatFlac, "FLAC", ".flac", ConvertToFlac},
+    {kFormatOpus, "Opus", ".opus", ConvertToOpus},
 }};
 
 }  // namespace

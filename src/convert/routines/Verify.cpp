@@ -23,8 +23,10 @@ namespace {
 // MP3 resampled to 8 kHz correlates at about 0.85 with the linearly resampled reference).
 // Formats without a row of their own get the last one: wide counts and a low bar, so that a
 // correct file never fails, while a lost chunk or a broken stream still does.
-constexpr std::array<VerifyRule, 6> kRules = {{
+constexpr std::array<VerifyRule, 8> kRules = {{
     {kFormatWav, VerifyBy::kSamples, 0, 0, 0, 1.0},
+    {kFormatFlac, VerifyBy::kSamples, 0, 0, 0, 1.0},
+    {kFormatOpus, VerifyBy::kWaveform, 0, 0, 64, 0.75},
     {kFormatMp3, VerifyBy::kWaveform, 1105, 1105 + 1151, 1105 + 64, 0.75},
     {kFormatOgg, VerifyBy::kWaveform, 0, 0, 64, 0.75},
     {kFormatAmr, VerifyBy::kEnvelope, 0, 159, 160, 0.80},
@@ -38,34 +40,54 @@ inline uint64_t Mix(uint64_t hash, uint32_t value) {
     return (hash ^ value) * 1099511628211ull;
 }
 
-inline float SampleAt(const void* data, int width, int i) {
-    if (width == 16) return static_cast<const int16_t*>(data)[i] * (1.0f / 32768.0f);
-    return (static_cast<const uint8_t*>(data)[i] - 128) * (1.0f / 128.0f);
+// One sample of a plane at full scale 1, and its bits for the hash, in any sample format.
+inline float SampleAt(const void* data, SampleFormat format, int i) {
+    switch (format) {
+        case SampleFormat::kU8:
+            return (static_cast<const uint8_t*>(data)[i] - 128) * (1.0f / 128.0f);
+        case SampleFormat::kS16:
+            return static_cast<const int16_t*>(data)[i] * (1.0f / 32768.0f);
+        case SampleFormat::kS24:
+            return static_cast<float>(static_cast<const int32_t*>(data)[i]) * (1.0f / 8388608.0f);
+        case SampleFormat::kS32:
+            return static_cast<float>(static_cast<const int32_t*>(data)[i]) *
+                   (1.0f / 2147483648.0f);
+        case SampleFormat::kF32:
+            return static_cast<const float*>(data)[i];
+    }
+    return 0;
 }
 
-inline uint32_t RawAt(const void* data, int width, int i) {
-    if (width == 16) return static_cast<uint16_t>(static_cast<const int16_t*>(data)[i]);
-    return static_cast<const uint8_t*>(data)[i];
+inline uint32_t RawAt(const void* data, SampleFormat format, int i) {
+    switch (format) {
+        case SampleFormat::kU8:
+            return static_cast<const uint8_t*>(data)[i];
+        case SampleFormat::kS16:
+            return static_cast<uint16_t>(static_cast<const int16_t*>(data)[i]);
+        default:  // 32-bit planes: the integer or the float's bits
+            return static_cast<const uint32_t*>(data)[i];
+    }
 }
 
-// Hash and mono mix of a block, the same way for what was written and what was decoded.
+// Hash and mono mix of a block, the same way for what was written and what was decoded: every
+// channel of a frame in turn into the hash, their mean into the mix.
 void Absorb(const PcmBlock& block, uint64_t* hash, std::vector<float>& mono, size_t keep) {
-    const void* left = block.planes[0];
-    const void* right = block.Channels() == 2 ? block.planes[1] : nullptr;
+    const int channels = block.Channels();
     const int frames = block.frames;
-    const int width = BitsPerSample(block.Samples());
+    const SampleFormat format = block.Samples();
     if (hash) {
-        for (int i = 0; i < frames; ++i) {
-            *hash = Mix(*hash, RawAt(left, width, i));
-            if (right) *hash = Mix(*hash, RawAt(right, width, i));
-        }
+        for (int i = 0; i < frames; ++i)
+            for (int c = 0; c < channels; ++c)
+                *hash = Mix(*hash, RawAt(block.planes[static_cast<size_t>(c)], format, i));
     }
     const size_t take = std::min(keep - std::min(keep, mono.size()), static_cast<size_t>(frames));
+    const float share = channels == 2 ? 0.5f : 1.0f / static_cast<float>(std::max(channels, 1));
     for (size_t i = 0; i < take; ++i) {
         const int k = static_cast<int>(i);
-        float v = SampleAt(left, width, k);
-        if (right) v = 0.5f * (v + SampleAt(right, width, k));
-        mono.push_back(v);
+        float v = SampleAt(block.planes[0], format, k);
+        for (int c = 1; c < channels; ++c)
+            v += SampleAt(block.planes[static_cast<size_t>(c)], format, k);
+        mono.push_back(channels == 1 ? v : share * v);
     }
 }
 
@@ -212,7 +234,8 @@ bool VerifyOutput(const std::string& path, const CPcmRecord& record, int formatC
     const int rate = source->GetSampleRate();
     const int channels = source->GetOutputChannels();
     const int width = source->GetBitsPerSample();
-    if (rate <= 0 || channels < 1 || channels > 2 || (width != 8 && width != 16))
+    if (rate <= 0 || channels < 1 || channels > PcmBlock::kMaxChannels ||
+        !IntegerFormatOfBits(width))
         return Fail(why, "the output's stream facts are not usable");
 
     const size_t keep = static_cast<size_t>(rate) * CPcmRecord::kCompareSeconds +

@@ -21,7 +21,7 @@ class CPcmRecord {
 public:
     static constexpr int kCompareSeconds = 60;
 
-    // The format the writer receives (8 or 16 bits, one or two channels).
+    // The format the writer receives (any width and channel count).
     void Begin(const PcmFormat& format);
     // One block in that format.
     void Take(const PcmBlock& block);

@@ -12,13 +12,14 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QDialog>
 #include <QFile>
 #include <QMenu>
-#include <QDialog>
 #include <QProcess>
 #include <QTabWidget>
 #include <QThread>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -88,11 +89,12 @@ public:
 private:
     // Every page in turn; the MP3 page also opens the tag dialog.
     void TourOptions(QDialog& sheet) {
-        const char* const pictures[] = {"options-general.png", "options-mp3.png", "options-wav.png",
-                                        "options-wma.png",     "options-ogg.png", "options-amr.png",
-                                        "options-aac.png",     "options-mp4.png"};
+        const char* const pictures[] = {
+            "options-general.png", "options-mp3.png", "options-wav.png", "options-wma.png",
+            "options-ogg.png",     "options-amr.png", "options-aac.png", "options-mp4.png",
+            "options-flac.png",    "options-opus.png"};
         auto* tabs = sheet.findChild<QTabWidget*>("optionsTabs");
-        for (int page = 0; page < tabs->count() && page < 8; ++page) {
+        for (int page = 0; page < tabs->count() && page < int(std::size(pictures)); ++page) {
             tabs->setCurrentIndex(page);
             Shoot(sheet, pictures[page]);
         }
