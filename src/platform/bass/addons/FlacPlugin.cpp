@@ -127,13 +127,13 @@ private:
     bool m_failed = false;
 };
 
-std::unique_ptr<PluginDecoder> OpenFlac(const char* path, bool native, BrevimoPcmFormat& f) {
+std::unique_ptr<PluginDecoder> OpenFlac(const char* path, bool wide, BrevimoPcmFormat& f) {
     const std::vector<uint8_t> head = ReadHeadAfterId3v2(path, 40);
     const bool native = IsNativeFlac(head);
     const bool ogg = IsOggFlac(head);
     if (!native && !ogg) return nullptr;
     auto d = std::make_unique<FlacDecoder>();
-    if (!d->Open(path, ogg, native, f)) return nullptr;
+    if (!d->Open(path, ogg, wide, f)) return nullptr;
     return d;
 }
 
