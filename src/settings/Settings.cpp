@@ -75,7 +75,7 @@ constexpr int kFormatCodes[] = {kFormatMp3, kFormatWav, kFormatOgg, kFormatAmr, 
 constexpr int kMp3Rates[] = {0, 8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000};
 constexpr int kWavRates[] = {0,     6000,  8000,  11025, 12000, 16000, 22050,
                              24000, 32000, 44100, 48000, 88200, 96000};
-constexpr int kWavBits[] = {0, 8, 16};
+constexpr int kWavBits[] = {0, 8, 16, 24, 32};
 constexpr int kMp3ChannelModes[] = {0, 1, 3, 4};
 constexpr int kOptionPageCount = 8;
 
