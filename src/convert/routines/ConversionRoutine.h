@@ -25,10 +25,10 @@ struct TargetFormat {
     int sampleRate = 0;
     int channels = 0;
     int bitsPerSample = 16;
-    bool floatSamples = false;  // 32-bit float (bitsPerSample 32)
     Conditioning conditioning = Conditioning::kNone;
     bool amplify = false;
     float amplifyFactor = 1.0f;
+    bool floatSamples = false;  // 32-bit float (bitsPerSample 32)
 };
 
 class CConversionRoutine {
