@@ -3,7 +3,7 @@
 // Fuzz harness of the AIFF/AIFF-C reader: the input is a whole file; it is opened and read to
 // the end.
 #include "SourceHarness.h"
-#include "sources/AiffReader.h"
+#include "sources/OwnReaders.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     brevimo::fuzz::OpenAndReadAll<brevimo::CAiffReader>(data, size);

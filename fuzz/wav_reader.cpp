@@ -2,7 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Fuzz harness of the WAV reader: the input is a whole file; it is opened and read to the end.
 #include "SourceHarness.h"
-#include "sources/WavReader.h"
+#include "sources/OwnReaders.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     brevimo::fuzz::OpenAndReadAll<brevimo::CWavReader>(data, size);

@@ -146,7 +146,6 @@ bool ParseShard(const std::string& text, int& k, int& n) {
     return true;
 }
 
-
 // Returns an error text for a usage error, empty when the arguments are good.
 std::string Parse(int argc, char** argv, Options& o) {
     bool optionsEnded = false;
@@ -192,8 +191,7 @@ std::string Parse(int argc, char** argv, Options& o) {
             if (!format) return "unknown output format: " + v;
             if (!IsAvailable(*format))
                 return "output format " + ToLowerAscii(v) +
-                       " is not available in this build; it writes " +
-                       AvailableFormatNames(", ");
+                       " is not available in this build; it writes " + AvailableFormatNames(", ");
             o.format = format->code;
         } else if (is("-o", "--output-dir")) {
             if (!value(v) || v.empty()) return "option " + name + " needs a folder";
@@ -561,17 +559,9 @@ int RunFiles(CConversionDriver& driver, const Settings& settings,
     return status;
 }
 
-}  // namespace
-
-int RunCli(int argc, char** argv) {
-    const auto runStart = Clock::now();
-    // A file-size limit makes writes fail (EFBIG) instead of killing the process mid-file.
-    std::signal(SIGXFSZ, SIG_IGN);
-    Options options;
-    if (std::string error = Parse(argc, argv, options); !error.empty()) {
-        std::fprintf(stderr, "brevimo-cli: %s\n%s", error.c_str(), kTryHelp);
-        return kExitUsage;
-    }
+// What --help, --version and --list-settings print instead of a run, and the exit status;
+// nothing for a run.
+std::optional<int> AnswerWithoutRun(const Options& options) {
     if (options.help) {
         std::fputs(Usage().c_str(), stdout);
         return kExitOk;
@@ -584,18 +574,75 @@ int RunCli(int argc, char** argv) {
         PrintSettingNames();
         return kExitOk;
     }
+    return std::nullopt;
+}
+
+// Adds the names of the --files-from lists to the paths; false (said on stderr) when a list
+// cannot be read or no input is named at all.
+bool GatherInputNames(Options& options) {
     for (const std::string& from : options.filesFrom) {
         if (std::string reason = ReadNames(from, options.nullNames, options.paths);
             !reason.empty()) {
             std::fprintf(stderr, "brevimo-cli: cannot read %s: %s\n",
                          from == "-" ? "standard input" : Escaped(from).c_str(), reason.c_str());
-            return kExitUsage;
+            return false;
         }
     }
     if (options.paths.empty() && options.filesFrom.empty()) {
         std::fprintf(stderr, "brevimo-cli: no input files\n%s", kTryHelp);
+        return false;
+    }
+    return true;
+}
+
+// The stored settings, then -s, -f and -o over them; false (said on stderr) on a bad -s.
+bool LoadRunSettings(Settings& settings, const Options& options) {
+    {
+        QtSettingsStore store =
+            options.config ? QtSettingsStore(*options.config) : QtSettingsStore();
+        std::vector<std::string> notes;
+        LoadSettings(settings, store, &notes);
+        if (const int format = EffectiveOutputFormat(settings.OutputFormat);
+            format != settings.OutputFormat)
+            notes.push_back("OutputFormat=" + std::to_string(settings.OutputFormat) +
+                            " is not a format this build writes; using " + std::to_string(format));
+        // A value the program cannot use falls back to its default; the run goes on.
+        for (const std::string& note : notes)
+            std::fprintf(stderr, "brevimo-cli: settings: %s\n", note.c_str());
+    }
+    for (const std::string& set : options.sets) {
+        auto eq = set.find('=');
+        std::string note;
+        if (eq == std::string::npos ||
+            !SetSettingByName(settings, set.substr(0, eq), set.substr(eq + 1), &note)) {
+            std::fprintf(stderr, "brevimo-cli: unknown setting or bad value: %s\n%s", set.c_str(),
+                         kTryHelp);
+            return false;
+        }
+        if (!note.empty()) std::fprintf(stderr, "brevimo-cli: settings: %s\n", note.c_str());
+    }
+    settings.OutputFormat = EffectiveOutputFormat(settings.OutputFormat);
+    if (options.format) settings.OutputFormat = *options.format;
+    if (options.outputDir) {
+        settings.DestOutputFolderOpt = kFolderCustom;
+        settings.DestSpecifiedFolder = Absolute(*options.outputDir);
+    }
+    return true;
+}
+
+}  // namespace
+
+int RunCli(int argc, char** argv) {
+    const auto runStart = Clock::now();
+    // A file-size limit makes writes fail (EFBIG) instead of killing the process mid-file.
+    std::signal(SIGXFSZ, SIG_IGN);
+    Options options;
+    if (std::string error = Parse(argc, argv, options); !error.empty()) {
+        std::fprintf(stderr, "brevimo-cli: %s\n%s", error.c_str(), kTryHelp);
         return kExitUsage;
     }
+    if (std::optional<int> status = AnswerWithoutRun(options)) return *status;
+    if (!GatherInputNames(options)) return kExitUsage;
 
     CliShell shell(!options.dryRun);
     // The decoding back-ends live as long as the command.
@@ -614,35 +661,7 @@ int RunCli(int argc, char** argv) {
     const int defaultSoundFont = InstallDefaultSoundFont(shell.ProgramFolder());
 
     Settings settings(shell.DocumentsFolder());
-    {
-        QtSettingsStore store =
-            options.config ? QtSettingsStore(*options.config) : QtSettingsStore();
-        std::vector<std::string> notes;
-        LoadSettings(settings, store, &notes);
-        if (const int format = EffectiveOutputFormat(settings.OutputFormat); format != settings.OutputFormat)
-            notes.push_back("OutputFormat=" + std::to_string(settings.OutputFormat) +
-                            " is not a format this build writes; using " + std::to_string(format));
-        // A value the program cannot use falls back to its default; the run goes on.
-        for (const std::string& note : notes)
-            std::fprintf(stderr, "brevimo-cli: settings: %s\n", note.c_str());
-    }
-    for (const std::string& set : options.sets) {
-        auto eq = set.find('=');
-        std::string note;
-        if (eq == std::string::npos ||
-            !SetSettingByName(settings, set.substr(0, eq), set.substr(eq + 1), &note)) {
-            std::fprintf(stderr, "brevimo-cli: unknown setting or bad value: %s\n%s", set.c_str(),
-                         kTryHelp);
-            return kExitUsage;
-        }
-        if (!note.empty()) std::fprintf(stderr, "brevimo-cli: settings: %s\n", note.c_str());
-    }
-    settings.OutputFormat = EffectiveOutputFormat(settings.OutputFormat);
-    if (options.format) settings.OutputFormat = *options.format;
-    if (options.outputDir) {
-        settings.DestOutputFolderOpt = kFolderCustom;
-        settings.DestSpecifiedFolder = Absolute(*options.outputDir);
-    }
+    if (!LoadRunSettings(settings, options)) return kExitUsage;
 
     std::vector<std::string> paths = InputPaths(options, settings);
     CFileList list;

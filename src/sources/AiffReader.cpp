@@ -1,7 +1,5 @@
 // SPDX-FileCopyrightText: 2026 The Brevimo developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "sources/AiffReader.h"
-
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -12,7 +10,7 @@
 #include <vector>
 
 #include "platform/gsm/GsmDecoder.h"
-#include "sources/ReaderFile.h"
+#include "sources/OwnReaders.h"
 #include "sources/SampleCodecs.h"
 
 namespace brevimo {
@@ -37,10 +35,6 @@ uint32_t Be32(const uint8_t* p) {
 }
 int16_t S16(uint8_t hi, uint8_t lo) {
     return static_cast<int16_t>((hi << 8) | lo);
-}
-
-int ClampInt(uint64_t v) {
-    return static_cast<int>(std::min<uint64_t>(v, INT_MAX));
 }
 
 // IEEE 754 80-bit extended, big-endian: sign and 15-bit exponent, 64-bit mantissa with an
@@ -181,15 +175,12 @@ struct Dwvw {
     bool ended = false;
 };
 
-}  // namespace
-
-struct CAiffReader::Impl {
-    ReaderFilePtr file;
+struct AiffState final : CReaderState {
     Comm comm;
     size_t sampleBytes = 0;  // container bytes of one sample (frame formats)
     size_t rightIndex = 0;   // channel delivered to the right buffer
-    uint64_t remaining = 0;  // sample bytes of SSND not yet requested
-    uint64_t position = 0;   // file offset of the next byte to read
+    uint64_t remaining = 0;  // sample bytes of SSND not yet requested; position: the file
+                             // offset of the next byte to read
 
     std::vector<uint8_t> work;
     std::unique_ptr<gsm::CGsmDecoder> gsm;
@@ -197,7 +188,11 @@ struct CAiffReader::Impl {
     Dwvw dwvw;
     std::vector<int32_t> dwvwSamples;
 
-    int (*readFrames)(Impl&, void*, void*) = nullptr;
+    int (*readFrames)(AiffState&, void*, void*) = nullptr;
+
+    int Read(PcmBlock& block) override {
+        return readFrames ? readFrames(*this, block.planes[0], block.planes[1]) : 0;
+    }
 
     // The next piece of SSND, at most `want` bytes: remaining drops by the request, position
     // grows by what the file held.
@@ -210,10 +205,10 @@ struct CAiffReader::Impl {
     }
 
     template <class S>
-    static int ReadFramesOf(Impl& s, void* left, void* right);
-    static int ReadIma4(Impl& s, void* left, void* right);
-    static int ReadGsm(Impl& s, void* left, void* right);
-    static int ReadDwvw(Impl& s, void* left, void* right);
+    static int ReadFramesOf(AiffState& s, void* left, void* right);
+    static int ReadIma4(AiffState& s, void* left, void* right);
+    static int ReadGsm(AiffState& s, void* left, void* right);
+    static int ReadDwvw(AiffState& s, void* left, void* right);
 
     bool DwvwLoad(int n);
     uint32_t DwvwBits(int n);
@@ -223,7 +218,7 @@ struct CAiffReader::Impl {
 
 // Frame formats: a partial frame at the end is dropped.
 template <class S>
-int CAiffReader::Impl::ReadFramesOf(Impl& s, void* left, void* right) {
+int AiffState::ReadFramesOf(AiffState& s, void* left, void* right) {
     if (s.remaining == 0) return 0;
     const size_t channels = static_cast<size_t>(s.comm.channels);
     const size_t got = s.ReadRaw(s.work.data(), channels * kFrames * S::kBytes);
@@ -241,7 +236,7 @@ int CAiffReader::Impl::ReadFramesOf(Impl& s, void* left, void* right) {
 }
 
 // Apple IMA4: per channel 34 bytes, a 9-bit-precision predictor and step index, then 64 codes.
-int CAiffReader::Impl::ReadIma4(Impl& s, void* left, void* right) {
+int AiffState::ReadIma4(AiffState& s, void* left, void* right) {
     const size_t channels = static_cast<size_t>(s.comm.channels);
     const size_t packet = channels * kImaPacketBytes;
     if (s.remaining < packet) return 0;
@@ -259,7 +254,7 @@ int CAiffReader::Impl::ReadIma4(Impl& s, void* left, void* right) {
     return static_cast<int>(kImaPacketFrames);
 }
 
-int CAiffReader::Impl::ReadGsm(Impl& s, void* left, void* right) {
+int AiffState::ReadGsm(AiffState& s, void* left, void* right) {
     if (s.remaining < static_cast<uint64_t>(gsm::kFrameBytes)) return 0;
     uint8_t frame[gsm::kFrameBytes];
     if (s.ReadRaw(frame, gsm::kFrameBytes) < static_cast<size_t>(gsm::kFrameBytes)) return 0;
@@ -279,7 +274,7 @@ int CAiffReader::Impl::ReadGsm(Impl& s, void* left, void* right) {
 
 // Fills the reservoir to at least n bits. Past the end of the data zeros come in, so that the
 // width-change look-ahead can still finish the last real sample; fillBits counts them.
-bool CAiffReader::Impl::DwvwLoad(int n) {
+bool AiffState::DwvwLoad(int n) {
     Dwvw& d = dwvw;
     while (d.bitCount < n) {
         if (d.inputIndex >= d.inputFill) {
@@ -296,7 +291,7 @@ bool CAiffReader::Impl::DwvwLoad(int n) {
     return true;
 }
 
-uint32_t CAiffReader::Impl::DwvwBits(int n) {
+uint32_t AiffState::DwvwBits(int n) {
     if (n == 0) return 0;
     DwvwLoad(n);
     Dwvw& d = dwvw;
@@ -305,7 +300,7 @@ uint32_t CAiffReader::Impl::DwvwBits(int n) {
 }
 
 // Zero bits before a one, at most maxWidthChange of them.
-int CAiffReader::Impl::DwvwWidthChange() {
+int AiffState::DwvwWidthChange() {
     Dwvw& d = dwvw;
     DwvwLoad(d.maxWidthChange);
     int zeros = 0;
@@ -319,7 +314,7 @@ int CAiffReader::Impl::DwvwWidthChange() {
 
 // Decodes one sample; false at the end of the data. A sample that needed any of the zeros
 // shifted in past the end is not part of the stream.
-bool CAiffReader::Impl::DwvwSample(int32_t& out) {
+bool AiffState::DwvwSample(int32_t& out) {
     Dwvw& d = dwvw;
     if (d.ended) return false;
     int change = DwvwWidthChange();
@@ -345,7 +340,7 @@ bool CAiffReader::Impl::DwvwSample(int32_t& out) {
     return true;
 }
 
-int CAiffReader::Impl::ReadDwvw(Impl& s, void* left, void* right) {
+int AiffState::ReadDwvw(AiffState& s, void* left, void* right) {
     Dwvw& d = s.dwvw;
     // Bytes already taken into the refill buffer are still decoded after the last request.
     const bool inputLeft = d.inputIndex < d.inputFill || d.bitCount > d.fillBits;
@@ -365,171 +360,168 @@ int CAiffReader::Impl::ReadDwvw(Impl& s, void* left, void* right) {
     return static_cast<int>(frames);
 }
 
-CAiffReader::CAiffReader() = default;
-CAiffReader::~CAiffReader() = default;
+// Where SSND's samples are, as the chunk walk found them.
+struct SoundData {
+    uint64_t start = 0;      // file offset of the first sample byte
+    uint64_t size = 0;       // sample bytes
+    uint64_t headerEnd = 0;  // file offset past SSND's offset and block size fields
+};
 
-void CAiffReader::Close() {
-    m_impl.reset();
-    ResetFacts();
-}
-
-int CAiffReader::Open(const std::string& path, int /*renderRate*/) {
-    Close();
-    auto s = std::make_unique<Impl>();
-    uint64_t fileSize = 0;
-    s->file = OpenRegularFile(path, fileSize);
-    if (!s->file) return 0;
-    FILE* f = s->file.get();
-
-    uint8_t header[12];
-    if (std::fread(header, 1, 12, f) != 12) return 0;
-    if (std::memcmp(header, "FORM", 4) != 0) return 0;
-    const bool aifc = std::memcmp(header + 8, "AIFC", 4) == 0;
-    if (!aifc && std::memcmp(header + 8, "AIFF", 4) != 0) return 0;
+// Walks the chunks until both COMM and SSND are known, in either order.
+bool WalkChunks(AiffState& s, bool aifc, SoundData& data) {
+    FILE* f = s.file.get();
     uint64_t offset = 12;
-
-    // Walk the chunks until both COMM and SSND are known, in either order.
     bool haveComm = false, haveSsnd = false;
-    uint64_t dataStart = 0, dataSize = 0, ssndHeaderEnd = 0;
     while (!(haveComm && haveSsnd)) {
         uint8_t chunk[8];
-        if (std::fread(chunk, 1, 8, f) != 8) return 0;
+        if (std::fread(chunk, 1, 8, f) != 8) return false;
         offset += 8;
         const uint64_t size = (static_cast<uint64_t>(Be32(chunk + 4)) + 1) & ~uint64_t{1};
         uint64_t consumed = 0;
         if (std::memcmp(chunk, "COMM", 4) == 0) {
             const size_t need = aifc ? 22 : 18;
-            if (aifc ? size < need : size != need) return 0;
-            if (size > kMaxCommBytes) return 0;
+            if (aifc ? size < need : size != need) return false;
+            if (size > kMaxCommBytes) return false;
             uint8_t body[22];
-            if (std::fread(body, 1, need, f) != need) return 0;
-            if (!ParseComm(body, aifc, s->comm)) return 0;
+            if (std::fread(body, 1, need, f) != need) return false;
+            if (!ParseComm(body, aifc, s.comm)) return false;
             consumed = need;
             haveComm = true;
         } else if (std::memcmp(chunk, "SSND", 4) == 0) {
-            if (size < 8) return 0;
+            if (size < 8) return false;
             uint8_t body[8];
-            if (std::fread(body, 1, 8, f) != 8) return 0;
+            if (std::fread(body, 1, 8, f) != 8) return false;
             const uint64_t dataOffset = Be32(body);
             // An offset past the chunk would make the data size negative.
-            if (dataOffset > size - 8) return 0;
-            dataSize = size - 8 - dataOffset;
-            dataStart = offset + 8 + dataOffset;
-            ssndHeaderEnd = offset + 8;
+            if (dataOffset > size - 8) return false;
+            data.size = size - 8 - dataOffset;
+            data.start = offset + 8 + dataOffset;
+            data.headerEnd = offset + 8;
             consumed = 8;
             haveSsnd = true;
             if (haveComm) break;
         }
         if (size > consumed && fseeko(f, static_cast<off_t>(size - consumed), SEEK_CUR) != 0)
-            return 0;
+            return false;
         offset += size;
     }
-    if (dataStart > fileSize) return 0;
+    return true;
+}
 
-    Comm& c = s->comm;
+// The decoder of COMM's encoding and its buffers; false when the file cannot be decoded.
+// Sets the delivered width and the frame count where the encoding fixes it.
+bool ChooseDecoder(AiffState& s, uint64_t dataSize, int& bitsPerSample, uint64_t& sampleFrames) {
+    const Comm& c = s.comm;
     const size_t channels = static_cast<size_t>(c.channels);
-    int bitsPerSample = 16;
-    uint64_t sampleFrames = (c.frames == 0 || c.frames == 0xFFFFFFFFu) ? 1 : c.frames;
+    bitsPerSample = 16;
+    sampleFrames = (c.frames == 0 || c.frames == 0xFFFFFFFFu) ? 1 : c.frames;
     size_t workBytes = 0;
     switch (c.encoding) {
         case Encoding::Pcm:
             // Zero-bit samples carry nothing and would make every frame empty.
-            if (c.sampleSize < 1 || c.sampleSize > 32) return 0;
-            s->sampleBytes = static_cast<size_t>((c.sampleSize + 7) / 8);
+            if (c.sampleSize < 1 || c.sampleSize > 32) return false;
+            s.sampleBytes = static_cast<size_t>((c.sampleSize + 7) / 8);
             if (c.sampleSize <= 8) {
                 bitsPerSample = 8;
-                s->readFrames = &Impl::ReadFramesOf<Signed8>;
-            } else if (s->sampleBytes == 2) {
-                s->readFrames = c.bigEndian ? &Impl::ReadFramesOf<IntTop16<2, true>>
-                                            : &Impl::ReadFramesOf<IntTop16<2, false>>;
-            } else if (s->sampleBytes == 3) {
-                s->readFrames = c.bigEndian ? &Impl::ReadFramesOf<IntTop16<3, true>>
-                                            : &Impl::ReadFramesOf<IntTop16<3, false>>;
+                s.readFrames = &AiffState::ReadFramesOf<Signed8>;
+            } else if (s.sampleBytes == 2) {
+                s.readFrames = c.bigEndian ? &AiffState::ReadFramesOf<IntTop16<2, true>>
+                                           : &AiffState::ReadFramesOf<IntTop16<2, false>>;
+            } else if (s.sampleBytes == 3) {
+                s.readFrames = c.bigEndian ? &AiffState::ReadFramesOf<IntTop16<3, true>>
+                                           : &AiffState::ReadFramesOf<IntTop16<3, false>>;
             } else {
-                s->readFrames = c.bigEndian ? &Impl::ReadFramesOf<IntTop16<4, true>>
-                                            : &Impl::ReadFramesOf<IntTop16<4, false>>;
+                s.readFrames = c.bigEndian ? &AiffState::ReadFramesOf<IntTop16<4, true>>
+                                           : &AiffState::ReadFramesOf<IntTop16<4, false>>;
             }
             break;
         case Encoding::Float32:
-            s->sampleBytes = 4;
-            s->readFrames = &Impl::ReadFramesOf<Float32Be>;
+            s.sampleBytes = 4;
+            s.readFrames = &AiffState::ReadFramesOf<Float32Be>;
             break;
         case Encoding::Float64:
-            s->sampleBytes = 8;
-            s->readFrames = &Impl::ReadFramesOf<Float64Be>;
+            s.sampleBytes = 8;
+            s.readFrames = &AiffState::ReadFramesOf<Float64Be>;
             break;
         case Encoding::Mulaw:
         case Encoding::Alaw:
-            s->sampleBytes = 1;
-            s->readFrames = c.encoding == Encoding::Mulaw ? &Impl::ReadFramesOf<Mulaw>
-                                                          : &Impl::ReadFramesOf<Alaw>;
+            s.sampleBytes = 1;
+            s.readFrames = c.encoding == Encoding::Mulaw ? &AiffState::ReadFramesOf<Mulaw>
+                                                         : &AiffState::ReadFramesOf<Alaw>;
             break;
         case Encoding::Raw8:
-            s->sampleBytes = 1;
+            s.sampleBytes = 1;
             bitsPerSample = 8;
-            s->readFrames = &Impl::ReadFramesOf<Unsigned8>;
+            s.readFrames = &AiffState::ReadFramesOf<Unsigned8>;
             break;
         case Encoding::Ima4:
             // Each channel decodes into its own output buffer, and there are two.
-            if (channels > 2) return 0;
+            if (channels > 2) return false;
             workBytes = channels * kImaPacketBytes;
             sampleFrames = static_cast<uint64_t>(static_cast<double>(dataSize) /
                                                  static_cast<double>(workBytes) * kImaPacketFrames);
-            s->readFrames = &Impl::ReadIma4;
+            s.readFrames = &AiffState::ReadIma4;
             break;
         case Encoding::Gsm:
-            s->gsm = gsm::CGsmDecoder::CreatePlain();
-            if (!s->gsm) return 0;
+            s.gsm = gsm::CGsmDecoder::CreatePlain();
+            if (!s.gsm) return false;
             sampleFrames = static_cast<uint64_t>(static_cast<double>(dataSize) / gsm::kFrameBytes *
                                                  gsm::kFrameSamples);
-            s->readFrames = &Impl::ReadGsm;
+            s.readFrames = &AiffState::ReadGsm;
             break;
         case Encoding::Dwvw: {
-            Dwvw& d = s->dwvw;
+            Dwvw& d = s.dwvw;
             d.width = c.sampleSize;
             d.maxWidthChange = c.sampleSize / 2;
             d.maxDelta = int32_t{1} << (c.sampleSize - 1);
             d.span = int32_t{1} << c.sampleSize;
-            s->dwvwSamples.assign(channels * kFrames, 0);
-            s->readFrames = &Impl::ReadDwvw;
+            s.dwvwSamples.assign(channels * kFrames, 0);
+            s.readFrames = &AiffState::ReadDwvw;
             break;
         }
     }
-    if (s->sampleBytes != 0) workBytes = channels * kFrames * s->sampleBytes;
-    s->work.assign(workBytes, 0);
+    if (s.sampleBytes != 0) workBytes = channels * kFrames * s.sampleBytes;
+    s.work.assign(workBytes, 0);
     // The AIFF channel orders: of six channels (left, left centre, centre, right, right centre,
     // surround) the pair is 0 and 3; otherwise channels 0 and 1.
-    s->rightIndex = channels == 6 ? 3 : channels > 1 ? 1 : 0;
-
-    if (fseeko(f, static_cast<off_t>(dataStart), SEEK_SET) != 0) return 0;
-    s->remaining = dataSize;
-    s->position = dataStart;
-
-    const uint64_t rate = static_cast<uint64_t>(c.sampleRate);
-    const uint64_t seconds = sampleFrames / rate;
-    const uint64_t kbps = seconds != 0
-                              ? fileSize / (seconds * 125)
-                              : static_cast<uint64_t>(c.sampleSize) * channels * rate / 1000;
-
-    m_impl = std::move(s);
-    m_length = fileSize;
-    m_position = m_impl->position;
-    m_durationSeconds = ClampInt(seconds);
-    m_sampleRate = c.sampleRate;
-    m_channels = c.channels;
-    m_outputChannels = c.channels == 1 ? 1 : 2;
-    m_bitsPerSample = bitsPerSample;
-    m_bytesPerSample = bitsPerSample / 8;
-    m_bitrateKbps = ClampInt(kbps);
-    m_holdsSampleBytes = fileSize > ssndHeaderEnd;
-    return 1;
+    s.rightIndex = channels == 6 ? 3 : channels > 1 ? 1 : 0;
+    return true;
 }
 
-int CAiffReader::ReadChunk(PcmBlock& block) {
-    if (!m_impl || !m_impl->readFrames) return 0;
-    int frames = m_impl->readFrames(*m_impl, block.planes[0], block.planes[1]);
-    m_position = m_impl->position;
-    return frames;
+}  // namespace
+
+int CAiffReader::Open(const std::string& path, int /*renderRate*/) {
+    Close();
+    auto s = std::make_unique<AiffState>();
+    uint8_t header[12];
+    uint64_t fileSize = 0;
+    s->file = OpenRegularFile(path, header, sizeof header, fileSize);
+    if (!s->file) return 0;
+    if (std::memcmp(header, "FORM", 4) != 0) return 0;
+    const bool aifc = std::memcmp(header + 8, "AIFC", 4) == 0;
+    if (!aifc && std::memcmp(header + 8, "AIFF", 4) != 0) return 0;
+
+    SoundData data;
+    if (!WalkChunks(*s, aifc, data) || data.start > fileSize) return 0;
+    int bitsPerSample = 16;
+    uint64_t sampleFrames = 0;
+    if (!ChooseDecoder(*s, data.size, bitsPerSample, sampleFrames)) return 0;
+    if (fseeko(s->file.get(), static_cast<off_t>(data.start), SEEK_SET) != 0) return 0;
+    s->remaining = data.size;
+    s->position = data.start;
+
+    const Comm& c = s->comm;
+    HeaderFacts facts;
+    facts.length = fileSize;
+    facts.frames = sampleFrames;
+    facts.bitrateBytes = fileSize;
+    facts.bitsPerFrame = static_cast<uint64_t>(c.sampleSize) * static_cast<uint64_t>(c.channels);
+    facts.sampleRate = c.sampleRate;
+    facts.channels = c.channels;
+    facts.outputChannels = c.channels == 1 ? 1 : 2;
+    facts.bitsPerSample = bitsPerSample;
+    facts.holdsSampleBytes = fileSize > data.headerEnd;
+    return Opened(std::move(s), facts);
 }
 
 }  // namespace brevimo

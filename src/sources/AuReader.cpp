@@ -1,7 +1,5 @@
 // SPDX-FileCopyrightText: 2026 The Brevimo developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "sources/AuReader.h"
-
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -9,7 +7,7 @@
 #include <vector>
 
 #include "sources/G72x.h"
-#include "sources/ReaderFile.h"
+#include "sources/OwnReaders.h"
 #include "sources/SampleCodecs.h"
 
 namespace brevimo {
@@ -19,10 +17,6 @@ namespace {
 constexpr size_t kFrames = CAudioSource::kChunkFrames;
 constexpr size_t kHeaderBytes = 24;
 constexpr uint32_t kSizeUnknown = 0xFFFFFFFFu;  // written by streams: data to the end of file
-
-int ClampInt(uint64_t v) {
-    return static_cast<int>(std::min<uint64_t>(v, INT_MAX));
-}
 
 uint32_t U32(const uint8_t* p, bool bigEndian) {
     if (bigEndian)
@@ -87,15 +81,11 @@ const EncodingRow kEncodings[] = {
     {27, 8, &Alaw, {}},
 };
 
-}  // namespace
-
-struct CAuReader::Impl {
-    ReaderFilePtr file;
+struct AuState final : CReaderState {
     bool bigEndian = true;
     const EncodingRow* encoding = nullptr;
     size_t channels = 0;
-    uint64_t length = 0;    // sample bytes
-    uint64_t position = 0;  // sample bytes requested so far
+    uint64_t length = 0;  // sample bytes; position counts those requested so far
     std::vector<uint8_t> work;
 
     // One decoder for the interleaved codes of both channels: a stereo stream is a single
@@ -113,9 +103,15 @@ struct CAuReader::Impl {
 
     int ReadSamples(int16_t* left, int16_t* right);
     int ReadAdpcm(int16_t* left, int16_t* right);
+
+    int Read(PcmBlock& block) override {
+        auto* l = block.Plane<int16_t>(0);
+        auto* r = block.Plane<int16_t>(1);
+        return encoding->sample ? ReadSamples(l, r) : ReadAdpcm(l, r);
+    }
 };
 
-int CAuReader::Impl::ReadSamples(int16_t* left, int16_t* right) {
+int AuState::ReadSamples(int16_t* left, int16_t* right) {
     const size_t bytes = static_cast<size_t>(encoding->codeBits) / 8;
     const size_t frameBytes = channels * bytes;
     const size_t frames = ReadRaw(frameBytes * kFrames) / frameBytes;
@@ -128,7 +124,7 @@ int CAuReader::Impl::ReadSamples(int16_t* left, int16_t* right) {
 }
 
 // Codes are packed least significant bit first; bits left over stay for the next call.
-int CAuReader::Impl::ReadAdpcm(int16_t* left, int16_t* right) {
+int AuState::ReadAdpcm(int16_t* left, int16_t* right) {
     const int codeBits = encoding->codeBits;
     const size_t got = ReadRaw(channels * static_cast<size_t>(codeBits) * kFrames / 8);
     const size_t frames = got * 8 / (channels * static_cast<size_t>(codeBits));
@@ -149,80 +145,65 @@ int CAuReader::Impl::ReadAdpcm(int16_t* left, int16_t* right) {
     return static_cast<int>(frames);
 }
 
-CAuReader::CAuReader() = default;
-CAuReader::~CAuReader() = default;
-
-void CAuReader::Close() {
-    m_impl.reset();
-    ResetFacts();
-}
-
-int CAuReader::Open(const std::string& path, int /*renderRate*/) {
-    Close();
-    auto s = std::make_unique<Impl>();
-    uint64_t fileSize = 0;
-    s->file = OpenRegularFile(path, fileSize);
-    if (!s->file) return 0;
-    FILE* f = s->file.get();
-
-    uint8_t h[kHeaderBytes];
-    if (std::fread(h, 1, kHeaderBytes, f) != kHeaderBytes) return 0;
+// The 24-byte header: magic, header size, data size, encoding, rate, channels. Null when the
+// file is not one this reader decodes.
+std::unique_ptr<AuState> ParseHeader(const uint8_t* h, uint64_t fileSize, uint32_t& headerSize,
+                                     uint32_t& dataSize, uint32_t& rate) {
+    auto s = std::make_unique<AuState>();
     if (std::memcmp(h, ".snd", 4) == 0 || std::memcmp(h, ".sd\0", 4) == 0)
         s->bigEndian = true;
     else if (std::memcmp(h, "dns.", 4) == 0 || std::memcmp(h, "\0ds.", 4) == 0)
         s->bigEndian = false;
     else
-        return 0;
+        return nullptr;
     const bool be = s->bigEndian;
-    const uint32_t headerSize = U32(h + 4, be);
-    const uint32_t dataSize = U32(h + 8, be);
+    headerSize = U32(h + 4, be);
+    dataSize = U32(h + 8, be);
     const uint32_t encoding = U32(h + 12, be);
-    const uint32_t rate = U32(h + 16, be);
+    rate = U32(h + 16, be);
     const uint32_t channels = U32(h + 20, be);
-    if (headerSize < kHeaderBytes) return 0;
+    if (headerSize < kHeaderBytes) return nullptr;
     for (const EncodingRow& row : kEncodings)
         if (row.number == encoding) s->encoding = &row;
-    if (!s->encoding) return 0;
+    if (!s->encoding) return nullptr;
     // The duration divides by the rate; a rate beyond int cannot be reported.
-    if (rate == 0 || rate > INT_MAX) return 0;
-    if (channels != 1 && channels != 2) return 0;
+    if (rate == 0 || rate > INT_MAX) return nullptr;
+    if (channels != 1 && channels != 2) return nullptr;
     // A header running past the end of the file leaves no sample data to find.
-    if (headerSize > fileSize) return 0;
-    if (fseeko(f, static_cast<off_t>(headerSize), SEEK_SET) != 0) return 0;
-
+    if (headerSize > fileSize) return nullptr;
     s->channels = channels;
-    s->length = dataSize == kSizeUnknown ? fileSize - headerSize : dataSize;
-    s->position = 0;
-    const uint64_t codeBits = static_cast<uint64_t>(s->encoding->codeBits);
-    s->work.assign(channels * codeBits * kFrames / 8, 0);
-    s->adpcm = g72x::CDecoder(s->encoding->rate);
-
-    const uint64_t frames = s->length * 8 / (codeBits * channels);
-    const uint64_t seconds = frames / rate;
-    const uint64_t kbps =
-        seconds != 0 ? s->length / (seconds * 125) : codeBits * rate * channels / 1000;
-
-    m_impl = std::move(s);
-    m_length = m_impl->length;
-    m_position = 0;
-    m_durationSeconds = ClampInt(seconds);
-    m_sampleRate = static_cast<int>(rate);
-    m_channels = static_cast<int>(channels);
-    m_outputChannels = static_cast<int>(channels);
-    m_bitsPerSample = 16;
-    m_bytesPerSample = 2;
-    m_bitrateKbps = ClampInt(kbps);
-    m_holdsSampleBytes = fileSize > headerSize;
-    return 1;
+    return s;
 }
 
-int CAuReader::ReadChunk(PcmBlock& block) {
-    if (!m_impl) return 0;
-    auto* l = block.Plane<int16_t>(0);
-    auto* r = block.Plane<int16_t>(1);
-    int frames = m_impl->encoding->sample ? m_impl->ReadSamples(l, r) : m_impl->ReadAdpcm(l, r);
-    m_position = m_impl->position;
-    return frames;
+}  // namespace
+
+int CAuReader::Open(const std::string& path, int /*renderRate*/) {
+    Close();
+    uint8_t h[kHeaderBytes];
+    uint64_t fileSize = 0;
+    ReaderFilePtr file = OpenRegularFile(path, h, kHeaderBytes, fileSize);
+    if (!file) return 0;
+    uint32_t headerSize = 0, dataSize = 0, rate = 0;
+    std::unique_ptr<AuState> s = ParseHeader(h, fileSize, headerSize, dataSize, rate);
+    if (!s || fseeko(file.get(), static_cast<off_t>(headerSize), SEEK_SET) != 0) return 0;
+    s->file = std::move(file);
+
+    s->length = dataSize == kSizeUnknown ? fileSize - headerSize : dataSize;
+    const uint64_t codeBits = static_cast<uint64_t>(s->encoding->codeBits);
+    s->work.assign(s->channels * codeBits * kFrames / 8, 0);
+    s->adpcm = g72x::CDecoder(s->encoding->rate);
+
+    HeaderFacts facts;
+    facts.length = s->length;
+    facts.frames = s->length * 8 / (codeBits * s->channels);
+    facts.bitrateBytes = s->length;
+    facts.bitsPerFrame = codeBits * s->channels;
+    facts.sampleRate = static_cast<int>(rate);
+    facts.channels = static_cast<int>(s->channels);
+    facts.outputChannels = facts.channels;
+    facts.bitsPerSample = 16;
+    facts.holdsSampleBytes = fileSize > headerSize;
+    return Opened(std::move(s), facts);
 }
 
 }  // namespace brevimo

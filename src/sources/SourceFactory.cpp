@@ -10,11 +10,9 @@
 
 #include "base/PathUtils.h"
 #include "platform/bass/FileSignature.h"
-#include "sources/AiffReader.h"
-#include "sources/AuReader.h"
 #include "sources/BassSource.h"
 #include "sources/FFmpegSource.h"
-#include "sources/WavReader.h"
+#include "sources/OwnReaders.h"
 
 namespace brevimo {
 

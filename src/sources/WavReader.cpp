@@ -1,14 +1,12 @@
 // SPDX-FileCopyrightText: 2026 The Brevimo developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "sources/WavReader.h"
-
 #include <algorithm>
 #include <array>
 #include <climits>
 #include <cstring>
 
 #include "platform/gsm/GsmDecoder.h"
-#include "sources/ReaderFile.h"
+#include "sources/OwnReaders.h"
 #include "sources/SampleCodecs.h"
 
 namespace brevimo {
@@ -38,10 +36,6 @@ int16_t S16(const uint8_t* p) {
 uint32_t U32(const uint8_t* p) {
     return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
            (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-int ClampInt(uint64_t v) {
-    return static_cast<int>(std::min<uint64_t>(v, INT_MAX));
 }
 
 bool IsAsciiLetter(int c) {
@@ -121,10 +115,7 @@ size_t ImaCodeByte(size_t k, size_t ch, size_t channels) {
 
 enum class Step { None, Frames, MsAdpcm, ImaAdpcm, Gsm };
 
-}  // namespace
-
-struct CWavReader::Impl {
-    ReaderFilePtr file;
+struct WavState final : CReaderState {
     int formatTag = 0;
     int bitsInFile = 0;
     int channels = 0;
@@ -144,10 +135,9 @@ struct CWavReader::Impl {
     bool blocksEnded = false;  // a cut block or a decoder error ended the stream
 
     Step step = Step::None;
-    int (*readFrames)(Impl&, void*, void*) = nullptr;
+    int (*readFrames)(WavState&, void*, void*) = nullptr;
 
-    uint64_t length = 0;
-    uint64_t position = 0;
+    uint64_t length = 0;  // of the data chunk; position counts the bytes requested so far
 
     // The next piece of the data chunk, at most `want` bytes; position moves by the request.
     size_t ReadRaw(size_t want) {
@@ -164,14 +154,20 @@ struct CWavReader::Impl {
     int ReadBlocks(void* left, void* right);
 
     template <class S>
-    static int ReadFramesOf(Impl& s, void* left, void* right);
-    static int ReadBlocksOf(Impl& s, void* left, void* right) { return s.ReadBlocks(left, right); }
+    static int ReadFramesOf(WavState& s, void* left, void* right);
+    static int ReadBlocksOf(WavState& s, void* left, void* right) {
+        return s.ReadBlocks(left, right);
+    }
+
+    int Read(PcmBlock& block) override {
+        return readFrames ? readFrames(*this, block.planes[0], block.planes[1]) : 0;
+    }
 };
 
 // Frame formats: channel 0 to left, channel 1 to right. A cut last frame delivers its whole
 // samples; its missing ones are silence, and a fragment shorter than one sample is dropped.
 template <class S>
-int CWavReader::Impl::ReadFramesOf(Impl& s, void* left, void* right) {
+int WavState::ReadFramesOf(WavState& s, void* left, void* right) {
     size_t got = s.ReadRaw(s.rawBytesPerRead);
     if (got < S::kBytes) return 0;
     const size_t frameBytes = S::kBytes * static_cast<size_t>(s.channels);
@@ -190,7 +186,7 @@ int CWavReader::Impl::ReadFramesOf(Impl& s, void* left, void* right) {
     return static_cast<int>(frames);
 }
 
-bool CWavReader::Impl::ParseFormat(const uint8_t* body, size_t size, int& bitsPerSample) {
+bool WavState::ParseFormat(const uint8_t* body, size_t size, int& bitsPerSample) {
     if (size < 16) return false;
     formatTag = U16(body);
     channels = U16(body + 2);
@@ -260,7 +256,7 @@ bool CWavReader::Impl::ParseFormat(const uint8_t* body, size_t size, int& bitsPe
     }
 }
 
-bool CWavReader::Impl::DecodeMsBlock() {
+bool WavState::DecodeMsBlock() {
     const size_t c = static_cast<size_t>(channels);
     const uint8_t* b = raw.data();
     std::array<size_t, 2> predictor{};
@@ -292,7 +288,7 @@ bool CWavReader::Impl::DecodeMsBlock() {
     return true;
 }
 
-bool CWavReader::Impl::DecodeImaBlock() {
+bool WavState::DecodeImaBlock() {
     const size_t c = static_cast<size_t>(channels);
     const uint8_t* b = raw.data();
     for (size_t ch = 0; ch < c; ++ch) {
@@ -308,7 +304,7 @@ bool CWavReader::Impl::DecodeImaBlock() {
     return true;
 }
 
-bool CWavReader::Impl::DecodeBlock() {
+bool WavState::DecodeBlock() {
     switch (step) {
         case Step::MsAdpcm:
             return DecodeMsBlock();
@@ -321,7 +317,7 @@ bool CWavReader::Impl::DecodeBlock() {
     }
 }
 
-int CWavReader::Impl::ReadBlocks(void* left, void* right) {
+int WavState::ReadBlocks(void* left, void* right) {
     auto* l = static_cast<int16_t*>(left);
     auto* r = static_cast<int16_t*>(right);
     const size_t oc = static_cast<size_t>(outputChannels);
@@ -351,152 +347,138 @@ int CWavReader::Impl::ReadBlocks(void* left, void* right) {
     return static_cast<int>(delivered);
 }
 
-CWavReader::CWavReader() = default;
-CWavReader::~CWavReader() = default;
-
-void CWavReader::Close() {
-    m_impl.reset();
-    ResetFacts();
-}
-
-int CWavReader::Open(const std::string& path, int /*renderRate*/) {
-    Close();
-    auto s = std::make_unique<Impl>();
-    uint64_t fileSize = 0;
-    s->file = OpenRegularFile(path, fileSize);
-    if (!s->file) return 0;
-    FILE* f = s->file.get();
-
-    uint8_t header[12];
-    if (std::fread(header, 1, 12, f) != 12) return 0;
-    if (std::memcmp(header, "RIFF", 4) != 0 || std::memcmp(header + 8, "WAVE", 4) != 0) return 0;
-    uint64_t offset = 12;
-
-    // Walk the chunks up to `data`; only the fmt chunk's body is read, the others are skipped.
+// Walks the chunks up to `data`; only the fmt chunk's body is read, the others are skipped.
+// Leaves the file at the first sample byte; offset is that byte's, dataSize what the header says.
+bool FindData(WavState& s, uint64_t fileSize, int& bitsPerSample, uint64_t& offset,
+              uint64_t& dataSize) {
+    FILE* f = s.file.get();
     bool haveFormat = false;
-    int bitsPerSample = 0;
-    uint64_t dataSize = 0;
     for (;;) {
         uint8_t chunk[8];
-        if (std::fread(chunk, 1, 8, f) != 8) return 0;
+        if (std::fread(chunk, 1, 8, f) != 8) return false;
         offset += 8;
         const uint64_t size = U32(chunk + 4);
         if (std::memcmp(chunk, "data", 4) == 0) {
             dataSize = size;
-            break;
+            return haveFormat;
         }
         // A chunk running past the end of the file leaves no room for the data chunk.
-        if (size > fileSize - std::min(offset, fileSize)) return 0;
+        if (size > fileSize - std::min(offset, fileSize)) return false;
         if (std::memcmp(chunk, "fmt ", 4) == 0) {
             std::vector<uint8_t> body(std::min<uint64_t>(size, kMaxFmtBytes));
-            if (std::fread(body.data(), 1, body.size(), f) != body.size()) return 0;
-            if (!s->ParseFormat(body.data(), body.size(), bitsPerSample)) return 0;
+            if (std::fread(body.data(), 1, body.size(), f) != body.size()) return false;
+            if (!s.ParseFormat(body.data(), body.size(), bitsPerSample)) return false;
             haveFormat = true;
             if (size > body.size() &&
                 fseeko(f, static_cast<off_t>(size - body.size()), SEEK_CUR) != 0)
-                return 0;
+                return false;
         } else if (size > 0 && fseeko(f, static_cast<off_t>(size), SEEK_CUR) != 0) {
-            return 0;
+            return false;
         }
         offset += size;
         // Pad bytes after odd-sized chunks (and writers that forgot them): the next chunk id
         // starts with a letter.
         int c;
         while ((c = std::fgetc(f)) != EOF && !IsAsciiLetter(c)) ++offset;
-        if (c == EOF || std::ungetc(c, f) == EOF) return 0;
+        if (c == EOF || std::ungetc(c, f) == EOF) return false;
     }
-    if (!haveFormat) return 0;
+}
 
+uint64_t CountFrames(const WavState& s) {
+    switch (s.formatTag) {
+        case kTagMsAdpcm:
+        case kTagImaAdpcm:
+            return static_cast<uint64_t>(s.samplesPerBlock) * s.length / s.blockAlign;
+        case kTagGsm:
+            return s.length * gsm::kMsBlockSamples / gsm::kMsBlockBytes;
+        default:
+            return s.bitsInFile ? s.length * 8 / s.bitsInFile / static_cast<uint64_t>(s.channels)
+                                : 0;
+    }
+}
+
+// The decode step of the format and its buffers; false when the file cannot be decoded.
+bool ChooseDecoder(WavState& s) {
+    const size_t channels = static_cast<size_t>(s.channels);
+    switch (s.formatTag) {
+        case kTagPcm:
+        case kTagExtensible:
+            s.step = Step::Frames;
+            s.rawBytesPerRead = channels * kFrames * static_cast<size_t>(s.bitsInFile / 8);
+            s.readFrames = s.bitsInFile == 8    ? &WavState::ReadFramesOf<Pcm8>
+                           : s.bitsInFile == 16 ? &WavState::ReadFramesOf<Pcm16>
+                           : s.bitsInFile == 24 ? &WavState::ReadFramesOf<Pcm24>
+                                                : &WavState::ReadFramesOf<Pcm32>;
+            break;
+        case kTagFloat:
+            if (s.bitsInFile != 32 && s.bitsInFile != 64) return false;
+            s.step = Step::Frames;
+            s.rawBytesPerRead = channels * kFrames * static_cast<size_t>(s.bitsInFile / 8);
+            s.readFrames = s.bitsInFile == 32 ? &WavState::ReadFramesOf<Float32>
+                                              : &WavState::ReadFramesOf<Float64>;
+            break;
+        case kTagAlaw:
+        case kTagMulaw:
+            s.step = Step::Frames;
+            s.rawBytesPerRead = channels * kFrames;
+            s.readFrames = s.formatTag == kTagAlaw ? &WavState::ReadFramesOf<Alaw>
+                                                   : &WavState::ReadFramesOf<Mulaw>;
+            break;
+        case kTagMsAdpcm:
+        case kTagImaAdpcm:
+            s.step = s.formatTag == kTagMsAdpcm ? Step::MsAdpcm : Step::ImaAdpcm;
+            s.rawBytesPerRead = static_cast<size_t>(s.blockAlign);
+            s.decodedPerBlock = static_cast<size_t>(s.samplesPerBlock) * channels;
+            s.readFrames = &WavState::ReadBlocksOf;
+            break;
+        case kTagGsm:
+            s.gsm = gsm::CGsmDecoder::Create();
+            if (!s.gsm) return false;  // without a decoder the file cannot be read at all
+            s.step = Step::Gsm;
+            s.rawBytesPerRead = gsm::kMsBlockBytes;
+            s.decodedPerBlock = gsm::kMsBlockSamples;
+            s.readFrames = &WavState::ReadBlocksOf;
+            break;
+        default:
+            return false;
+    }
+    s.raw.assign(s.rawBytesPerRead, 0);
+    s.decoded.assign(s.decodedPerBlock, 0);
+    return true;
+}
+
+}  // namespace
+
+int CWavReader::Open(const std::string& path, int /*renderRate*/) {
+    Close();
+    auto s = std::make_unique<WavState>();
+    uint8_t header[12];
+    uint64_t fileSize = 0;
+    s->file = OpenRegularFile(path, header, sizeof header, fileSize);
+    if (!s->file) return 0;
+    if (std::memcmp(header, "RIFF", 4) != 0 || std::memcmp(header + 8, "WAVE", 4) != 0) return 0;
+
+    int bitsPerSample = 0;
+    uint64_t offset = sizeof header;
+    uint64_t dataSize = 0;
+    if (!FindData(*s, fileSize, bitsPerSample, offset, dataSize)) return 0;
     // A size of 0 or 0xFFFFFFFF is a capture that never fixed its header (or a stream): the data
     // run to the end of the file, as they also do where the file is shorter than its header says.
     const uint64_t rest = fileSize - std::min(offset, fileSize);
     s->length = dataSize == 0 || dataSize == 0xFFFFFFFFu || dataSize > rest ? rest : dataSize;
-    s->position = 0;
+    if (!ChooseDecoder(*s)) return 0;
 
-    const uint64_t channels = static_cast<uint64_t>(s->channels);
-    uint64_t frames = 0;
-    switch (s->formatTag) {
-        case kTagMsAdpcm:
-        case kTagImaAdpcm:
-            frames = static_cast<uint64_t>(s->samplesPerBlock) * s->length / s->blockAlign;
-            break;
-        case kTagGsm:
-            frames = s->length * gsm::kMsBlockSamples / gsm::kMsBlockBytes;
-            break;
-        default:
-            frames = s->bitsInFile ? s->length * 8 / s->bitsInFile / channels : 0;
-            break;
-    }
-    const uint64_t rate = static_cast<uint64_t>(s->sampleRate);
-    const uint64_t seconds = frames / rate;
-    const uint64_t kbps = seconds != 0
-                              ? s->length / (seconds * 125)
-                              : static_cast<uint64_t>(s->bitsInFile) * channels * rate / 1000;
-
-    switch (s->formatTag) {
-        case kTagPcm:
-        case kTagExtensible:
-            s->step = Step::Frames;
-            s->rawBytesPerRead = channels * kFrames * (s->bitsInFile / 8);
-            s->readFrames = s->bitsInFile == 8    ? &Impl::ReadFramesOf<Pcm8>
-                            : s->bitsInFile == 16 ? &Impl::ReadFramesOf<Pcm16>
-                            : s->bitsInFile == 24 ? &Impl::ReadFramesOf<Pcm24>
-                                                  : &Impl::ReadFramesOf<Pcm32>;
-            break;
-        case kTagFloat:
-            if (s->bitsInFile != 32 && s->bitsInFile != 64) return 0;
-            s->step = Step::Frames;
-            s->rawBytesPerRead = channels * kFrames * (s->bitsInFile / 8);
-            s->readFrames =
-                s->bitsInFile == 32 ? &Impl::ReadFramesOf<Float32> : &Impl::ReadFramesOf<Float64>;
-            break;
-        case kTagAlaw:
-        case kTagMulaw:
-            s->step = Step::Frames;
-            s->rawBytesPerRead = channels * kFrames;
-            s->readFrames =
-                s->formatTag == kTagAlaw ? &Impl::ReadFramesOf<Alaw> : &Impl::ReadFramesOf<Mulaw>;
-            break;
-        case kTagMsAdpcm:
-        case kTagImaAdpcm:
-            s->step = s->formatTag == kTagMsAdpcm ? Step::MsAdpcm : Step::ImaAdpcm;
-            s->rawBytesPerRead = static_cast<size_t>(s->blockAlign);
-            s->decodedPerBlock = static_cast<size_t>(s->samplesPerBlock) * channels;
-            s->readFrames = &Impl::ReadBlocksOf;
-            break;
-        case kTagGsm:
-            s->gsm = gsm::CGsmDecoder::Create();
-            if (!s->gsm) return 0;  // without a decoder the file cannot be read at all
-            s->step = Step::Gsm;
-            s->rawBytesPerRead = gsm::kMsBlockBytes;
-            s->decodedPerBlock = gsm::kMsBlockSamples;
-            s->readFrames = &Impl::ReadBlocksOf;
-            break;
-        default:
-            return 0;
-    }
-    s->raw.assign(s->rawBytesPerRead, 0);
-    s->decoded.assign(s->decodedPerBlock, 0);
-
-    m_impl = std::move(s);
-    m_length = m_impl->length;
-    m_position = 0;
-    m_durationSeconds = ClampInt(seconds);
-    m_sampleRate = m_impl->sampleRate;
-    m_channels = m_impl->channels;
-    m_outputChannels = m_impl->outputChannels;
-    m_bitsPerSample = bitsPerSample;
-    m_bytesPerSample = bitsPerSample / 8;
-    m_bitrateKbps = ClampInt(kbps);
-    m_holdsSampleBytes = fileSize > offset;  // offset: past the data chunk's header
-    return 1;
-}
-
-int CWavReader::ReadChunk(PcmBlock& block) {
-    if (!m_impl || !m_impl->readFrames) return 0;
-    int frames = m_impl->readFrames(*m_impl, block.planes[0], block.planes[1]);
-    m_position = m_impl->position;
-    return frames;
+    HeaderFacts facts;
+    facts.length = s->length;
+    facts.frames = CountFrames(*s);
+    facts.bitrateBytes = s->length;
+    facts.bitsPerFrame = static_cast<uint64_t>(s->bitsInFile) * static_cast<uint64_t>(s->channels);
+    facts.sampleRate = s->sampleRate;
+    facts.channels = s->channels;
+    facts.outputChannels = s->outputChannels;
+    facts.bitsPerSample = bitsPerSample;
+    facts.holdsSampleBytes = fileSize > offset;  // offset: past the data chunk's header
+    return Opened(std::move(s), facts);
 }
 
 }  // namespace brevimo

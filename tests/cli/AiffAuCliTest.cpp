@@ -8,7 +8,7 @@
 
 #include <filesystem>
 
-#include "sources/AuReader.h"
+#include "sources/OwnReaders.h"
 #include "sources/ReaderTestSupport.h"
 #include "support/CliRunner.h"
 #include "support/TestSupport.h"

@@ -9,7 +9,7 @@
 #include <limits>
 #include <optional>
 
-#include "sources/AiffReader.h"
+#include "sources/OwnReaders.h"
 #include "sources/ReaderTestSupport.h"
 #include "sources/SourceFactory.h"
 #include "support/TestSupport.h"

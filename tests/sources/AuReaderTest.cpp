@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "sources/AuReader.h"
+#include "sources/OwnReaders.h"
 #include "sources/ReaderTestSupport.h"
 #include "sources/SourceFactory.h"
 #include "support/TestSupport.h"

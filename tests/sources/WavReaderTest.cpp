@@ -10,9 +10,9 @@
 #include <limits>
 #include <optional>
 
+#include "sources/OwnReaders.h"
 #include "sources/ReaderTestSupport.h"
 #include "sources/SourceFactory.h"
-#include "sources/WavReader.h"
 #include "support/TestSupport.h"
 
 namespace brevimo {
