@@ -38,9 +38,10 @@ std::string Capture(const std::string& command) {
 
 // The stream's codec, sample rate, channels and layout as ffprobe names them.
 std::string Facts(const std::string& path) {
-    return Capture("ffprobe -v error -select_streams a:0 -show_entries "
-                   "stream=codec_name,sample_rate,channels,channel_layout -of csv=p=0 '" +
-                   path + "'");
+    return Capture(
+        "ffprobe -v error -select_streams a:0 -show_entries "
+        "stream=codec_name,sample_rate,channels,channel_layout -of csv=p=0 '" +
+        path + "'");
 }
 
 // Every sample as a 64-bit float, which holds 8- to 32-bit integers and float exactly.
@@ -66,8 +67,8 @@ TEST(LosslessWavCli, AutoKeepsEverySampleWidthAndChannel) {
          "2,stereo"},
         {"s32.wav", "sox -n -b 32 -r 48000 -c 2 s32.wav " + std::string(tone), "", "pcm_s32le",
          "2,stereo"},
-        {"f32.wav", "sox -n -e floating-point -b 32 -r 44100 -c 2 f32.wav " + std::string(tone),
-         "", "pcm_f32le", "2,stereo"},
+        {"f32.wav", "sox -n -e floating-point -b 32 -r 44100 -c 2 f32.wav " + std::string(tone), "",
+         "pcm_f32le", "2,stereo"},
         {"s24.aiff", "sox -n -b 24 -r 44100 -c 2 s24.aiff " + std::string(tone), "", "pcm_s24le",
          "2,stereo"},
         {"u8.wav", "sox -n -b 8 -r 22050 -c 2 u8.wav " + std::string(tone), "", "pcm_u8",
@@ -76,13 +77,15 @@ TEST(LosslessWavCli, AutoKeepsEverySampleWidthAndChannel) {
          "1,mono"},
         {"six.wav", "sox -n -b 16 -r 48000 -c 6 six.wav " + std::string(tone), "", "pcm_s16le",
          "6,5.1"},
-        {"six24.wav", "sox -n -b 24 -r 48000 -c 6 six24.wav " + std::string(tone), "",
-         "pcm_s24le", "6,5.1"},
-        {"eight.wav", "sox -n -b 16 -r 48000 -c 8 eight.wav " + std::string(tone), "",
-         "pcm_s16le", "8,7.1"},
+        {"six24.wav", "sox -n -b 24 -r 48000 -c 6 six24.wav " + std::string(tone), "", "pcm_s24le",
+         "6,5.1"},
+        {"eight.wav", "sox -n -b 16 -r 48000 -c 8 eight.wav " + std::string(tone), "", "pcm_s16le",
+         "8,7.1"},
         {"hires.flac", "sox -n -b 24 -r 96000 -c 2 hires.flac " + std::string(tone), "",
          "pcm_s24le", "2,stereo"},
-        {"s24.wv", "sox -n -b 24 -r 44100 -c 2 src.wav " + std::string(tone) + " && wavpack -q src.wav -o s24.wv",
+        {"s24.wv",
+         "sox -n -b 24 -r 44100 -c 2 src.wav " + std::string(tone) +
+             " && wavpack -q src.wav -o s24.wv",
          "", "pcm_s24le", "2,stereo"},
         {"ulaw.au", "sox -n -r 8000 -c 1 -e u-law ulaw.au " + std::string(tone), "", "pcm_s16le",
          "1,mono"},
@@ -96,8 +99,8 @@ TEST(LosslessWavCli, AutoKeepsEverySampleWidthAndChannel) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string out = d + "/out";
-        std::vector<std::string> args = {"-q", "-f", "wav", "-o", out, "--verify", "-s",
-                                         "AutoDestWAVEncodingParam=1"};
+        std::vector<std::string> args = {"-q", "-f",       "wav", "-o",
+                                         out,  "--verify", "-s",  "AutoDestWAVEncodingParam=1"};
         for (const std::string& s : SplitText(c.settings, ' ')) {
             if (s.empty()) continue;
             args.push_back("-s");
@@ -118,7 +121,14 @@ TEST(LosslessWavCli, AutoKeepsEverySampleWidthAndChannel) {
         ASSERT_GE(sourceFacts.size(), 2u);
         EXPECT_EQ(facts[0], c.codec);
         EXPECT_EQ(facts[1], sourceFacts[1]);
-        EXPECT_EQ(facts[2] + "," + facts[3].substr(0, facts[3].find('\n')), c.channels);
+        // The channel count and speakers: a plain PCM header (mono, stereo at 8 or 16 bits)
+        // names no speakers, the extensible one does.
+        const std::string layout = facts[3].substr(0, facts[3].find('\n'));
+        const std::vector<std::string> expect = SplitText(c.channels, ',');
+        EXPECT_EQ(facts[2], expect[0]);
+        if (layout != "unknown" || std::stoi(expect[0]) > 2) {
+            EXPECT_EQ(layout, expect[1]);
+        }
         const std::string expected = Samples(source);
         ASSERT_FALSE(expected.empty());
         EXPECT_TRUE(Samples(output) == expected) << "the samples differ";

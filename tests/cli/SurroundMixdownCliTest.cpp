@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The Brevimo developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 // A surround source converted to a two-channel format is mixed down, not cut to its front pair:
-// a tone only in the centre, or only in the surrounds, reaches the stereo and the mono MP3 at
-// the level `ffmpeg -ac 2` / `-ac 1` gives for the same source.
+// a tone only in the centre, or only in the surrounds, reaches a stereo and a mono lossy output
+// at the level `ffmpeg -ac 2` / `-ac 1` gives for the same source.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -85,20 +85,22 @@ TEST(SurroundMixdownCli, CentreAndSurroundsReachStereoAndMonoAtFFmpegLevels) {
     names.push_back("c-film.mp4");
     names.push_back("s-film.mp4");
 
+    // Stereo MP3; mono Ogg, whose routine hands the mono mix to the conditioning (an MP3 in
+    // mono mode lets the encoder mix the two channels it is given).
     struct Target {
         const char* what;
         const char* ac;
+        const char* format;
+        const char* extension;
         std::vector<std::string> settings;
     };
     const Target targets[] = {
-        {"stereo", "2", {"AutoDestMP3EncodingParam=1"}},
-        {"mono",
-         "1",
-         {"AutoDestMP3EncodingParam=0", "MP3SampleRate=48000", "MP3ChannelMode=3", "MonoType=0"}},
+        {"stereo", "2", "mp3", ".mp3", {"AutoDestMP3EncodingParam=1"}},
+        {"mono", "1", "ogg", ".ogg", {"AutoDestOGGEncodingParam=0", "OGGChannels=1"}},
     };
     for (const Target& t : targets) {
         const std::string out = d + "/" + t.what;
-        std::vector<std::string> args = {"-q", "-f", "mp3", "-o", out};
+        std::vector<std::string> args = {"-q", "-f", t.format, "-o", out};
         for (const std::string& s : t.settings) {
             args.push_back("-s");
             args.push_back(s);
@@ -115,7 +117,7 @@ TEST(SurroundMixdownCli, CentreAndSurroundsReachStereoAndMonoAtFFmpegLevels) {
                            " -c:a pcm_s16le '" + reference + "'"));
             const double expected = LevelDb(reference);
             ASSERT_GT(expected, -40) << "the reference mix carries the tone";
-            EXPECT_NEAR(LevelDb(out + "/" + stem + ".mp3"), expected, 0.5);
+            EXPECT_NEAR(LevelDb(out + "/" + stem + t.extension), expected, 0.5);
         }
     }
 }

@@ -9,6 +9,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <optional>
 #include <type_traits>
 #include <vector>
@@ -208,12 +209,13 @@ std::vector<float> MixMatrix(int inChannels, uint64_t inMask, int outChannels) {
         return m;
     }
     uint64_t mask = std::popcount(inMask) == inChannels ? inMask : DefaultChannelMask(inChannels);
-    // Stereo rows by speaker; the columns follow the mask's bits in order.
-    double left[64] = {}, right[64] = {};
+    // Rows by speaker (stereo, or the mono centre); the columns follow the mask's bits in order.
+    double left[64] = {}, right[64] = {}, centre[64] = {};
     const bool known = mask != 0 && SaneLayout(mask);
     if (!known) {
         left[0] = 1.0;
         right[1] = 1.0;
+        centre[0] = centre[1] = 0.5;
         mask = 0;
     } else {
         const double kSqrt1_2 = 0.70710678118654752440;
@@ -240,25 +242,33 @@ std::vector<float> MixMatrix(int inChannels, uint64_t inMask, int outChannels) {
             left[kFLC] += 1.0;
             right[kFRC] += 1.0;
         }
-        // The LFE is mixed at level 0, other speakers (top) are left out, as by default there.
-        double maxSum = 0;
-        for (const double* row : {left, right}) {
-            double sum = 0;
-            for (int b = 0; b < 64; ++b) sum += std::fabs(row[b]);
-            maxSum = std::max(maxSum, sum);
-        }
-        if (maxSum > 1.0)
-            for (int b = 0; b < 64; ++b) {
-                left[b] /= maxSum;
-                right[b] /= maxSum;
+        // A mono target is the centre speaker: the front pair at -3 dB, a centre the source
+        // has at full level, every surround at -6 dB.
+        if (Has(mask, kFC)) centre[kFC] = clev * std::sqrt(2.0);
+        for (int b : {kFL, kFR, kFLC, kFRC}) centre[b] = Has(mask, b) ? kSqrt1_2 : 0.0;
+        for (int b : {kBC, kBL, kBR, kSL, kSR}) centre[b] = Has(mask, b) ? slev * kSqrt1_2 : 0.0;
+        // The LFE is mixed at level 0, other speakers (top) are left out, as by default there;
+        // each target is scaled so that its largest row sums to one.
+        auto normalise = [](std::initializer_list<double*> rows) {
+            double maxSum = 0;
+            for (const double* row : rows) {
+                double sum = 0;
+                for (int b = 0; b < 64; ++b) sum += std::fabs(row[b]);
+                maxSum = std::max(maxSum, sum);
             }
+            if (maxSum > 1.0)
+                for (double* row : rows)
+                    for (int b = 0; b < 64; ++b) row[b] /= maxSum;
+        };
+        normalise({left, right});
+        normalise({centre});
     }
     int column = 0;
     for (int b = 0; b < 64 && column < inChannels; ++b) {
         if (mask && !Has(mask, b)) continue;
         const int bit = mask ? b : column;
         if (outChannels == 1) {
-            at(0, column) = static_cast<float>(0.5 * (left[bit] + right[bit]));
+            at(0, column) = static_cast<float>(centre[bit]);
         } else {
             at(0, column) = static_cast<float>(left[bit]);
             at(1, column) = static_cast<float>(right[bit]);

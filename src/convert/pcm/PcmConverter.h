@@ -59,8 +59,9 @@ void Amplify(PcmBlock& block, float factor);
 // The out x in matrix (row-major) that takes `inChannels` channels with speaker mask `inMask`
 // (0: the default layout of the count) to stereo, as libswresample builds it by default
 // (centre and surrounds at -3 dB, LFE dropped), normalised so that no row sums above one; a
-// mono target takes the mean of those two rows. Counts without a layout keep the first two
-// channels. Fewer input than output channels: each goes to its own, mono to the front pair.
+// mono target is mixed as libswresample mixes to its centre speaker (for 5.1 and 7.1 the mean
+// of that stereo). Counts without a layout keep the first two channels. Fewer input than output
+// channels: each goes to its own, mono to the front pair.
 std::vector<float> MixMatrix(int inChannels, uint64_t inMask, int outChannels);
 
 // How a source's channels reach a target: a stereo source becomes mono by mixing only with

@@ -174,7 +174,9 @@ public:
             m_format.bits = isFloat ? 32 : sourceBits;
             m_format.isFloat = isFloat;
         }
-        m_format.channelMask = MaskOfMap(m_file.get(), info.channels);
+        // Only WAVE names its speakers; libsndfile 1.2 also answers for AIFF with a map it
+        // copies from a buffer too small (a heap overflow), so AIFF is not asked.
+        if (major != SF_FORMAT_AIFF) m_format.channelMask = MaskOfMap(m_file.get(), info.channels);
         m_format.sourceBits = sourceBits;
         m_format.lengthBytes = static_cast<uint64_t>(info.frames) * m_format.FrameBytes();
         m_format.type = major == SF_FORMAT_AIFF ? BASS_CTYPE_STREAM_AIFF
