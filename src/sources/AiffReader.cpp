@@ -68,25 +68,29 @@ struct IntTop16 {
         return kBigEndian ? S16(p[0], p[1]) : S16(p[N - 1], p[N - 2]);
     }
 };
+// Big-endian IEEE samples.
+float F32Be(const uint8_t* p) {
+    uint32_t bits = Be32(p);
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+double F64Be(const uint8_t* p) {
+    uint64_t bits = (static_cast<uint64_t>(Be32(p)) << 32) | Be32(p + 4);
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+
 struct Float32Be {
     using Out = int16_t;
     static constexpr size_t kBytes = 4;
-    static Out Get(const uint8_t* p) {
-        uint32_t bits = Be32(p);
-        float f;
-        std::memcpy(&f, &bits, sizeof f);
-        return FloatTo16(f);
-    }
+    static Out Get(const uint8_t* p) { return FloatTo16(F32Be(p)); }
 };
 struct Float64Be {
     using Out = int16_t;
     static constexpr size_t kBytes = 8;
-    static Out Get(const uint8_t* p) {
-        uint64_t bits = (static_cast<uint64_t>(Be32(p)) << 32) | Be32(p + 4);
-        double d;
-        std::memcpy(&d, &bits, sizeof d);
-        return FloatTo16(d);
-    }
+    static Out Get(const uint8_t* p) { return FloatTo16(F64Be(p)); }
 };
 // The same in their own width, for a caller that asks for it: 24- and 32-bit containers as
 // 24/32-bit integers (narrower samples sit at their top), float as float.
@@ -104,22 +108,12 @@ struct IntWide {
 struct Float32BeWide {
     using Out = float;
     static constexpr size_t kBytes = 4;
-    static Out Get(const uint8_t* p) {
-        uint32_t bits = Be32(p);
-        float f;
-        std::memcpy(&f, &bits, sizeof f);
-        return f;
-    }
+    static Out Get(const uint8_t* p) { return F32Be(p); }
 };
 struct Float64BeWide {
     using Out = float;
     static constexpr size_t kBytes = 8;
-    static Out Get(const uint8_t* p) {
-        uint64_t bits = (static_cast<uint64_t>(Be32(p)) << 32) | Be32(p + 4);
-        double d;
-        std::memcpy(&d, &bits, sizeof d);
-        return static_cast<float>(d);
-    }
+    static Out Get(const uint8_t* p) { return static_cast<float>(F64Be(p)); }
 };
 struct Alaw {
     using Out = int16_t;

@@ -67,27 +67,31 @@ struct Pcm32 {
     static constexpr Out kSilence = 0;
     static Out Get(const uint8_t* p) { return S16(p + 2); }
 };
+// Little-endian IEEE samples.
+float F32(const uint8_t* p) {
+    uint32_t bits = U32(p);
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+double F64(const uint8_t* p) {
+    uint64_t bits = static_cast<uint64_t>(U32(p)) | (static_cast<uint64_t>(U32(p + 4)) << 32);
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+
 struct Float32 {
     using Out = int16_t;
     static constexpr size_t kBytes = 4;
     static constexpr Out kSilence = 0;
-    static Out Get(const uint8_t* p) {
-        uint32_t bits = U32(p);
-        float f;
-        std::memcpy(&f, &bits, sizeof f);
-        return FloatTo16(f);
-    }
+    static Out Get(const uint8_t* p) { return FloatTo16(F32(p)); }
 };
 struct Float64 {
     using Out = int16_t;
     static constexpr size_t kBytes = 8;
     static constexpr Out kSilence = 0;
-    static Out Get(const uint8_t* p) {
-        uint64_t bits = static_cast<uint64_t>(U32(p)) | (static_cast<uint64_t>(U32(p + 4)) << 32);
-        double d;
-        std::memcpy(&d, &bits, sizeof d);
-        return FloatTo16(d);
-    }
+    static Out Get(const uint8_t* p) { return FloatTo16(F64(p)); }
 };
 struct Alaw {
     using Out = int16_t;
@@ -124,23 +128,13 @@ struct Float32Wide {
     using Out = float;
     static constexpr size_t kBytes = 4;
     static constexpr Out kSilence = 0;
-    static Out Get(const uint8_t* p) {
-        uint32_t bits = U32(p);
-        float f;
-        std::memcpy(&f, &bits, sizeof f);
-        return f;
-    }
+    static Out Get(const uint8_t* p) { return F32(p); }
 };
 struct Float64Wide {
     using Out = float;
     static constexpr size_t kBytes = 8;
     static constexpr Out kSilence = 0;
-    static Out Get(const uint8_t* p) {
-        uint64_t bits = static_cast<uint64_t>(U32(p)) | (static_cast<uint64_t>(U32(p + 4)) << 32);
-        double d;
-        std::memcpy(&d, &bits, sizeof d);
-        return static_cast<float>(d);
-    }
+    static Out Get(const uint8_t* p) { return static_cast<float>(F64(p)); }
 };
 
 constexpr std::array<int, 16> kMsAdaptation = {230, 230, 230, 230, 307, 409, 512, 614,
