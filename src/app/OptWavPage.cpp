@@ -20,7 +20,7 @@ CPresetPage::Layout WavLayout() {
             {6000, 8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000, 88200, 96000},
             "&Bits:",
             "%1 bits",
-            {{"8 bits", 8}, {"16 bits", 16}, {kSameAsOriginal, 0}},
+            {{"8 bits", 8}, {"16 bits", 16}, {"24 bits", 24}, {"32 bits", 32}, {kSameAsOriginal, 0}},
             {"&Stereo", "&Mono", "Same as &original file"},
             {"stereoRadio", "monoRadio", "sameChannelsRadio"}};
 }

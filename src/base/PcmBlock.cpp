@@ -22,6 +22,11 @@ std::optional<SampleFormat> IntegerFormatOfBits(int bits) {
     }
 }
 
+uint64_t DefaultChannelMask(int channels) {
+    constexpr uint64_t kMasks[] = {0, 0x4, 0x3, 0xB, 0x107, 0x37, 0x3F, 0x70F, 0x63F};
+    return channels >= 0 && channels <= 8 ? kMasks[channels] : 0;
+}
+
 bool PcmBlock::HasPlanes() const {
     if (format.channels < 1 || format.channels > kMaxChannels) return false;
     for (int c = 0; c < format.channels; ++c)

@@ -2,8 +2,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // One block of planar PCM as it passes from a source through conditioning to a writer: its
 // rate, channel count, sample format, frame count and one sample plane per channel. Every
-// channel a source has and every sample format fit; today's sources deliver 8- or 16-bit
-// samples in one or two planes.
+// channel a source has and every sample format fit.
 #pragma once
 
 #include <array>
@@ -47,6 +46,10 @@ constexpr std::optional<SampleFormat> FormatOfType() {
     if constexpr (std::is_same_v<T, float>) return SampleFormat::kF32;
     return std::nullopt;
 }
+
+// The WAVE speaker mask FFmpeg assumes for a channel count when a file names none (mono FC,
+// stereo, 2.1, 4.0, 5.0, 5.1, 6.1, 7.1); 0 above eight channels.
+uint64_t DefaultChannelMask(int channels);
 
 struct PcmFormat {
     int sampleRate = 0;

@@ -76,7 +76,7 @@ constexpr int kFormatCodes[] = {kFormatMp3, kFormatWav, kFormatOgg,  kFormatAmr,
 constexpr int kMp3Rates[] = {0, 8000, 11025, 12000, 16000, 22050, 24000, 32000, 44100, 48000};
 constexpr int kWavRates[] = {0,     6000,  8000,  11025, 12000, 16000, 22050,
                              24000, 32000, 44100, 48000, 88200, 96000};
-constexpr int kWavBits[] = {0, 8, 16};
+constexpr int kWavBits[] = {0, 8, 16, 24, 32};
 // FLAC holds rates up to 655350 Hz; these are the ones the page offers.
 constexpr int kFlacRates[] = {0,     8000,  11025, 12000, 16000, 22050,  24000,
                               32000, 44100, 48000, 88200, 96000, 176400, 192000};

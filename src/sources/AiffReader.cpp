@@ -68,25 +68,52 @@ struct IntTop16 {
         return kBigEndian ? S16(p[0], p[1]) : S16(p[N - 1], p[N - 2]);
     }
 };
+// Big-endian IEEE samples.
+float F32Be(const uint8_t* p) {
+    uint32_t bits = Be32(p);
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+double F64Be(const uint8_t* p) {
+    uint64_t bits = (static_cast<uint64_t>(Be32(p)) << 32) | Be32(p + 4);
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+
 struct Float32Be {
     using Out = int16_t;
     static constexpr size_t kBytes = 4;
-    static Out Get(const uint8_t* p) {
-        uint32_t bits = Be32(p);
-        float f;
-        std::memcpy(&f, &bits, sizeof f);
-        return FloatTo16(f);
-    }
+    static Out Get(const uint8_t* p) { return FloatTo16(F32Be(p)); }
 };
 struct Float64Be {
     using Out = int16_t;
     static constexpr size_t kBytes = 8;
+    static Out Get(const uint8_t* p) { return FloatTo16(F64Be(p)); }
+};
+// The same in their own width, for a caller that asks for it: 24- and 32-bit containers as
+// 24/32-bit integers (narrower samples sit at their top), float as float.
+template <size_t N, bool kBigEndian>
+struct IntWide {
+    using Out = int32_t;
+    static constexpr size_t kBytes = N;
     static Out Get(const uint8_t* p) {
-        uint64_t bits = (static_cast<uint64_t>(Be32(p)) << 32) | Be32(p + 4);
-        double d;
-        std::memcpy(&d, &bits, sizeof d);
-        return FloatTo16(d);
+        uint32_t v = 0;
+        for (size_t i = 0; i < N; ++i) v = v << 8 | (kBigEndian ? p[i] : p[N - 1 - i]);
+        // Sign-extended from the container's width.
+        return static_cast<int32_t>(v << (32 - 8 * N)) >> (32 - 8 * N);
     }
+};
+struct Float32BeWide {
+    using Out = float;
+    static constexpr size_t kBytes = 4;
+    static Out Get(const uint8_t* p) { return F32Be(p); }
+};
+struct Float64BeWide {
+    using Out = float;
+    static constexpr size_t kBytes = 8;
+    static Out Get(const uint8_t* p) { return static_cast<float>(F64Be(p)); }
 };
 struct Alaw {
     using Out = int16_t;
@@ -189,8 +216,15 @@ struct AiffState final : CReaderState {
     std::vector<int32_t> dwvwSamples;
 
     int (*readFrames)(AiffState&, void*, void*) = nullptr;
+    // Every channel of the frame formats, in the delivered 8/16-bit form or in the file's own.
+    int (*readAll)(AiffState&, const PcmBlock&) = nullptr;
+    int (*readAllWide)(AiffState&, const PcmBlock&) = nullptr;
 
     int Read(PcmBlock& block) override {
+        const SampleFormat f = block.Samples();
+        if (f != SampleFormat::kU8 && f != SampleFormat::kS16)
+            return readAllWide && block.HasPlanes() ? readAllWide(*this, block) : 0;
+        if (block.Channels() > 2) return readAll && block.HasPlanes() ? readAll(*this, block) : 0;
         return readFrames ? readFrames(*this, block.planes[0], block.planes[1]) : 0;
     }
 
@@ -206,6 +240,8 @@ struct AiffState final : CReaderState {
 
     template <class S>
     static int ReadFramesOf(AiffState& s, void* left, void* right);
+    template <class S>
+    static int ReadAllOf(AiffState& s, const PcmBlock& block);
     static int ReadIma4(AiffState& s, void* left, void* right);
     static int ReadGsm(AiffState& s, void* left, void* right);
     static int ReadDwvw(AiffState& s, void* left, void* right);
@@ -231,6 +267,23 @@ int AiffState::ReadFramesOf(AiffState& s, void* left, void* right) {
     for (size_t f = 0; f < frames; ++f, p += frameBytes) {
         l[f] = S::Get(p);
         if (channels > 1) r[f] = S::Get(p + rightOffset);
+    }
+    return static_cast<int>(frames);
+}
+
+// Every channel into its plane, in the file's order; a partial frame at the end is dropped.
+template <class S>
+int AiffState::ReadAllOf(AiffState& s, const PcmBlock& block) {
+    if (s.remaining == 0) return 0;
+    const size_t channels = static_cast<size_t>(s.comm.channels);
+    const size_t got = s.ReadRaw(s.work.data(), channels * kFrames * S::kBytes);
+    const size_t frameBytes = channels * S::kBytes;
+    const size_t frames = got / frameBytes;
+    const int planes = std::min(block.Channels(), s.comm.channels);
+    for (int c = 0; c < planes; ++c) {
+        auto* out = block.Plane<typename S::Out>(c);
+        const uint8_t* p = s.work.data() + S::kBytes * static_cast<size_t>(c);
+        for (size_t f = 0; f < frames; ++f, p += frameBytes) out[f] = S::Get(p);
     }
     return static_cast<int>(frames);
 }
@@ -424,35 +477,53 @@ bool ChooseDecoder(AiffState& s, uint64_t dataSize, int& bitsPerSample, uint64_t
             if (c.sampleSize <= 8) {
                 bitsPerSample = 8;
                 s.readFrames = &AiffState::ReadFramesOf<Signed8>;
+                s.readAll = &AiffState::ReadAllOf<Signed8>;
             } else if (s.sampleBytes == 2) {
                 s.readFrames = c.bigEndian ? &AiffState::ReadFramesOf<IntTop16<2, true>>
                                            : &AiffState::ReadFramesOf<IntTop16<2, false>>;
+                s.readAll = c.bigEndian ? &AiffState::ReadAllOf<IntTop16<2, true>>
+                                        : &AiffState::ReadAllOf<IntTop16<2, false>>;
             } else if (s.sampleBytes == 3) {
                 s.readFrames = c.bigEndian ? &AiffState::ReadFramesOf<IntTop16<3, true>>
                                            : &AiffState::ReadFramesOf<IntTop16<3, false>>;
+                s.readAll = c.bigEndian ? &AiffState::ReadAllOf<IntTop16<3, true>>
+                                        : &AiffState::ReadAllOf<IntTop16<3, false>>;
+                s.readAllWide = c.bigEndian ? &AiffState::ReadAllOf<IntWide<3, true>>
+                                            : &AiffState::ReadAllOf<IntWide<3, false>>;
             } else {
                 s.readFrames = c.bigEndian ? &AiffState::ReadFramesOf<IntTop16<4, true>>
                                            : &AiffState::ReadFramesOf<IntTop16<4, false>>;
+                s.readAll = c.bigEndian ? &AiffState::ReadAllOf<IntTop16<4, true>>
+                                        : &AiffState::ReadAllOf<IntTop16<4, false>>;
+                s.readAllWide = c.bigEndian ? &AiffState::ReadAllOf<IntWide<4, true>>
+                                            : &AiffState::ReadAllOf<IntWide<4, false>>;
             }
             break;
         case Encoding::Float32:
             s.sampleBytes = 4;
             s.readFrames = &AiffState::ReadFramesOf<Float32Be>;
+            s.readAll = &AiffState::ReadAllOf<Float32Be>;
+            s.readAllWide = &AiffState::ReadAllOf<Float32BeWide>;
             break;
         case Encoding::Float64:
             s.sampleBytes = 8;
             s.readFrames = &AiffState::ReadFramesOf<Float64Be>;
+            s.readAll = &AiffState::ReadAllOf<Float64Be>;
+            s.readAllWide = &AiffState::ReadAllOf<Float64BeWide>;
             break;
         case Encoding::Mulaw:
         case Encoding::Alaw:
             s.sampleBytes = 1;
             s.readFrames = c.encoding == Encoding::Mulaw ? &AiffState::ReadFramesOf<Mulaw>
                                                          : &AiffState::ReadFramesOf<Alaw>;
+            s.readAll = c.encoding == Encoding::Mulaw ? &AiffState::ReadAllOf<Mulaw>
+                                                      : &AiffState::ReadAllOf<Alaw>;
             break;
         case Encoding::Raw8:
             s.sampleBytes = 1;
             bitsPerSample = 8;
             s.readFrames = &AiffState::ReadFramesOf<Unsigned8>;
+            s.readAll = &AiffState::ReadAllOf<Unsigned8>;
             break;
         case Encoding::Ima4:
             // Each channel decodes into its own output buffer, and there are two.
@@ -521,6 +592,12 @@ int CAiffReader::Open(const std::string& path, int /*renderRate*/) {
     facts.outputChannels = c.channels == 1 ? 1 : 2;
     facts.bitsPerSample = bitsPerSample;
     facts.holdsSampleBytes = fileSize > data.headerEnd;
+    // Every channel where the decoder can give them; the file's own width where it is wider.
+    facts.everyChannel = s->readAll != nullptr;
+    if (s->readAllWide)
+        facts.native = c.encoding != Encoding::Pcm ? SampleFormat::kF32
+                       : s->sampleBytes == 3       ? SampleFormat::kS24
+                                                   : SampleFormat::kS32;
     return Opened(std::move(s), facts);
 }
 

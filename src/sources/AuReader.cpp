@@ -201,6 +201,7 @@ int CAuReader::Open(const std::string& path, int /*renderRate*/) {
     facts.sampleRate = static_cast<int>(rate);
     facts.channels = static_cast<int>(s->channels);
     facts.outputChannels = facts.channels;
+    facts.everyChannel = true;  // mono or stereo
     facts.bitsPerSample = 16;
     facts.holdsSampleBytes = fileSize > headerSize;
     return Opened(std::move(s), facts);

@@ -3,6 +3,7 @@
 #include "sources/AudioSource.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace brevimo {
 
@@ -18,6 +19,23 @@ void CAudioSource::ResetFacts() {
     m_bitrateKbps = 0;
     m_channelMode = 4;
     m_holdsSampleBytes = false;
+    m_deliveredFormat = PcmFormat{};
+    m_channelMask = 0;
+}
+
+void CAudioSource::SetDeliveredFormat(int channels, SampleFormat native, uint64_t mask) {
+    m_deliveredFormat = PcmFormat{};
+    m_channelMask = 0;
+    if (!m_delivery.allChannels && !m_delivery.nativeWidth) return;
+    if (channels < 1 || channels > PcmBlock::kMaxChannels) return;
+    PcmFormat format = BlockFormat();
+    if (m_delivery.allChannels) {
+        format.channels = channels;
+        // A mask that names another number of channels than the file has is no guide.
+        if (std::popcount(mask) == channels) m_channelMask = mask;
+    }
+    if (m_delivery.nativeWidth) format.sampleFormat = native;
+    m_deliveredFormat = format;
 }
 
 int CAudioSource::Read(PcmBlock& block) {
@@ -27,6 +45,7 @@ int CAudioSource::Read(PcmBlock& block) {
 }
 
 PcmFormat CAudioSource::BlockFormat() {
+    if (m_deliveredFormat.sampleRate > 0) return m_deliveredFormat;
     PcmFormat format;
     format.sampleRate = GetSampleRate();
     format.channels = GetOutputChannels();

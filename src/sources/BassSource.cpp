@@ -25,12 +25,14 @@ constexpr b::DWORD kDecodeOnly = b::BASS_STREAM_DECODE;
 constexpr b::DWORD kMusicFlags = b::BASS_MUSIC_DECODE | b::BASS_MUSIC_PRESCAN | b::BASS_MUSIC_RAMP;
 constexpr b::QWORD kNotKnown = ~b::QWORD{0};
 
-// The first two of `channels` interleaved channels into planes; right may be null. Stereo, by
-// far the common case, gets its own loop the compiler can keep tight.
+// The first `planeCount` of `channels` interleaved channels into planes. Stereo, by far the
+// common case, gets its own loop the compiler can keep tight.
 template <class T>
-void Deinterleave(const T* in, int channels, int frames, T* l, T* r) {
+void Deinterleave(const T* in, int channels, int frames, const PcmBlock& block, int planeCount) {
     const size_t n = static_cast<size_t>(frames);
-    if (channels == 2 && r) {
+    T* l = block.Plane<T>(0);
+    if (channels == 2 && planeCount == 2) {
+        T* r = block.Plane<T>(1);
         for (size_t i = 0; i < n; ++i) {
             l[i] = in[2 * i];
             r[i] = in[2 * i + 1];
@@ -38,9 +40,19 @@ void Deinterleave(const T* in, int channels, int frames, T* l, T* r) {
         return;
     }
     const size_t step = static_cast<size_t>(channels);
-    for (size_t i = 0; i < n; ++i) l[i] = in[i * step];
-    if (r)
-        for (size_t i = 0; i < n; ++i) r[i] = in[i * step + 1];
+    for (int c = 0; c < planeCount; ++c) {
+        T* p = block.Plane<T>(c);
+        for (size_t i = 0; i < n; ++i) p[i] = in[i * step + static_cast<size_t>(c)];
+    }
+}
+
+// The sample format a channel of the decode layer delivers.
+SampleFormat DeliveredSamples(const b::BASS_CHANNELINFO& info) {
+    if (info.flags & b::BASS_SAMPLE_FLOAT) return SampleFormat::kF32;
+    if (info.flags & b::BASS_SAMPLE_8BITS) return SampleFormat::kU8;
+    return info.bits == 24   ? SampleFormat::kS24
+           : info.bits == 32 ? SampleFormat::kS32
+                             : SampleFormat::kS16;
 }
 
 }  // namespace
@@ -82,6 +94,9 @@ int CBassSource::Open(const std::string& path, int renderRate) {
     if (code == kInputMidi) m_kind = kMidiStream;
 
     const b::DWORD rate = renderRate > 0 ? static_cast<b::DWORD>(renderRate) : 0;
+    // The file's own width only when asked: the layer's default is the 8/16-bit delivery.
+    const b::DWORD streamFlags =
+        kDecodeOnly | (m_delivery.nativeWidth ? b::BASS_STREAM_NATIVE : b::DWORD{0});
     if (m_kind == kMidiStream) {
         m_channel = b::BASS_MIDI_StreamCreateFile(0, path.c_str(), 0, 0, kDecodeOnly, rate);
     } else if (code == kInputModule) {
@@ -91,9 +106,9 @@ int CBassSource::Open(const std::string& path, int renderRate) {
         if (m_channel)
             m_kind = kMusic;
         else
-            m_channel = b::BASS_StreamCreateFile(0, path.c_str(), 0, 0, kDecodeOnly);
+            m_channel = b::BASS_StreamCreateFile(0, path.c_str(), 0, 0, streamFlags);
     } else {
-        m_channel = b::BASS_StreamCreateFile(0, path.c_str(), 0, 0, kDecodeOnly);
+        m_channel = b::BASS_StreamCreateFile(0, path.c_str(), 0, 0, streamFlags);
         if (!m_channel) {
             m_channel = b::BASS_MusicLoad(0, path.c_str(), 0, 0, kMusicFlags, rate);
             if (m_channel) m_kind = kMusic;
@@ -120,6 +135,13 @@ int CBassSource::Open(const std::string& path, int renderRate) {
     m_outputChannels = m_channels < 2 ? 1 : 2;
     m_bitsPerSample = (info.flags & b::BASS_SAMPLE_8BITS) ? 8 : 16;
     m_bytesPerSample = m_bitsPerSample / 8;
+    const SampleFormat delivered = DeliveredSamples(info);
+    SetDeliveredFormat(m_channels, delivered, info.chanmask);
+    // A wide delivery nobody asked for (or too many channels for a block) is no delivery.
+    if (delivered != BlockFormat().sampleFormat) {
+        Close();
+        return 0;
+    }
 
     if (m_kind == kMp3Stream) ReadChannelMode(path);
 
@@ -132,8 +154,11 @@ int CBassSource::Open(const std::string& path, int renderRate) {
                                          static_cast<uint32_t>(m_channels) / 1000u);
     }
 
-    m_pcmBufferSize =
-        static_cast<uint32_t>(m_bytesPerSample * m_outputChannels * CAudioSource::kChunkFrames);
+    // Room for a chunk of the planes delivered; the layer's frames carry every channel, so a
+    // file of more channels than that gives fewer frames a call.
+    const PcmFormat block = BlockFormat();
+    m_pcmBufferSize = static_cast<uint32_t>(BytesPerSample(block.sampleFormat) * block.channels *
+                                            CAudioSource::kChunkFrames);
     m_pcmBuffer.assign(m_pcmBufferSize, 0);
     return 1;
 }
@@ -157,23 +182,26 @@ void CBassSource::ReadChannelMode(const std::string& path) {
 
 int CBassSource::ReadChunk(PcmBlock& block) {
     void* left = block.planes[0];
-    void* right = block.planes[1];
-    if (!m_channel || !left) return 0;
+    if (!m_channel || !left || !block.HasPlanes()) return 0;
+    const int sampleBytes = BytesPerSample(block.Samples());
     const bool mono = m_channels < 2;
     void* target = mono ? left : m_pcmBuffer.data();
     const b::DWORD got = b::BASS_ChannelGetData(m_channel, target, m_pcmBufferSize);
     if (got == ~b::DWORD{0}) return 0;
     const uint32_t bytes = std::min<uint32_t>(got, m_pcmBufferSize);
-    if (mono) return static_cast<int>(bytes / static_cast<uint32_t>(m_bytesPerSample));
+    if (mono) return static_cast<int>(bytes / static_cast<uint32_t>(sampleBytes));
 
-    const int samples = static_cast<int>(bytes / static_cast<uint32_t>(m_bytesPerSample));
+    const int samples = static_cast<int>(bytes / static_cast<uint32_t>(sampleBytes));
     const int frames = samples / m_channels;
-    if (m_bitsPerSample == 16)
+    const int planes = std::min(block.Channels(), m_channels);
+    if (sampleBytes == 4)
+        Deinterleave(reinterpret_cast<const uint32_t*>(m_pcmBuffer.data()), m_channels, frames,
+                     block, planes);
+    else if (sampleBytes == 2)
         Deinterleave(reinterpret_cast<const int16_t*>(m_pcmBuffer.data()), m_channels, frames,
-                     static_cast<int16_t*>(left), static_cast<int16_t*>(right));
+                     block, planes);
     else
-        Deinterleave(m_pcmBuffer.data(), m_channels, frames, static_cast<uint8_t*>(left),
-                     static_cast<uint8_t*>(right));
+        Deinterleave(m_pcmBuffer.data(), m_channels, frames, block, planes);
     return frames;
 }
 

@@ -153,6 +153,51 @@ void Copy(const AVFrame* frame, int channels, bool planar, int from, int n, bool
     if (rightChannel >= 0) copyOne(rightChannel, right);
 }
 
+// Wide deliveries: 24-bit from the top of an int32, 32-bit as it is, float as it is, and the
+// 8/16-bit forms of the two-channel delivery for every channel.
+int32_t S24FromS32(int32_t v) {
+    return v >> 8;
+}
+int32_t S32FromS32(int32_t v) {
+    return v;
+}
+float F32FromF32(float v) {
+    return v;
+}
+float F32FromDbl(double v) {
+    return static_cast<float>(v);
+}
+uint8_t U8FromU8(uint8_t v) {
+    return v;
+}
+
+// Copies n frames of the first planeCount channels from frame `from` into the planes of
+// `block` from index `at`.
+template <typename T, typename O, O (*Convert)(T)>
+void CopyPlanes(const AVFrame* frame, int channels, bool planar, int from, int n, int planeCount,
+                const PcmBlock& block, int at) {
+    for (int c = 0; c < planeCount; ++c) {
+        const ChannelRun<T> run(frame, channels, planar, c, from);
+        const T* p = run.p;
+        O* o = block.Plane<O>(c) + at;
+        for (int k = 0; k < n; ++k, p += run.step) o[k] = Convert(*p);
+    }
+}
+
+// The width a lossless stream delivers natively; lossy decoders' float is no width of the file.
+SampleFormat NativeSamples(const AVCodecContext* codec) {
+    const AVSampleFormat packed = av_get_packed_sample_fmt(codec->sample_fmt);
+    if (packed == AV_SAMPLE_FMT_U8) return SampleFormat::kU8;
+    const AVCodecDescriptor* desc = avcodec_descriptor_get(codec->codec_id);
+    if (!desc || !(desc->props & AV_CODEC_PROP_LOSSLESS)) return SampleFormat::kS16;
+    if (packed == AV_SAMPLE_FMT_S32)
+        return codec->bits_per_raw_sample > 0 && codec->bits_per_raw_sample <= 24
+                   ? SampleFormat::kS24
+                   : SampleFormat::kS32;
+    if (packed == AV_SAMPLE_FMT_FLT || packed == AV_SAMPLE_FMT_DBL) return SampleFormat::kF32;
+    return SampleFormat::kS16;
+}
+
 // The container's text for a tag, else the audio stream's (Ogg keeps its comments there).
 std::string TagText(const AVFormatContext* format, int stream,
                     std::initializer_list<const char*> keys, size_t maxBytes) {
@@ -222,7 +267,7 @@ int CFFmpegSource::Open(const std::string& path, int /*renderRate*/) {
     AVCodecContext* codec = m_codec.get();
     if (avcodec_parameters_to_context(codec, stream->codecpar) < 0) return 0;
     codec->pkt_timebase = stream->time_base;
-    if (codec->ch_layout.nb_channels > 2) RequestStereo(codec);
+    if (codec->ch_layout.nb_channels > 2 && !m_delivery.allChannels) RequestStereo(codec);
     if (avcodec_open2(codec, decoder, nullptr) < 0) return 0;
 
     const int64_t size = format->pb ? avio_size(format->pb) : 0;
@@ -238,6 +283,9 @@ int CFFmpegSource::Open(const std::string& path, int /*renderRate*/) {
     m_channelMode = m_channels < 2 ? 3 : 0;
     m_bitsPerSample = IsEightBit(codec->sample_fmt) ? 8 : 16;
     m_bytesPerSample = m_bitsPerSample / 8;
+    SetDeliveredFormat(
+        m_channels, NativeSamples(codec),
+        codec->ch_layout.order == AV_CHANNEL_ORDER_NATIVE ? codec->ch_layout.u.mask : 0);
     return 1;
 }
 
@@ -250,9 +298,11 @@ int CFFmpegSource::ReadChunk(PcmBlock& block) {
     void* right = block.planes[1];
     if (!m_codec) return 0;
     int frames = 0;
+    const bool wide = m_deliveredFormat.sampleRate > 0;
+    if (wide && !block.HasPlanes()) return 0;
     while (frames < kFrames) {
         if (m_frameOffset < m_frame->nb_samples) {
-            frames += HandOut(left, right, frames);
+            frames += wide ? HandOutAll(block, frames) : HandOut(left, right, frames);
             continue;
         }
         if (!NextFrame()) break;
@@ -360,6 +410,83 @@ int CFFmpegSource::HandOut(void* left, void* right, int done) {
             // A sample format without a meaning here: the frame is dropped.
             m_frameOffset = f->nb_samples;
             return 0;
+    }
+    m_frameOffset += n;
+    return n;
+}
+
+int CFFmpegSource::HandOutAll(const PcmBlock& block, int done) {
+    const AVFrame* f = m_frame.get();
+    const int channels = f->ch_layout.nb_channels;
+    const int n = std::min(kFrames - done, f->nb_samples - m_frameOffset);
+    const int planes = std::min(channels, block.Channels());
+    const auto format = static_cast<AVSampleFormat>(f->format);
+    const bool planar = av_sample_fmt_is_planar(format) != 0;
+    const int from = m_frameOffset;
+    // A frame of another channel count than the stream began with is dropped, as is one of
+    // another sample format.
+    bool ok = channels == block.Channels();
+    switch (ok ? block.Samples() : SampleFormat::kU8) {
+        case SampleFormat::kU8:
+            ok = ok && av_get_packed_sample_fmt(format) == AV_SAMPLE_FMT_U8;
+            if (ok)
+                CopyPlanes<uint8_t, uint8_t, U8FromU8>(f, channels, planar, from, n, planes, block,
+                                                       done);
+            break;
+        case SampleFormat::kS16:
+            switch (av_get_packed_sample_fmt(format)) {
+                case AV_SAMPLE_FMT_U8:
+                    CopyPlanes<uint8_t, int16_t, FromU8>(f, channels, planar, from, n, planes,
+                                                         block, done);
+                    break;
+                case AV_SAMPLE_FMT_S16:
+                    CopyPlanes<int16_t, int16_t, FromS16>(f, channels, planar, from, n, planes,
+                                                          block, done);
+                    break;
+                case AV_SAMPLE_FMT_S32:
+                    CopyPlanes<int32_t, int16_t, FromS32>(f, channels, planar, from, n, planes,
+                                                          block, done);
+                    break;
+                case AV_SAMPLE_FMT_S64:
+                    CopyPlanes<int64_t, int16_t, FromS64>(f, channels, planar, from, n, planes,
+                                                          block, done);
+                    break;
+                case AV_SAMPLE_FMT_FLT:
+                    CopyPlanes<float, int16_t, FromF32>(f, channels, planar, from, n, planes, block,
+                                                        done);
+                    break;
+                case AV_SAMPLE_FMT_DBL:
+                    CopyPlanes<double, int16_t, FloatTo16>(f, channels, planar, from, n, planes,
+                                                           block, done);
+                    break;
+                default:
+                    ok = false;
+            }
+            break;
+        case SampleFormat::kS24:
+        case SampleFormat::kS32:
+            ok = av_get_packed_sample_fmt(format) == AV_SAMPLE_FMT_S32;
+            if (ok && block.Samples() == SampleFormat::kS24)
+                CopyPlanes<int32_t, int32_t, S24FromS32>(f, channels, planar, from, n, planes,
+                                                         block, done);
+            else if (ok)
+                CopyPlanes<int32_t, int32_t, S32FromS32>(f, channels, planar, from, n, planes,
+                                                         block, done);
+            break;
+        case SampleFormat::kF32:
+            if (av_get_packed_sample_fmt(format) == AV_SAMPLE_FMT_FLT)
+                CopyPlanes<float, float, F32FromF32>(f, channels, planar, from, n, planes, block,
+                                                     done);
+            else if (av_get_packed_sample_fmt(format) == AV_SAMPLE_FMT_DBL)
+                CopyPlanes<double, float, F32FromDbl>(f, channels, planar, from, n, planes, block,
+                                                      done);
+            else
+                ok = false;
+            break;
+    }
+    if (!ok) {
+        m_frameOffset = f->nb_samples;
+        return 0;
     }
     m_frameOffset += n;
     return n;

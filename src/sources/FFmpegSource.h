@@ -52,6 +52,8 @@ private:
     bool NextFrame();
     Feed SendHeldOrNextPacket();
     int HandOut(void* left, void* right, int done);
+    // Every plane of a wider delivery.
+    int HandOutAll(const PcmBlock& block, int done);
 
     std::string m_path;
     ffmpeg_detail::FormatPtr m_format;

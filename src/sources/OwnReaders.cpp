@@ -50,6 +50,11 @@ int COwnReader::Opened(std::unique_ptr<CReaderState> state, const HeaderFacts& f
     m_bytesPerSample = facts.bitsPerSample / 8;
     m_bitrateKbps = ClampInt(kbps);
     m_holdsSampleBytes = facts.holdsSampleBytes;
+    const bool wide = facts.native != SampleFormat::kU8 && facts.native != SampleFormat::kS16;
+    SetDeliveredFormat(
+        facts.everyChannel ? facts.channels : facts.outputChannels,
+        wide ? facts.native : IntegerFormatOfBits(facts.bitsPerSample).value_or(SampleFormat::kS16),
+        facts.channelMask);
     return 1;
 }
 

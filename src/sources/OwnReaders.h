@@ -7,6 +7,8 @@
 //   AIFF: AIFF and AIFF-C, the last resort for .aif/.aiff/.aifc/.afc. 8-bit unsigned PCM for
 //        integer data of 8 bits or less and "raw " data, 16-bit otherwise; of more than two
 //        channels, the AIFF left/right pair.
+//   Both also deliver every channel of their frame formats, and 24/32-bit integer and float in
+//   their own width, when asked.
 //   AU: Sun/NeXT .au/.snd, tried first for those extensions: both byte orders, linear PCM, float,
 //        G.711 and G.721/G.723 ADPCM, mono and stereo. Always 16-bit.
 #pragma once
@@ -59,6 +61,11 @@ protected:
         int outputChannels = 0;
         int bitsPerSample = 0;  // delivered
         bool holdsSampleBytes = false;
+        // The file's own samples where they are wider than the delivery above, and the
+        // speakers the file names (0: none).
+        SampleFormat native = SampleFormat::kS16;
+        uint64_t channelMask = 0;
+        bool everyChannel = false;  // the decoder can deliver every channel, not only two
     };
     // Takes over the state of a successful parse and states its facts; returns 1, Open's success.
     int Opened(std::unique_ptr<CReaderState> state, const HeaderFacts& facts);

@@ -139,11 +139,13 @@ int GetInputTypeCode(const std::string& path) {
 }
 
 std::unique_ptr<CAudioSource> OpenAudioSource(const std::string& path, int typeCode, int renderRate,
-                                              bool forConversion, const SourceMakers& makers) {
+                                              bool forConversion, const SourceMakers& makers,
+                                              SourceDelivery delivery) {
     for (Kind kind : KindOf(typeCode).order) {
         const SourceMaker& make = MakerOf(kind, forConversion, makers);
         if (!make) continue;
         std::unique_ptr<CAudioSource> source = make();
+        if (source) source->SetDelivery(delivery);
         // A refused file is released by the destructor alone.
         if (source && source->Open(path, renderRate)) return source;
     }

@@ -44,8 +44,10 @@ int GetInputTypeCodeOfName(const std::string& path);
 bool FileHoldsSampleBytes(const std::string& path);
 
 // Returns an open source owned by the caller, or null when every candidate refused the file.
+// `delivery` is asked of each candidate before it opens the file.
 std::unique_ptr<CAudioSource> OpenAudioSource(const std::string& path, int typeCode, int renderRate,
                                               bool forConversion,
-                                              const SourceMakers& makers = DefaultSourceMakers());
+                                              const SourceMakers& makers = DefaultSourceMakers(),
+                                              SourceDelivery delivery = {});
 
 }  // namespace brevimo

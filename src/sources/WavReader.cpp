@@ -67,27 +67,31 @@ struct Pcm32 {
     static constexpr Out kSilence = 0;
     static Out Get(const uint8_t* p) { return S16(p + 2); }
 };
+// Little-endian IEEE samples.
+float F32(const uint8_t* p) {
+    uint32_t bits = U32(p);
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+}
+double F64(const uint8_t* p) {
+    uint64_t bits = static_cast<uint64_t>(U32(p)) | (static_cast<uint64_t>(U32(p + 4)) << 32);
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    return d;
+}
+
 struct Float32 {
     using Out = int16_t;
     static constexpr size_t kBytes = 4;
     static constexpr Out kSilence = 0;
-    static Out Get(const uint8_t* p) {
-        uint32_t bits = U32(p);
-        float f;
-        std::memcpy(&f, &bits, sizeof f);
-        return FloatTo16(f);
-    }
+    static Out Get(const uint8_t* p) { return FloatTo16(F32(p)); }
 };
 struct Float64 {
     using Out = int16_t;
     static constexpr size_t kBytes = 8;
     static constexpr Out kSilence = 0;
-    static Out Get(const uint8_t* p) {
-        uint64_t bits = static_cast<uint64_t>(U32(p)) | (static_cast<uint64_t>(U32(p + 4)) << 32);
-        double d;
-        std::memcpy(&d, &bits, sizeof d);
-        return FloatTo16(d);
-    }
+    static Out Get(const uint8_t* p) { return FloatTo16(F64(p)); }
 };
 struct Alaw {
     using Out = int16_t;
@@ -100,6 +104,37 @@ struct Mulaw {
     static constexpr size_t kBytes = 1;
     static constexpr Out kSilence = 0;
     static Out Get(const uint8_t* p) { return kMulawTable[p[0]]; }
+};
+
+// The same encodings in their own width, for a caller that asks for it.
+struct Pcm24Wide {
+    using Out = int32_t;
+    static constexpr size_t kBytes = 3;
+    static constexpr Out kSilence = 0;
+    static Out Get(const uint8_t* p) {
+        return static_cast<int32_t>(static_cast<uint32_t>(p[0]) << 8 |
+                                    static_cast<uint32_t>(p[1]) << 16 |
+                                    static_cast<uint32_t>(p[2]) << 24) >>
+               8;
+    }
+};
+struct Pcm32Wide {
+    using Out = int32_t;
+    static constexpr size_t kBytes = 4;
+    static constexpr Out kSilence = 0;
+    static Out Get(const uint8_t* p) { return static_cast<int32_t>(U32(p)); }
+};
+struct Float32Wide {
+    using Out = float;
+    static constexpr size_t kBytes = 4;
+    static constexpr Out kSilence = 0;
+    static Out Get(const uint8_t* p) { return F32(p); }
+};
+struct Float64Wide {
+    using Out = float;
+    static constexpr size_t kBytes = 8;
+    static constexpr Out kSilence = 0;
+    static Out Get(const uint8_t* p) { return static_cast<float>(F64(p)); }
 };
 
 constexpr std::array<int, 16> kMsAdaptation = {230, 230, 230, 230, 307, 409, 512, 614,
@@ -134,8 +169,13 @@ struct WavState final : CReaderState {
     size_t decodedCount = 0;
     bool blocksEnded = false;  // a cut block or a decoder error ended the stream
 
+    uint64_t channelMask = 0;  // of WAVE_FORMAT_EXTENSIBLE, 0 when the file names none
+
     Step step = Step::None;
     int (*readFrames)(WavState&, void*, void*) = nullptr;
+    // Every channel of the frame formats, in the delivered 8/16-bit form or in the file's own.
+    int (*readAll)(WavState&, const PcmBlock&) = nullptr;
+    int (*readAllWide)(WavState&, const PcmBlock&) = nullptr;
 
     uint64_t length = 0;  // of the data chunk; position counts the bytes requested so far
 
@@ -155,14 +195,38 @@ struct WavState final : CReaderState {
 
     template <class S>
     static int ReadFramesOf(WavState& s, void* left, void* right);
+    template <class S>
+    static int ReadAllOf(WavState& s, const PcmBlock& block);
     static int ReadBlocksOf(WavState& s, void* left, void* right) {
         return s.ReadBlocks(left, right);
     }
 
     int Read(PcmBlock& block) override {
+        const SampleFormat f = block.Samples();
+        if (f != SampleFormat::kU8 && f != SampleFormat::kS16)
+            return readAllWide && block.HasPlanes() ? readAllWide(*this, block) : 0;
+        if (block.Channels() > 2) return readAll && block.HasPlanes() ? readAll(*this, block) : 0;
         return readFrames ? readFrames(*this, block.planes[0], block.planes[1]) : 0;
     }
 };
+
+// Every channel into its plane, a cut last frame as above.
+template <class S>
+int WavState::ReadAllOf(WavState& s, const PcmBlock& block) {
+    size_t got = s.ReadRaw(s.rawBytesPerRead);
+    if (got < S::kBytes) return 0;
+    const size_t frameBytes = S::kBytes * static_cast<size_t>(s.channels);
+    const size_t frames = (got - S::kBytes) / frameBytes + 1;
+    const int planes = std::min(block.Channels(), s.channels);
+    for (int c = 0; c < planes; ++c) {
+        auto* out = block.Plane<typename S::Out>(c);
+        const size_t at = S::kBytes * static_cast<size_t>(c);
+        const uint8_t* p = s.raw.data() + at;
+        for (size_t f = 0; f < frames; ++f, p += frameBytes)
+            out[f] = f * frameBytes + at + S::kBytes <= got ? S::Get(p) : S::kSilence;
+    }
+    return static_cast<int>(frames);
+}
 
 // Frame formats: channel 0 to left, channel 1 to right. A cut last frame delivers its whole
 // samples; its missing ones are silence, and a fragment shorter than one sample is dropped.
@@ -198,8 +262,14 @@ bool WavState::ParseFormat(const uint8_t* body, size_t size, int& bitsPerSample)
     samplesPerBlock = 0;
     coef1.clear();
     coef2.clear();
+    channelMask = 0;
     // Later stages divide by the rate and channel count.
     if (rate == 0 || rate > INT_MAX || channels == 0) return false;
+    if (formatTag == kTagExtensible && size >= 40) {
+        channelMask = U32(body + 20);
+        // The subformat GUID begins with the format tag it stands for: float is float.
+        if (U16(body + 24) == kTagFloat) formatTag = kTagFloat;
+    }
 
     switch (formatTag) {
         case kTagPcm:
@@ -409,6 +479,13 @@ bool ChooseDecoder(WavState& s) {
                            : s.bitsInFile == 16 ? &WavState::ReadFramesOf<Pcm16>
                            : s.bitsInFile == 24 ? &WavState::ReadFramesOf<Pcm24>
                                                 : &WavState::ReadFramesOf<Pcm32>;
+            s.readAll = s.bitsInFile == 8    ? &WavState::ReadAllOf<Pcm8>
+                        : s.bitsInFile == 16 ? &WavState::ReadAllOf<Pcm16>
+                        : s.bitsInFile == 24 ? &WavState::ReadAllOf<Pcm24>
+                                             : &WavState::ReadAllOf<Pcm32>;
+            s.readAllWide = s.bitsInFile == 24   ? &WavState::ReadAllOf<Pcm24Wide>
+                            : s.bitsInFile == 32 ? &WavState::ReadAllOf<Pcm32Wide>
+                                                 : nullptr;
             break;
         case kTagFloat:
             if (s.bitsInFile != 32 && s.bitsInFile != 64) return false;
@@ -416,6 +493,10 @@ bool ChooseDecoder(WavState& s) {
             s.rawBytesPerRead = channels * kFrames * static_cast<size_t>(s.bitsInFile / 8);
             s.readFrames = s.bitsInFile == 32 ? &WavState::ReadFramesOf<Float32>
                                               : &WavState::ReadFramesOf<Float64>;
+            s.readAll =
+                s.bitsInFile == 32 ? &WavState::ReadAllOf<Float32> : &WavState::ReadAllOf<Float64>;
+            s.readAllWide = s.bitsInFile == 32 ? &WavState::ReadAllOf<Float32Wide>
+                                               : &WavState::ReadAllOf<Float64Wide>;
             break;
         case kTagAlaw:
         case kTagMulaw:
@@ -423,6 +504,8 @@ bool ChooseDecoder(WavState& s) {
             s.rawBytesPerRead = channels * kFrames;
             s.readFrames = s.formatTag == kTagAlaw ? &WavState::ReadFramesOf<Alaw>
                                                    : &WavState::ReadFramesOf<Mulaw>;
+            s.readAll =
+                s.formatTag == kTagAlaw ? &WavState::ReadAllOf<Alaw> : &WavState::ReadAllOf<Mulaw>;
             break;
         case kTagMsAdpcm:
         case kTagImaAdpcm:
@@ -478,6 +561,13 @@ int CWavReader::Open(const std::string& path, int /*renderRate*/) {
     facts.outputChannels = s->outputChannels;
     facts.bitsPerSample = bitsPerSample;
     facts.holdsSampleBytes = fileSize > offset;  // offset: past the data chunk's header
+    // The file's own width where the frames keep more than the 8/16-bit delivery does.
+    if (s->readAllWide)
+        facts.native = s->formatTag == kTagFloat ? SampleFormat::kF32
+                       : s->bitsInFile == 24     ? SampleFormat::kS24
+                                                 : SampleFormat::kS32;
+    facts.channelMask = s->channelMask;
+    facts.everyChannel = s->readAll != nullptr || s->channels <= 2;
     return Opened(std::move(s), facts);
 }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 
 namespace brevimo {
@@ -16,7 +17,8 @@ namespace brevimo {
 namespace {
 
 constexpr size_t kHeaderBytes = 44;
-constexpr size_t kBufferBytes = 64 * 1024;  // a multiple of every block align
+constexpr size_t kExtensibleHeaderBytes = 68;
+constexpr size_t kBufferBytes = 64 * 1024;
 
 void Put16(uint8_t* p, uint16_t v) {
     p[0] = static_cast<uint8_t>(v);
@@ -36,6 +38,41 @@ void PutSample(uint8_t* p, uint8_t v) {
     *p = v;
 }
 
+// Bytes of one sample in the file: 24-bit samples take three.
+int FileBytes(SampleFormat f) {
+    return f == SampleFormat::kS24 ? 3 : BytesPerSample(f);
+}
+
+// The tail of the KSDATAFORMAT_SUBTYPE GUIDs after their first two bytes (the format tag).
+constexpr uint8_t kSubtypeTail[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80,
+                                      0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+
+// One sample of a wide or many-channel block, little-endian.
+void PutAny(uint8_t* p, const void* plane, SampleFormat f, size_t i) {
+    switch (f) {
+        case SampleFormat::kU8:
+            *p = static_cast<const uint8_t*>(plane)[i];
+            return;
+        case SampleFormat::kS16:
+            Put16(p, static_cast<uint16_t>(static_cast<const int16_t*>(plane)[i]));
+            return;
+        case SampleFormat::kS24: {
+            const auto v = static_cast<uint32_t>(static_cast<const int32_t*>(plane)[i]);
+            p[0] = static_cast<uint8_t>(v);
+            p[1] = static_cast<uint8_t>(v >> 8);
+            p[2] = static_cast<uint8_t>(v >> 16);
+            return;
+        }
+        case SampleFormat::kS32:
+        case SampleFormat::kF32: {
+            uint32_t v;
+            std::memcpy(&v, static_cast<const uint8_t*>(plane) + 4 * i, 4);
+            Put32(p, v);
+            return;
+        }
+    }
+}
+
 }  // namespace
 
 CWavWriter::~CWavWriter() {
@@ -43,9 +80,24 @@ CWavWriter::~CWavWriter() {
 }
 
 bool CWavWriter::Open(const std::string& path, bool stereo, int bitsPerSample, int sampleRate) {
-    if (m_fd >= 0 || (bitsPerSample != 8 && bitsPerSample != 16) || sampleRate <= 0) return false;
-    const uint16_t channels = stereo ? 2 : 1;
-    const uint64_t byteRate = uint64_t{channels} * bitsPerSample * uint64_t(sampleRate) / 8;
+    if (bitsPerSample != 8 && bitsPerSample != 16) return false;
+    PcmFormat format;
+    format.sampleRate = sampleRate;
+    format.channels = stereo ? 2 : 1;
+    format.sampleFormat = bitsPerSample == 8 ? SampleFormat::kU8 : SampleFormat::kS16;
+    return Open(path, format, 0);
+}
+
+bool CWavWriter::Open(const std::string& path, const PcmFormat& format, uint64_t channelMask) {
+    if (m_fd >= 0 || format.sampleRate <= 0 || format.channels < 1 ||
+        format.channels > PcmBlock::kMaxChannels)
+        return false;
+    const auto channels = static_cast<uint16_t>(format.channels);
+    const int bits = BitsPerSample(format.sampleFormat);
+    const int sampleBytes = FileBytes(format.sampleFormat);
+    // 8/16-bit mono and stereo keep the plain PCM header every reader knows.
+    const bool extensible = channels > 2 || bits > 16;
+    const uint64_t byteRate = uint64_t{channels} * sampleBytes * uint64_t(format.sampleRate);
     if (byteRate > 0xFFFFFFFFull) return false;
 
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
@@ -55,26 +107,40 @@ bool CWavWriter::Open(const std::string& path, bool stereo, int bitsPerSample, i
     m_dataBytes = 0;
     m_buffered = 0;
     m_channels = channels;
-    m_sampleRate = static_cast<uint32_t>(sampleRate);
+    m_sampleRate = static_cast<uint32_t>(format.sampleRate);
     m_byteRate = static_cast<uint32_t>(byteRate);
-    m_blockAlign = static_cast<uint16_t>(channels * bitsPerSample / 8);
-    m_bitsPerSample = static_cast<uint16_t>(bitsPerSample);
+    m_blockAlign = static_cast<uint16_t>(channels * sampleBytes);
+    m_bitsPerSample = static_cast<uint16_t>(bits);
+    m_samples = format.sampleFormat;
+    m_headerBytes = extensible ? kExtensibleHeaderBytes : kHeaderBytes;
+    if (extensible) m_maxDataBytes = std::min<uint64_t>(m_maxDataBytes, 0xFFFFFFFFull - 60);
     if (m_buffer.size() < kBufferBytes) m_buffer.resize(kBufferBytes);
 
     uint8_t* h = m_buffer.data();
     std::memcpy(h, "RIFF", 4);
     Put32(h + 4, 0);  // sizes are filled in by Close
     std::memcpy(h + 8, "WAVEfmt ", 8);
-    Put32(h + 16, 16);
-    Put16(h + 20, 1);
+    Put32(h + 16, extensible ? 40 : 16);
+    Put16(h + 20, extensible ? 0xFFFE : 1);
     Put16(h + 22, m_channels);
     Put32(h + 24, m_sampleRate);
     Put32(h + 28, m_byteRate);
     Put16(h + 32, m_blockAlign);
-    Put16(h + 34, m_bitsPerSample);
-    std::memcpy(h + 36, "data", 4);
-    Put32(h + 40, 0);
-    m_buffered = kHeaderBytes;
+    Put16(h + 34, static_cast<uint16_t>(sampleBytes * 8));
+    uint8_t* data = h + 36;
+    if (extensible) {
+        uint64_t mask = channelMask;
+        if (std::popcount(mask) != channels) mask = DefaultChannelMask(channels);
+        Put16(h + 36, 22);
+        Put16(h + 38, m_bitsPerSample);  // valid bits
+        Put32(h + 40, static_cast<uint32_t>(mask));
+        Put16(h + 44, format.sampleFormat == SampleFormat::kF32 ? 3 : 1);
+        std::memcpy(h + 46, kSubtypeTail, sizeof kSubtypeTail);
+        data = h + 60;
+    }
+    std::memcpy(data, "data", 4);
+    Put32(data + 4, 0);
+    m_buffered = m_headerBytes;
     // Writing the header now makes a full disk or a bad target fail here, before any work.
     if (FlushBuffer()) return true;
 
@@ -156,11 +222,25 @@ bool CWavWriter::AppendFrames(const Sample* left, const Sample* right, int count
     });
 }
 
+bool CWavWriter::AppendPlanes(const PcmBlock& block) {
+    for (int c = 0; c < m_channels; ++c)
+        if (!block.planes[static_cast<size_t>(c)]) return false;
+    const size_t step = static_cast<size_t>(FileBytes(m_samples));
+    return Append(block.frames, [&](uint8_t* dst, size_t first, size_t n) {
+        for (size_t i = first; i < first + n; ++i)
+            for (int c = 0; c < m_channels; ++c, dst += step)
+                PutAny(dst, block.planes[static_cast<size_t>(c)], m_samples, i);
+    });
+}
+
 bool CWavWriter::Write(const PcmBlock& block) {
     const int count = block.frames;
-    if (m_fd < 0 || m_failed || BitsPerSample(block.Samples()) != m_bitsPerSample || count < 0)
-        return false;
+    if (m_fd < 0 || m_failed || block.Samples() != m_samples || count < 0) return false;
     if (count == 0) return true;
+    if (m_channels > 2 || m_bitsPerSample > 16) {
+        if (block.Channels() != m_channels) return false;
+        return AppendPlanes(block);
+    }
     return WithSamples<int16_t, uint8_t>(block, [&](const auto& planes, int, int) {
         const auto* left = planes[0];
         const auto* right = planes[1];
@@ -174,8 +254,8 @@ bool CWavWriter::Close() {
     bool ok = FlushBuffer();
     // RIFF size = file size - 8, data size = file size - 44.
     if (ok)
-        ok = WriteAt(4, static_cast<uint32_t>(m_dataBytes + kHeaderBytes - 8)) &&
-             WriteAt(40, static_cast<uint32_t>(m_dataBytes));
+        ok = WriteAt(4, static_cast<uint32_t>(m_dataBytes + m_headerBytes - 8)) &&
+             WriteAt(m_headerBytes - 4, static_cast<uint32_t>(m_dataBytes));
     if (::close(m_fd) != 0) ok = false;
     m_fd = -1;
     m_buffered = 0;
@@ -183,10 +263,13 @@ bool CWavWriter::Close() {
 }
 
 WavEncoding SelectWavEncoding(const WavOptions& s, const WavSourceFacts& src) {
-    if (s.AutoDestWAVEncodingParam) return {src.sampleRate, src.channels, src.bitsPerSample, true};
+    if (s.AutoDestWAVEncodingParam)
+        return {src.sampleRate, src.channels, src.bitsPerSample, true, src.floatSamples};
+    const bool sourceWidth = s.WAVBitsPerSample <= 0;
     return {s.WAVSampleRate > 0 ? s.WAVSampleRate : src.sampleRate,
             s.WAVChannelNum > 0 ? s.WAVChannelNum : src.channels,
-            s.WAVBitsPerSample > 0 ? s.WAVBitsPerSample : src.bitsPerSample, false};
+            sourceWidth ? src.bitsPerSample : s.WAVBitsPerSample, false,
+            sourceWidth && src.floatSamples};
 }
 
 }  // namespace brevimo

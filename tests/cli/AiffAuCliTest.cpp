@@ -93,16 +93,13 @@ TEST_F(AiffAuCliTest, ConvertsAiffAndAuToWav) {
     ASSERT_EQ(reader.Open(dir / "in/g721.au", 0), 1);
     EXPECT_EQ(Channel(g721, 0), test::ReadAll(reader).left);
 
-    // Four channels, through the FFmpeg source: channels 0 and 1.
+    // Four channels, through the FFmpeg source: every channel, as "same as the source" keeps
+    // them.
     Wav four = ReadWav(dir / "out/four.wav");
     test::Reference fourRef = test::ReadWithSndfile(dir / "in/four.au");
-    ASSERT_EQ(four.channels, 2);
+    ASSERT_EQ(four.channels, 4);
     ASSERT_EQ(four.frames, 4000);
-    mismatches = 0;
-    for (size_t f = 0; f < 4000; ++f)
-        for (size_t c = 0; c < 2; ++c)
-            mismatches += four.samples[2 * f + c] != fourRef.shorts[4 * f + c];
-    EXPECT_EQ(mismatches, 0);
+    EXPECT_EQ(four.samples, fourRef.shorts);
 }
 
 TEST_F(AiffAuCliTest, ListsTheReadersFacts) {

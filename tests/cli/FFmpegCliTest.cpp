@@ -128,8 +128,8 @@ TEST_F(FFmpegCliTest, ConvertsEachFileToWav) {
     const Case cases[] = {
         {"video.wav", 44100, 2, video},
         {"clip.wav", 44100, 2, video},
-        {"surround.wav", 48000, 2,
-         FromFloat(test::DecodeFloat(files->surround, "-downmix stereo"))},
+        // "Same as the source" keeps every channel of the 5.1 track.
+        {"surround.wav", 48000, 6, FromFloat(test::DecodeFloat(files->surround))},
         {"no-duration.wav", 44100, 2, test::DecodeS16(files->noDuration)},
         // AMR goes through our own reader: the opencore decoders' samples.
         {"speech.wav", 8000, 1, test::DecodeAmrFrames(files->amr).samples},

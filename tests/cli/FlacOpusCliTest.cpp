@@ -14,7 +14,6 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
-#include <set>
 
 #include "support/CliRunner.h"
 #include "support/FfmpegTags.h"
@@ -78,13 +77,6 @@ struct Input {
     int flacSubformat, wavSubformat;  // what Auto must write
 };
 
-// Rows whose width or channels today's sources narrow to 16 bits and the front pair: they pass
-// once sources deliver their native width and every channel.
-const std::set<std::string> kNeedsNativeDelivery = {
-    "24-bit WAV",    "float WAV",          "24-bit AIFF",
-    "6-channel WAV", "24-bit 96 kHz FLAC", "24-bit WavPack",
-};
-
 const Input kInputs[] = {
     {"16-bit WAV", "s16.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, SF_FORMAT_PCM_16,
      SF_FORMAT_PCM_16},
@@ -140,10 +132,6 @@ protected:
     std::map<std::string, Sound> references;
 };
 
-bool NeedsNativeDelivery(const Input& in) {
-    return kNeedsNativeDelivery.count(in.name) > 0;
-}
-
 // Each output sample against the source's: equal, or for float into 24-bit FLAC the source's
 // rounding to 24 bits (within half a step of the float).
 void ExpectSameSamples(const Sound& out, const Sound& ref, bool roundedTo24) {
@@ -187,7 +175,6 @@ TEST_F(FlacOpusCliTest, FlacAndWavInAutoKeepEverySampleAndTheWidth) {
         const Sound w = ReadSound(Output(in, wavDir, ".wav"));
         ASSERT_TRUE(w.ok);
         EXPECT_EQ(w.rate, in.rate);
-        if (NeedsNativeDelivery(in)) continue;
         EXPECT_EQ(f.subformat, in.flacSubformat);
         ExpectSameSamples(f, ref, (in.format & SF_FORMAT_SUBMASK) == SF_FORMAT_FLOAT);
         EXPECT_EQ(w.subformat, in.wavSubformat);
@@ -229,9 +216,7 @@ TEST_F(FlacOpusCliTest, OpusKeepsTheSoundTheLengthAndTheHeader) {
         EXPECT_EQ(int(head->input_sample_rate), in.rate);
         EXPECT_EQ(head->output_gain, 0);
         const int channels = head->channel_count;
-        if (!NeedsNativeDelivery(in) || in.channels <= 2) {
-            EXPECT_EQ(channels, in.channels);
-        }
+        EXPECT_EQ(channels, in.channels);
         // op_read_float starts after the pre-skip.
         std::vector<std::vector<float>> decoded(static_cast<size_t>(channels));
         std::vector<float> buffer(5760 * size_t(channels));
@@ -242,10 +227,16 @@ TEST_F(FlacOpusCliTest, OpusKeepsTheSoundTheLengthAndTheHeader) {
         op_free(of);
         const double sourceFrames = double(ref.planes[0].size()) * 48000 / in.rate;
         EXPECT_NEAR(double(decoded[0].size()), sourceFrames, 960) << "one 20 ms frame";
-        // Stereo and mono files hold the source's channels in its order.
-        for (int c = 0; c < std::min(channels, 2); ++c)
-            EXPECT_GT(ChannelCorrelation(decoded[size_t(c)], ref.planes[size_t(c)], in.rate), 0.98)
+        // Mono and stereo keep the source's order; 5.1 is in the Vorbis order (FL FC FR BL BR
+        // LFE) of the surround mapping. The LFE channel is coded band-limited: not compared.
+        static constexpr int kVorbisOf51[] = {0, 2, 1, 4, 5};
+        ASSERT_EQ(channels, in.channels);
+        for (int c = 0; c < std::min(channels, 5); ++c) {
+            const int from = channels == 6 ? kVorbisOf51[c] : c;
+            EXPECT_GT(ChannelCorrelation(decoded[size_t(c)], ref.planes[size_t(from)], in.rate),
+                      0.98)
                 << "channel " << c;
+        }
     }
 }
 

@@ -410,9 +410,9 @@ TEST(Mp3Routine, FailuresLeaveNothingBehind) {
         EXPECT_FALSE(FileExists(run.target));
     }
     {
-        // A source format the chunk pump cannot take.
+        // A source format the chunk pump cannot take: more channels than a block holds.
         ScriptedSource::next = {};
-        ScriptedSource::next.width = 24;
+        ScriptedSource::next.channels = PcmBlock::kMaxChannels + 1;
         Mp3Run run;
         EXPECT_EQ(run.Convert(), 0);
         EXPECT_FALSE(FileExists(run.target));

@@ -177,7 +177,7 @@ TEST(PcmConverterTest, EqualRateConvertsWidthThenChannels) {
 
 TEST(PcmConverterTest, PrepareRejectsFormatsItCannotConvert) {
     const Format good{2, 44100, 16};
-    const Format bad[] = {{0, 44100, 16}, {3, 44100, 16}, {2, 0, 16}, {2, -1, 16}, {2, 44100, 24}};
+    const Format bad[] = {{0, 44100, 16}, {33, 44100, 16}, {2, 0, 16}, {2, -1, 16}, {2, 44100, 12}};
     for (const Format& f : bad) {
         CPcmConverter a, b;
         EXPECT_FALSE(Configure(a, f, good));

@@ -268,7 +268,7 @@ TEST(WavRoutine, WritesARealWavFile) {
     EXPECT_EQ(data[1234], ((PatternSource::Sample(1, 1234) >> 8)) * 256);
 
     // A width the writer cannot produce fails cleanly and leaves nothing.
-    run.settings.WAVBitsPerSample = 24;
+    run.settings.WAVBitsPerSample = 12;
     EXPECT_EQ(ConvertToWav(ctx), 0);
     EXPECT_FALSE(FileExists(run.dir / "out.wav"));
 }

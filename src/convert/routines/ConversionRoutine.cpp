@@ -45,11 +45,13 @@ public:
         const PcmFormat in = m_source.BlockFormat();
         const int srcRate = in.sampleRate;
         const int srcChannels = in.channels;
-        const int srcWidth = m_source.GetBitsPerSample();
-        if (srcRate <= 0 || (srcChannels != 1 && srcChannels != 2) ||
-            (srcWidth != 8 && srcWidth != 16))
-            return false;
+        const int srcWidth = BitsPerSample(in.sampleFormat);
+        const bool srcFloat = in.sampleFormat == SampleFormat::kF32;
+        if (srcRate <= 0 || srcChannels < 1 || srcChannels > PcmBlock::kMaxChannels) return false;
         m_in.Allocate(in, CAudioSource::kChunkFrames);
+        // 8/16-bit mono and stereo keep the plan they always had; wider samples, float and more
+        // channels are conditioned through float, a surround source mixed down.
+        const bool twoChannel = srcChannels <= 2 && srcWidth <= 16;
 
         ChannelPlan plan;
         if (m_target.conditioning == Conditioning::kWhole) {
@@ -65,6 +67,16 @@ public:
                                    width, m_ctx.settings.MonoType);
             plan.converterNeeded = width != srcWidth;
         }
+        if (!twoChannel) {
+            // Only a stereo source has a channel to pick; the rest is the converter's.
+            if (srcChannels != 2) plan.selectChannel = false;
+            plan.converterInputChannels = plan.selectChannel ? 1 : srcChannels;
+            const int rate =
+                m_target.conditioning == Conditioning::kWhole ? m_target.sampleRate : srcRate;
+            plan.converterNeeded = plan.converterInputChannels != m_target.channels ||
+                                   rate != srcRate || m_target.bitsPerSample != srcWidth ||
+                                   m_target.floatSamples != srcFloat;
+        }
         if (plan.selectChannel) m_selected = plan.selectedChannel == 1 && srcChannels == 2 ? 1 : 0;
 
         m_writeFormat = in;
@@ -72,16 +84,21 @@ public:
             m_converter = std::make_unique<CPcmConverter>();
             m_converter->inRate = srcRate;
             m_converter->inWidth = srcWidth;
+            m_converter->inFloat = srcFloat;
+            m_converter->inMask = m_source.GetChannelMask();
             m_converter->inChannels = plan.converterInputChannels;
             m_converter->outRate =
                 m_target.conditioning == Conditioning::kWhole ? m_target.sampleRate : srcRate;
             m_converter->outWidth = m_target.bitsPerSample;
+            m_converter->outFloat = m_target.floatSamples;
             m_converter->outChannels = m_target.channels;
             if (!m_converter->Prepare()) return false;
             m_writeFormat.sampleRate = m_converter->outRate;
             m_writeFormat.channels = m_target.channels;
             m_writeFormat.sampleFormat =
-                IntegerFormatOfBits(m_target.bitsPerSample).value_or(SampleFormat::kS16);
+                m_target.floatSamples
+                    ? SampleFormat::kF32
+                    : IntegerFormatOfBits(m_target.bitsPerSample).value_or(SampleFormat::kS16);
             m_out.Allocate(m_writeFormat, m_converter->OutputCapacity(CAudioSource::kChunkFrames));
         } else if (m_selected >= 0) {
             m_writeFormat.channels = 1;
@@ -181,8 +198,9 @@ private:
 int CConversionRoutine::Run(const RoutineContext& ctx) {
     int result = 0;
     {
-        std::unique_ptr<CAudioSource> source = OpenAudioSource(
-            ctx.sourcePath, ctx.typeCode, RenderRate(ctx.settings), true, ctx.sources);
+        std::unique_ptr<CAudioSource> source =
+            OpenAudioSource(ctx.sourcePath, ctx.typeCode, RenderRate(ctx.settings), true,
+                            ctx.sources, Delivery(ctx.settings));
         if (!source) return 0;
         TargetFormat target;
         if (SetUp(ctx, *source, target)) {

@@ -28,6 +28,7 @@ struct TargetFormat {
     Conditioning conditioning = Conditioning::kNone;
     bool amplify = false;
     float amplifyFactor = 1.0f;
+    bool floatSamples = false;  // 32-bit float (bitsPerSample 32)
 };
 
 class CConversionRoutine {
@@ -40,6 +41,12 @@ public:
 protected:
     // Rate at which synthesised inputs (MIDI, module music) are rendered.
     virtual int RenderRate(const Settings& settings) const = 0;
+    // What the source is asked to deliver. Every channel by default, so that a surround source
+    // is mixed down rather than cut to its front pair; a lossless format that keeps the
+    // source's bits asks for its native width too (BlockFormat() then tells what came).
+    virtual SourceDelivery Delivery(const Settings& /*settings*/) const {
+        return {.allChannels = true, .nativeWidth = false};
+    }
     // Picks the target format from the open source and opens the writer.
     virtual bool SetUp(const RoutineContext& context, CAudioSource& source,
                        TargetFormat& target) = 0;

@@ -18,6 +18,11 @@ protected:
         return s.AutoDestFLACEncodingParam || s.FLACSampleRate < 1 ? 44100 : s.FLACSampleRate;
     }
 
+    // Every channel at the source's own width: FLAC keeps both.
+    SourceDelivery Delivery(const Settings& /*settings*/) const override {
+        return {.allChannels = true, .nativeWidth = true};
+    }
+
     bool SetUp(const RoutineContext& ctx, CAudioSource& source, TargetFormat& target) override {
         const Settings& s = ctx.settings;
         const PcmFormat in = source.BlockFormat();
@@ -47,8 +52,8 @@ protected:
         // The source's blocks go to the writer as they are unless they are to change; a wider
         // source than FLAC holds is narrowed before the writer, so that --verify compares with
         // what the file holds.
-        target.conditioning = e.asSource && e.convertBits == sourceBits ? Conditioning::kNone
-                                                                         : Conditioning::kWhole;
+        target.conditioning =
+            e.asSource && e.convertBits == sourceBits ? Conditioning::kNone : Conditioning::kWhole;
         SetAmplification(target, s.AmplifyFLAC, s.AmplifyFLACCoeff);
         return true;
     }

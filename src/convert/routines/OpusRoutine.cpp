@@ -20,8 +20,11 @@ protected:
 
     bool SetUp(const RoutineContext& ctx, CAudioSource& source, TargetFormat& target) override {
         const Settings& s = ctx.settings;
+        // Every channel the source has, up to the eight of Opus's surround mapping; a source
+        // with more is mixed down to stereo.
+        const PcmFormat in = source.BlockFormat();
         const OpusEncoding e =
-            SelectOpusEncoding(s, source.GetSampleRate(), source.GetOutputChannels());
+            SelectOpusEncoding(s, in.sampleRate, in.channels <= kMaxOpusChannels ? in.channels : 2);
         if (e.channels < 1 || e.channels > kMaxOpusChannels || e.sampleRate <= 0) return false;
         if (!m_writer.Open(ctx.targetPath)) return false;
         TagRecord r;

@@ -40,9 +40,8 @@ inline uint64_t Mix(uint64_t hash, uint32_t value) {
     return (hash ^ value) * 1099511628211ull;
 }
 
-// One sample of a plane at full scale 1, and its bits for the hash, in any sample format.
-inline float SampleAt(const void* data, SampleFormat format, int i) {
-    switch (format) {
+inline float SampleAt(const void* data, SampleFormat f, int i) {
+    switch (f) {
         case SampleFormat::kU8:
             return (static_cast<const uint8_t*>(data)[i] - 128) * (1.0f / 128.0f);
         case SampleFormat::kS16:
@@ -50,21 +49,21 @@ inline float SampleAt(const void* data, SampleFormat format, int i) {
         case SampleFormat::kS24:
             return static_cast<float>(static_cast<const int32_t*>(data)[i]) * (1.0f / 8388608.0f);
         case SampleFormat::kS32:
-            return static_cast<float>(static_cast<const int32_t*>(data)[i]) *
-                   (1.0f / 2147483648.0f);
+            return static_cast<float>(static_cast<const int32_t*>(data)[i] / 2147483648.0);
         case SampleFormat::kF32:
             return static_cast<const float*>(data)[i];
     }
     return 0;
 }
 
-inline uint32_t RawAt(const void* data, SampleFormat format, int i) {
-    switch (format) {
+// The sample's bits at full width: 24- and 32-bit integers and float are compared whole.
+inline uint32_t RawAt(const void* data, SampleFormat f, int i) {
+    switch (f) {
         case SampleFormat::kU8:
             return static_cast<const uint8_t*>(data)[i];
         case SampleFormat::kS16:
             return static_cast<uint16_t>(static_cast<const int16_t*>(data)[i]);
-        default:  // 32-bit planes: the integer or the float's bits
+        default:
             return static_cast<const uint32_t*>(data)[i];
     }
 }
@@ -72,22 +71,23 @@ inline uint32_t RawAt(const void* data, SampleFormat format, int i) {
 // Hash and mono mix of a block, the same way for what was written and what was decoded: every
 // channel of a frame in turn into the hash, their mean into the mix.
 void Absorb(const PcmBlock& block, uint64_t* hash, std::vector<float>& mono, size_t keep) {
-    const int channels = block.Channels();
+    const int channels = std::clamp(block.Channels(), 1, PcmBlock::kMaxChannels);
+    for (int c = 0; c < channels; ++c)
+        if (!block.planes[static_cast<size_t>(c)]) return;
     const int frames = block.frames;
-    const SampleFormat format = block.Samples();
+    const SampleFormat f = block.Samples();
     if (hash) {
         for (int i = 0; i < frames; ++i)
             for (int c = 0; c < channels; ++c)
-                *hash = Mix(*hash, RawAt(block.planes[static_cast<size_t>(c)], format, i));
+                *hash = Mix(*hash, RawAt(block.planes[static_cast<size_t>(c)], f, i));
     }
     const size_t take = std::min(keep - std::min(keep, mono.size()), static_cast<size_t>(frames));
-    const float share = channels == 2 ? 0.5f : 1.0f / static_cast<float>(std::max(channels, 1));
     for (size_t i = 0; i < take; ++i) {
         const int k = static_cast<int>(i);
-        float v = SampleAt(block.planes[0], format, k);
-        for (int c = 1; c < channels; ++c)
-            v += SampleAt(block.planes[static_cast<size_t>(c)], format, k);
-        mono.push_back(channels == 1 ? v : share * v);
+        float v = 0;
+        for (int c = 0; c < channels; ++c)
+            v += SampleAt(block.planes[static_cast<size_t>(c)], f, k);
+        mono.push_back(channels == 2 ? 0.5f * v : v / static_cast<float>(channels));
     }
 }
 
@@ -198,6 +198,7 @@ void CPcmRecord::Begin(const PcmFormat& format) {
     sampleRate = format.sampleRate;
     channels = format.channels;
     bitsPerSample = BitsPerSample(format.sampleFormat);
+    samples = format.sampleFormat;
     frames = 0;
     hash = kHashStart;
     mono.clear();
@@ -228,14 +229,16 @@ bool VerifyOutput(const std::string& path, const CPcmRecord& record, int formatC
     const OutputFormatInfo* format = FindOutputFormat(formatCode);
     const int typeCode = format ? GetInputTypeCodeOfName(std::string("output") + format->extension)
                                 : GetInputTypeCode(path);
-    std::unique_ptr<CAudioSource> source = OpenAudioSource(path, typeCode, 0, true, sources);
+    // Every channel at the file's own width, so that an exact rule compares every bit.
+    std::unique_ptr<CAudioSource> source = OpenAudioSource(
+        path, typeCode, 0, true, sources, {.allChannels = true, .nativeWidth = true});
     if (record.sampleRate <= 0) return Fail(why, "nothing was recorded of what was written");
     if (!source) return Fail(why, "the output cannot be opened");
-    const int rate = source->GetSampleRate();
-    const int channels = source->GetOutputChannels();
-    const int width = source->GetBitsPerSample();
-    if (rate <= 0 || channels < 1 || channels > PcmBlock::kMaxChannels ||
-        !IntegerFormatOfBits(width))
+    const PcmFormat delivered = source->BlockFormat();
+    const int rate = delivered.sampleRate;
+    const int channels = delivered.channels;
+    const int width = BitsPerSample(delivered.sampleFormat);
+    if (rate <= 0 || channels < 1 || channels > PcmBlock::kMaxChannels)
         return Fail(why, "the output's stream facts are not usable");
 
     const size_t keep = static_cast<size_t>(rate) * CPcmRecord::kCompareSeconds +
@@ -256,7 +259,7 @@ bool VerifyOutput(const std::string& path, const CPcmRecord& record, int formatC
     if (rule.by == VerifyBy::kSamples) {
         if (!record.hashSamples) return Fail(why, "no sample hash was kept");
         if (rate != record.sampleRate || channels != record.channels ||
-            width != record.bitsPerSample)
+            width != record.bitsPerSample || delivered.sampleFormat != record.samples)
             return Fail(why, "the output's format differs from what was written");
         if (frames != record.frames)
             return Fail(why, "decoded " + std::to_string(frames) + " frames of " +

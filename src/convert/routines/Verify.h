@@ -1,8 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The Brevimo developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Checking a finished output against what its routine handed the writer: the output is decoded
-// through our own sources and compared by the rule of its format (sample-exact for PCM; frame
-// count within the codec's priming and padding and a correlation bar for lossy formats).
+// through our own sources, every channel at its own width, and compared by the rule of its
+// format (sample-exact at full width for PCM; frame count within the codec's priming and padding
+// and a correlation bar for lossy formats).
 #pragma once
 
 #include <cstdint>
@@ -29,6 +30,7 @@ public:
     int sampleRate = 0;
     int channels = 0;
     int bitsPerSample = 16;
+    SampleFormat samples = SampleFormat::kS16;
     uint64_t frames = 0;
     uint64_t hash = 0;
     bool hashSamples = true;  // set by the owner: only a sample-exact rule reads the hash

@@ -49,9 +49,23 @@ inline int16_t FromDouble(double v) {
     return static_cast<int16_t>(x);
 }
 
+// The wide forms: 24-bit from the top of an int32, 32-bit as it is, float as it is.
+inline int32_t S24FromS32(int32_t v) {
+    return v >> 8;
+}
+inline int32_t Same32(int32_t v) {
+    return v;
+}
+inline float SameFloat(float v) {
+    return v;
+}
+inline float FloatFromDouble(double v) {
+    return static_cast<float>(v);
+}
+
 // Interleaves `channels` planes (or copies one interleaved plane) of n samples of T into out.
-template <class T, int16_t (*Conv)(T)>
-void ConvertFrame(const AVFrame& frame, bool planar, int channels, int n, int16_t* out) {
+template <class T, auto Conv, class O = decltype(Conv(T{}))>
+void ConvertFrame(const AVFrame& frame, bool planar, int channels, int n, O* out) {
     const size_t count = static_cast<size_t>(n);
     if (!planar || channels == 1) {
         const T* in = reinterpret_cast<const T*>(frame.extended_data[0]);
@@ -70,7 +84,7 @@ void ConvertFrame(const AVFrame& frame, bool planar, int channels, int n, int16_
     }
     for (int c = 0; c < channels; ++c) {
         const T* in = reinterpret_cast<const T*>(frame.extended_data[c]);
-        int16_t* o = out + c;
+        O* o = out + c;
         for (size_t i = 0; i < count; ++i) o[i * static_cast<size_t>(channels)] = Conv(in[i]);
     }
 }
@@ -95,8 +109,12 @@ struct AvDecoder::Impl {
         avformat_close_input(&format);
     }
 
+    int bits = 16;  // delivered: 16, or 24/32 (integer in 4 bytes) or 32 float
+    bool isFloat = false;
+
     // Converts the decoded frame into pending; false when it no longer fits the stream.
     bool Convert(int channels, int rate) {
+        if (bits != 16) return ConvertWide(channels, rate);
         const int n = frame->nb_samples;
         if (frame->ch_layout.nb_channels != channels || frame->sample_rate != rate) return false;
         const auto fmt = static_cast<AVSampleFormat>(frame->format);
@@ -131,12 +149,37 @@ struct AvDecoder::Impl {
         }
         return true;
     }
+
+    bool ConvertWide(int channels, int rate) {
+        const int n = frame->nb_samples;
+        if (frame->ch_layout.nb_channels != channels || frame->sample_rate != rate || n < 0)
+            return false;
+        const auto fmt = static_cast<AVSampleFormat>(frame->format);
+        const bool planar = av_sample_fmt_is_planar(fmt);
+        pending.resize(static_cast<size_t>(n) * static_cast<size_t>(channels) * 4);
+        pendingPos = 0;
+        auto* ints = reinterpret_cast<int32_t*>(pending.data());
+        auto* floats = reinterpret_cast<float*>(pending.data());
+        const AVSampleFormat packed = av_get_packed_sample_fmt(fmt);
+        if (isFloat && packed == AV_SAMPLE_FMT_FLT)
+            ConvertFrame<float, SameFloat>(*frame, planar, channels, n, floats);
+        else if (isFloat && packed == AV_SAMPLE_FMT_DBL)
+            ConvertFrame<double, FloatFromDouble>(*frame, planar, channels, n, floats);
+        else if (!isFloat && packed == AV_SAMPLE_FMT_S32 && bits == 24)
+            ConvertFrame<int32_t, S24FromS32>(*frame, planar, channels, n, ints);
+        else if (!isFloat && packed == AV_SAMPLE_FMT_S32)
+            ConvertFrame<int32_t, Same32>(*frame, planar, channels, n, ints);
+        else
+            return false;  // the decoder changed its sample format mid-stream
+        return true;
+    }
 };
 
 AvDecoder::AvDecoder() : m(std::make_unique<Impl>()) {}
 AvDecoder::~AvDecoder() = default;
 
-std::unique_ptr<AvDecoder> AvDecoder::Open(const std::string& path, const AvClaim& claim) {
+std::unique_ptr<AvDecoder> AvDecoder::Open(const std::string& path, const AvClaim& claim,
+                                           bool native) {
     const AVInputFormat* input = av_find_input_format(claim.demuxer);
     if (!input) return nullptr;
     std::unique_ptr<AvDecoder> d(new AvDecoder());
@@ -185,13 +228,24 @@ std::unique_ptr<AvDecoder> AvDecoder::Open(const std::string& path, const AvClai
         samples = av_rescale_q(st->duration, st->time_base, AVRational{1, d->m_rate});
     else if (m.format->duration != AV_NOPTS_VALUE && m.format->duration > 0)
         samples = av_rescale(m.format->duration, d->m_rate, AV_TIME_BASE);
-    if (samples > 0) d->m_lengthBytes = static_cast<uint64_t>(samples) * d->m_channels * 2;
+    const AVSampleFormat packed = av_get_packed_sample_fmt(m.codec->sample_fmt);
+    if (native && d->m_sourceBits > 16 && packed == AV_SAMPLE_FMT_S32) {
+        d->m_bits = m.bits = d->m_sourceBits <= 24 ? 24 : 32;
+    } else if (native && d->m_sourceBits > 16 &&
+               (packed == AV_SAMPLE_FMT_FLT || packed == AV_SAMPLE_FMT_DBL)) {
+        d->m_bits = m.bits = 32;
+        d->m_float = m.isFloat = true;
+    }
+    if (m.codec->ch_layout.order == AV_CHANNEL_ORDER_NATIVE) d->m_mask = m.codec->ch_layout.u.mask;
+    const uint64_t sampleBytes = d->m_bits == 16 ? 2 : 4;
+    if (samples > 0)
+        d->m_lengthBytes = static_cast<uint64_t>(samples) * d->m_channels * sampleBytes;
     return d;
 }
 
 long AvDecoder::Read(uint8_t* out, size_t bytes) {
     Impl& s = *m;
-    const size_t frameBytes = static_cast<size_t>(m_channels) * 2;
+    const size_t frameBytes = static_cast<size_t>(m_channels) * (m_bits == 16 ? 2 : 4);
     bytes -= bytes % frameBytes;
     size_t filled = 0;
     bool failed = false;

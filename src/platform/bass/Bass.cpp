@@ -49,6 +49,8 @@ public:
         m_format.rate = static_cast<int>(f.rate);
         m_format.channels = static_cast<int>(f.channels);
         m_format.bits = static_cast<int>(f.bits);
+        m_format.isFloat = f.isFloat != 0;
+        m_format.channelMask = f.channelMask;
         m_format.sourceBits = static_cast<int>(f.sourceBits);
         m_format.lengthBytes = f.lengthBytes;
         m_format.dataStart = f.dataStart;
@@ -140,11 +142,12 @@ const char* CheckFileArgs(BOOL mem, const void* file, QWORD offset, QWORD length
 
 // A decoder the layer delivers only within these limits.
 bool Sane(const PcmFormat& f) {
-    return f.rate > 0 && f.rate <= 1'000'000 && f.channels > 0 && f.channels <= 64 &&
-           (f.bits == 8 || f.bits == 16);
+    const bool width =
+        f.isFloat ? f.bits == 32 : (f.bits == 8 || f.bits == 16 || f.bits == 24 || f.bits == 32);
+    return f.rate > 0 && f.rate <= 1'000'000 && f.channels > 0 && f.channels <= 64 && width;
 }
 
-std::unique_ptr<Decoder> OpenWithPlugins(const std::string& path, HPLUGIN& used) {
+std::unique_ptr<Decoder> OpenWithPlugins(const std::string& path, bool native, HPLUGIN& used) {
     std::vector<Plugin> plugins;
     {
         State& s = S();
@@ -153,7 +156,7 @@ std::unique_ptr<Decoder> OpenWithPlugins(const std::string& path, HPLUGIN& used)
     }
     for (const Plugin& p : plugins) {
         BrevimoPcmFormat format{};
-        void* handle = p.api->open(path.c_str(), &format);
+        void* handle = p.api->open(path.c_str(), native ? BREVIMO_DECODE_NATIVE : 0u, &format);
         if (!handle) continue;
         auto decoder = std::make_unique<PluginDecoder>(p.api, handle, format);
         if (!Sane(decoder->Format())) continue;  // closed by the destructor
@@ -266,8 +269,8 @@ BOOL BASS_PluginFree(HPLUGIN handle) {
     return Ok();
 }
 
-HSTREAM BASS_StreamCreateFile(BOOL mem, const void* file, QWORD offset, QWORD length,
-                              DWORD /*flags*/) {
+HSTREAM BASS_StreamCreateFile(BOOL mem, const void* file, QWORD offset, QWORD length, DWORD flags) {
+    const bool native = (flags & BASS_STREAM_NATIVE) != 0;
     const char* path = CheckFileArgs(mem, file, offset, length);
     if (!path) return 0;
     try {
@@ -298,7 +301,7 @@ HSTREAM BASS_StreamCreateFile(BOOL mem, const void* file, QWORD offset, QWORD le
         } else if (((at(0, "RIFF") || at(0, "RIFX") || at(0, "RF64")) && at(8, "WAVE")) ||
                    (at(0, "FORM") && (at(8, "AIFF") || at(8, "AIFC")))) {
             // WAV and AIFF decode here or not at all.
-            decoder = detail::OpenSndfileDecoder(path);
+            decoder = detail::OpenSndfileDecoder(path, native);
             containerKnown = true;
         } else if (!detail::HasForeignSignature(body)) {
             if (auto first = detail::FindMpegStart(body, *size - bodyStart, id3 > 0)) {
@@ -308,7 +311,7 @@ HSTREAM BASS_StreamCreateFile(BOOL mem, const void* file, QWORD offset, QWORD le
                 channel->mpeg = decoder != nullptr;
             }
         }
-        if (!decoder && !containerKnown) decoder = OpenWithPlugins(path, channel->plugin);
+        if (!decoder && !containerKnown) decoder = OpenWithPlugins(path, native, channel->plugin);
         if (!decoder || !Sane(decoder->Format())) return Fail(BASS_ERROR_FILEFORM, HSTREAM{0});
         channel->decoder = std::move(decoder);
         return AddChannel(std::move(channel));
@@ -421,7 +424,10 @@ BOOL BASS_ChannelGetInfo(DWORD handle, BASS_CHANNELINFO* info) {
     *info = BASS_CHANNELINFO{};
     info->freq = static_cast<DWORD>(f.rate);
     info->chans = static_cast<DWORD>(f.channels);
-    info->flags = BASS_STREAM_DECODE | (f.bits == 8 ? BASS_SAMPLE_8BITS : 0);
+    info->flags = BASS_STREAM_DECODE | (f.bits == 8 ? BASS_SAMPLE_8BITS : 0) |
+                  (f.isFloat ? BASS_SAMPLE_FLOAT : 0);
+    info->bits = static_cast<DWORD>(f.bits);
+    info->chanmask = f.channelMask;
     info->ctype = f.type;
     info->origres = static_cast<DWORD>(f.sourceBits);
     info->plugin = c->plugin;

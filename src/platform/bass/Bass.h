@@ -2,7 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The decode layer: the calls the engine makes to decode files, under the names it uses. Only
 // decode-only channels exist here (nothing is ever played): a channel turns one file into
-// frame-interleaved 8- or 16-bit PCM, its length and position counted in bytes of that PCM.
+// frame-interleaved 8- or 16-bit PCM (or the file's own width when asked), its length and position
+// counted in bytes of that PCM.
 //
 // Built in: MPEG audio, Ogg Vorbis, WAV/AIFF integer and float PCM, the MOD family and MIDI.
 // Further formats come from plug-ins (PluginApi.h) loaded with BASS_PluginLoad.
@@ -47,12 +48,18 @@ enum : int {
 
 inline constexpr DWORD BASS_CONFIG_UPDATEPERIOD = 1;
 
-// Channel flags. BASS_SAMPLE_8BITS in the information record marks 8-bit unsigned delivery.
+// Channel flags. BASS_SAMPLE_8BITS in the information record marks 8-bit unsigned delivery,
+// BASS_SAMPLE_FLOAT 32-bit float.
 inline constexpr DWORD BASS_SAMPLE_8BITS = 1;
+inline constexpr DWORD BASS_SAMPLE_FLOAT = 0x100;
 inline constexpr DWORD BASS_MUSIC_RAMP = 0x200;
 inline constexpr DWORD BASS_MUSIC_PRESCAN = 0x20000;
 inline constexpr DWORD BASS_STREAM_DECODE = 0x200000;
 inline constexpr DWORD BASS_MUSIC_DECODE = BASS_STREAM_DECODE;
+// This layer's own: a stream delivers the file's own width where its decoder knows it (WAV,
+// AIFF and the lossless plug-ins): 8-bit unsigned, 16-bit, 24- and 32-bit integer in 4 bytes
+// (BASS_CHANNELINFO::bits says which), 32-bit float. Others deliver 8 or 16 bits as ever.
+inline constexpr DWORD BASS_STREAM_NATIVE = 0x80000000;
 
 inline constexpr DWORD BASS_POS_BYTE = 0;
 
@@ -85,6 +92,8 @@ struct BASS_CHANNELINFO {
     HPLUGIN plugin;
     DWORD sample;
     const char* filename;
+    DWORD bits;      // this layer's own: bits of each delivered sample (8, 16, 24, 32)
+    QWORD chanmask;  // this layer's own: WAVE speaker mask of the channels, 0 when none
 };
 
 struct BASS_MIDI_FONT {

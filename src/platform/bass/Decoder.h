@@ -15,13 +15,18 @@ namespace brevimo::bass::detail {
 struct PcmFormat {
     int rate = 0;
     int channels = 0;
-    int bits = 16;             // 8 (unsigned) or 16 (signed, little-endian)
+    // 8 (unsigned) or 16 (signed, little-endian); a native decoder also 24 or 32 (signed,
+    // sign-extended in 4 bytes) and 32 with isFloat.
+    int bits = 16;
+    bool isFloat = false;
+    uint64_t channelMask = 0;  // WAVE speaker mask, 0 when the file names none
     int sourceBits = 0;        // of the file, 0 for a lossy format
     uint64_t lengthBytes = 0;  // 0 when not known
     int64_t dataStart = -1;    // file offset of the first audio data, -1 when not known
     uint32_t type = 0;         // BASS_CTYPE_*
 
-    int FrameBytes() const { return channels * (bits / 8); }
+    int SampleBytes() const { return bits == 8 ? 1 : bits == 16 ? 2 : 4; }
+    int FrameBytes() const { return channels * SampleBytes(); }
 };
 
 class Decoder {
@@ -41,7 +46,8 @@ protected:
 // Each returns null when the file is not of its format or cannot be opened.
 // layer is that of the first frame header; dataStart the offset of that frame.
 std::unique_ptr<Decoder> OpenMpegDecoder(const std::string& path, int64_t dataStart, int layer);
-std::unique_ptr<Decoder> OpenSndfileDecoder(const std::string& path);
+// native: the file's own width instead of 8 or 16 bits.
+std::unique_ptr<Decoder> OpenSndfileDecoder(const std::string& path, bool native);
 std::unique_ptr<Decoder> OpenVorbisDecoder(const std::string& path);
 std::unique_ptr<Decoder> OpenModuleDecoder(const std::string& path, int rate);
 // font is the SoundFont's path, empty for none (the stream is then silent).

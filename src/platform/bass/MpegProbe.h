@@ -36,8 +36,7 @@ uint64_t Id3v2BlockSize(std::span<const uint8_t> data);
 // bytes of the file from data's first byte on, lets a chain end exactly at the end of a short
 // file. Empty when data is not MPEG audio.
 inline constexpr size_t kMpegScanBytes = 64 * 1024;
-std::optional<size_t> FindMpegStart(std::span<const uint8_t> data, uint64_t fileSize,
-                                    bool tagged);
+std::optional<size_t> FindMpegStart(std::span<const uint8_t> data, uint64_t fileSize, bool tagged);
 
 // True when data starts with the signature of a container or codec that is not MPEG audio, so
 // that stray sync bits inside it are never taken for frames.

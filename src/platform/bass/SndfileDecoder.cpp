@@ -1,8 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The Brevimo developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 // WAV and AIFF with integer PCM or float samples through libsndfile. 8-bit files are delivered
-// as 8-bit; every wider or float encoding as 16-bit. Compressed encodings (ADPCM, G.711, GSM)
-// are not taken here.
+// as 8-bit; every wider or float encoding as 16-bit, or in its own width when asked (64-bit
+// float as 32-bit float). Compressed encodings (ADPCM, G.711, GSM) are not taken here.
 #include <sndfile.h>
 
 #include <algorithm>
@@ -40,13 +40,92 @@ bool DeclaredDataSize(const std::string& path, uint32_t& size) {
     return found;
 }
 
+// The WAVE speaker mask of libsndfile's channel map, 0 when it has none or a position WAVE
+// cannot name.
+uint64_t MaskOfMap(SNDFILE* file, int channels) {
+    std::vector<int> map(static_cast<size_t>(channels));
+    if (sf_command(file, SFC_GET_CHANNEL_MAP_INFO, map.data(),
+                   static_cast<int>(map.size() * sizeof(int))) != SF_TRUE)
+        return 0;
+    uint64_t mask = 0;
+    for (int position : map) {
+        int bit = -1;
+        switch (position) {
+            case SF_CHANNEL_MAP_LEFT:
+            case SF_CHANNEL_MAP_FRONT_LEFT:
+                bit = 0;
+                break;
+            case SF_CHANNEL_MAP_RIGHT:
+            case SF_CHANNEL_MAP_FRONT_RIGHT:
+                bit = 1;
+                break;
+            case SF_CHANNEL_MAP_MONO:
+            case SF_CHANNEL_MAP_CENTER:
+            case SF_CHANNEL_MAP_FRONT_CENTER:
+                bit = 2;
+                break;
+            case SF_CHANNEL_MAP_LFE:
+                bit = 3;
+                break;
+            case SF_CHANNEL_MAP_REAR_LEFT:
+                bit = 4;
+                break;
+            case SF_CHANNEL_MAP_REAR_RIGHT:
+                bit = 5;
+                break;
+            case SF_CHANNEL_MAP_FRONT_LEFT_OF_CENTER:
+                bit = 6;
+                break;
+            case SF_CHANNEL_MAP_FRONT_RIGHT_OF_CENTER:
+                bit = 7;
+                break;
+            case SF_CHANNEL_MAP_REAR_CENTER:
+                bit = 8;
+                break;
+            case SF_CHANNEL_MAP_SIDE_LEFT:
+                bit = 9;
+                break;
+            case SF_CHANNEL_MAP_SIDE_RIGHT:
+                bit = 10;
+                break;
+            case SF_CHANNEL_MAP_TOP_CENTER:
+                bit = 11;
+                break;
+            case SF_CHANNEL_MAP_TOP_FRONT_LEFT:
+                bit = 12;
+                break;
+            case SF_CHANNEL_MAP_TOP_FRONT_CENTER:
+                bit = 13;
+                break;
+            case SF_CHANNEL_MAP_TOP_FRONT_RIGHT:
+                bit = 14;
+                break;
+            case SF_CHANNEL_MAP_TOP_REAR_LEFT:
+                bit = 15;
+                break;
+            case SF_CHANNEL_MAP_TOP_REAR_CENTER:
+                bit = 16;
+                break;
+            case SF_CHANNEL_MAP_TOP_REAR_RIGHT:
+                bit = 17;
+                break;
+            default:
+                return 0;
+        }
+        // WAVE orders channels by their bits: a map in another order has no mask.
+        if (mask >> bit) return 0;
+        mask |= uint64_t{1} << bit;
+    }
+    return mask;
+}
+
 struct SndfileCloser {
     void operator()(SNDFILE* f) const { sf_close(f); }
 };
 
 class SndfileDecoder : public Decoder {
 public:
-    bool Open(const std::string& path) {
+    bool Open(const std::string& path, bool native) {
         SF_INFO info{};
         m_file.reset(sf_open(path.c_str(), SFM_READ, &info));
         if (!m_file) return false;
@@ -91,6 +170,13 @@ public:
         m_format.rate = info.samplerate;
         m_format.channels = info.channels;
         m_format.bits = sourceBits == 8 ? 8 : 16;
+        if (native && sourceBits > 16) {
+            m_format.bits = isFloat ? 32 : sourceBits;
+            m_format.isFloat = isFloat;
+        }
+        // Only WAVE names its speakers; libsndfile 1.2 also answers for AIFF with a map it
+        // copies from a buffer too small (a heap overflow), so AIFF is not asked.
+        if (major != SF_FORMAT_AIFF) m_format.channelMask = MaskOfMap(m_file.get(), info.channels);
         m_format.sourceBits = sourceBits;
         m_format.lengthBytes = static_cast<uint64_t>(info.frames) * m_format.FrameBytes();
         m_format.type = major == SF_FORMAT_AIFF ? BASS_CTYPE_STREAM_AIFF
@@ -102,6 +188,7 @@ public:
     long Read(uint8_t* out, size_t bytes) override {
         const size_t frames = bytes / static_cast<size_t>(m_format.FrameBytes());
         if (frames == 0) return 0;
+        if (m_format.bits > 16) return ReadWide(out, frames);
         if (m_float) {
             // Full scale is 1.0; beyond it the samples clip instead of wrapping around.
             const size_t samples = frames * static_cast<size_t>(m_format.channels);
@@ -134,6 +221,22 @@ public:
     }
 
 private:
+    // The file's own width: float as it is, integers from libsndfile's left-aligned ints.
+    long ReadWide(uint8_t* out, size_t frames) {
+        if (m_format.isFloat) {
+            const sf_count_t got =
+                sf_readf_float(m_file.get(), reinterpret_cast<float*>(out), frames);
+            return got > 0 ? static_cast<long>(got * m_format.FrameBytes()) : 0;
+        }
+        auto* ints = reinterpret_cast<int*>(out);
+        const sf_count_t got = sf_readf_int(m_file.get(), ints, frames);
+        if (got <= 0) return 0;
+        const size_t n = static_cast<size_t>(got) * static_cast<size_t>(m_format.channels);
+        if (m_format.bits == 24)
+            for (size_t i = 0; i < n; ++i) ints[i] >>= 8;
+        return static_cast<long>(n * 4);
+    }
+
     std::unique_ptr<SNDFILE, SndfileCloser> m_file;
     std::vector<short> m_scratch;
     std::vector<float> m_floats;
@@ -142,9 +245,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Decoder> OpenSndfileDecoder(const std::string& path) {
+std::unique_ptr<Decoder> OpenSndfileDecoder(const std::string& path, bool native) {
     auto decoder = std::make_unique<SndfileDecoder>();
-    if (!decoder->Open(path)) return nullptr;
+    if (!decoder->Open(path, native)) return nullptr;
     return decoder;
 }
 

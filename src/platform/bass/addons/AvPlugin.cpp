@@ -48,15 +48,17 @@ private:
     std::unique_ptr<AvDecoder> m_av;
 };
 
-std::unique_ptr<PluginDecoder> OpenAv(const char* path, BrevimoPcmFormat& f) {
+std::unique_ptr<PluginDecoder> OpenAv(const char* path, bool native, BrevimoPcmFormat& f) {
     const Head head = ReadHeadAfterId3v2(path, kHeadBytes);
     for (const Claim& claim : kClaims) {
         if (std::strcmp(claim.plugin, BREVIMO_PLUGIN_NAME) != 0 || !claim.signature(head)) continue;
-        auto av = AvDecoder::Open(path, claim.av);
+        auto av = AvDecoder::Open(path, claim.av, native);
         if (!av) continue;
         f.rate = static_cast<uint32_t>(av->Rate());
         f.channels = static_cast<uint32_t>(av->Channels());
-        f.bits = 16;
+        f.bits = static_cast<uint32_t>(av->Bits());
+        f.isFloat = av->IsFloat();
+        f.channelMask = av->ChannelMask();
         f.sourceBits = static_cast<uint32_t>(av->SourceBits());
         f.lengthBytes = av->LengthBytes();
         return std::make_unique<AvPluginDecoder>(std::move(av));

@@ -1,7 +1,8 @@
 // SPDX-FileCopyrightText: 2026 The Brevimo developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 // FLAC, native and in Ogg, through libFLAC. 8-bit files are delivered as 8-bit, every other
-// width as 16-bit; the length is STREAMINFO's sample count.
+// width as 16-bit, or above 16 bits in its own width when asked; the length is STREAMINFO's
+// sample count.
 #include <FLAC/stream_decoder.h>
 
 #include <algorithm>
@@ -12,13 +13,19 @@ namespace brevimo::addon {
 
 namespace {
 
+// The speakers FLAC assigns to each channel count.
+uint64_t DefaultMask(unsigned channels) {
+    constexpr uint64_t kMasks[] = {0, 0x4, 0x3, 0x7, 0x33, 0x37, 0x3F, 0x70F, 0x63F};
+    return channels <= 8 ? kMasks[channels] : 0;
+}
+
 struct DecoderDeleter {
     void operator()(FLAC__StreamDecoder* d) const { FLAC__stream_decoder_delete(d); }
 };
 
 class FlacDecoder : public PluginDecoder {
 public:
-    bool Open(const char* path, bool ogg, BrevimoPcmFormat& f) {
+    bool Open(const char* path, bool ogg, bool native, BrevimoPcmFormat& f) {
         m_decoder.reset(FLAC__stream_decoder_new());
         if (!m_decoder) return false;
         FLAC__stream_decoder_set_md5_checking(m_decoder.get(), false);
@@ -32,18 +39,20 @@ public:
         if (m_rate == 0 || m_channels == 0 || m_bits < 4 || m_bits > 32) return false;
         f.rate = m_rate;
         f.channels = m_channels;
-        f.bits = m_bits == 8 ? 8 : 16;
+        f.bits = DeliveredBits(static_cast<int>(m_bits), native);
         f.sourceBits = m_bits;
-        f.lengthBytes = m_totalSamples * m_channels * (f.bits / 8);
+        f.channelMask = DefaultMask(m_channels);
+        m_sampleBytes = f.bits == 8 ? 1 : f.bits == 16 ? 2 : 4;
+        f.lengthBytes = m_totalSamples * m_channels * m_sampleBytes;
         FLAC__uint64 start = 0;
         if (!ogg && FLAC__stream_decoder_get_decode_position(m_decoder.get(), &start))
             f.dataStart = static_cast<int64_t>(start);
-        m_outBits = f.bits;
+        m_outBits = static_cast<int>(f.bits);
         return true;
     }
 
     int64_t Read(uint8_t* out, uint32_t bytes) override {
-        const size_t frameBytes = static_cast<size_t>(m_channels) * (m_outBits / 8);
+        const size_t frameBytes = static_cast<size_t>(m_channels) * m_sampleBytes;
         const size_t want = bytes - bytes % frameBytes;
         size_t filled = 0;
         while (filled < want) {
@@ -83,25 +92,13 @@ private:
             return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
         }
         const size_t at = self->m_pending.size();
-        if (self->m_outBits == 8) {
-            self->m_pending.resize(at + static_cast<size_t>(n) * channels);
-            uint8_t* o = self->m_pending.data() + at;
-            for (unsigned i = 0; i < n; ++i)
-                for (unsigned c = 0; c < channels; ++c)
-                    *o++ = static_cast<uint8_t>(buffer[c][i] + 128);
-        } else {
-            self->m_pending.resize(at + static_cast<size_t>(n) * channels * 2);
-            uint8_t* o = self->m_pending.data() + at;
-            for (unsigned i = 0; i < n; ++i) {
-                for (unsigned c = 0; c < channels; ++c) {
-                    const int32_t v = buffer[c][i];
-                    const auto s = static_cast<int16_t>(bits >= 16 ? v >> (bits - 16)
-                                                                   : v * (1 << (16 - bits)));
-                    std::memcpy(o, &s, 2);
-                    o += 2;
-                }
-            }
-        }
+        const size_t step = self->m_sampleBytes;
+        self->m_pending.resize(at + static_cast<size_t>(n) * channels * step);
+        uint8_t* o = self->m_pending.data() + at;
+        const auto outBits = static_cast<uint32_t>(self->m_outBits);
+        for (unsigned i = 0; i < n; ++i)
+            for (unsigned c = 0; c < channels; ++c, o += step)
+                PutDelivered(o, buffer[c][i], bits, outBits);
         return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
     }
 
@@ -123,19 +120,20 @@ private:
     unsigned m_rate = 0, m_channels = 0, m_bits = 0;
     uint64_t m_totalSamples = 0;
     int m_outBits = 16;
+    size_t m_sampleBytes = 2;
     std::vector<uint8_t> m_pending;
     size_t m_pos = 0;
     bool m_ended = false;
     bool m_failed = false;
 };
 
-std::unique_ptr<PluginDecoder> OpenFlac(const char* path, BrevimoPcmFormat& f) {
+std::unique_ptr<PluginDecoder> OpenFlac(const char* path, bool wide, BrevimoPcmFormat& f) {
     const std::vector<uint8_t> head = ReadHeadAfterId3v2(path, 40);
     const bool native = IsNativeFlac(head);
     const bool ogg = IsOggFlac(head);
     if (!native && !ogg) return nullptr;
     auto d = std::make_unique<FlacDecoder>();
-    if (!d->Open(path, ogg, f)) return nullptr;
+    if (!d->Open(path, ogg, wide, f)) return nullptr;
     return d;
 }
 

@@ -106,7 +106,7 @@ private:
     bool m_failed = false;
 };
 
-std::unique_ptr<PluginDecoder> OpenMpc(const char* path, BrevimoPcmFormat& f) {
+std::unique_ptr<PluginDecoder> OpenMpc(const char* path, bool /*native*/, BrevimoPcmFormat& f) {
     const Head head = ReadHeadAfterId3v2(path, 16);
     if (!IsMpc7(head) && !IsMpc8(head)) return nullptr;
     auto d = std::make_unique<MpcDecoder>();

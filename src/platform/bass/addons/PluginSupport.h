@@ -24,16 +24,42 @@ public:
     virtual int64_t Read(uint8_t* out, uint32_t bytes) = 0;
 };
 
-using OpenFunction = std::unique_ptr<PluginDecoder> (*)(const char* path, BrevimoPcmFormat& f);
+// native: deliver the file's own width (BREVIMO_DECODE_NATIVE).
+using OpenFunction = std::unique_ptr<PluginDecoder> (*)(const char* path, bool native,
+                                                        BrevimoPcmFormat& f);
+
+// The delivered width of a lossless file of `bits` bits per sample: up to 8 bits as 8-bit
+// unsigned, other widths up to 16 as 16-bit, above that (native only) 24 or 32 in 4 bytes.
+inline uint32_t DeliveredBits(int bits, bool native) {
+    if (bits == 8) return 8;
+    if (bits <= 16 || !native) return 16;
+    return bits <= 24 ? 24 : 32;
+}
+
+// One sample of `bits` significant bits in the delivered width `outBits` at `out`.
+inline void PutDelivered(uint8_t* out, int32_t v, int bits, uint32_t outBits) {
+    if (outBits == 8) {
+        *out = static_cast<uint8_t>(v + 128);
+        return;
+    }
+    if (outBits == 16) {
+        const auto s = static_cast<int16_t>(bits >= 16 ? v >> (bits - 16) : v * (1 << (16 - bits)));
+        std::memcpy(out, &s, 2);
+        return;
+    }
+    // 17 to 24 bits widen to 24, 25 to 32 to 32: the low bits are zero, as WAV stores them.
+    const int32_t w = v * (1 << (static_cast<int>(outBits) - bits));
+    std::memcpy(out, &w, 4);
+}
 
 template <OpenFunction Open>
 struct PluginTable {
-    static void* DoOpen(const char* path, BrevimoPcmFormat* format) noexcept {
+    static void* DoOpen(const char* path, uint32_t flags, BrevimoPcmFormat* format) noexcept {
         if (!path || !format) return nullptr;
         try {
             *format = BrevimoPcmFormat{};
             format->dataStart = -1;
-            return Open(path, *format).release();
+            return Open(path, (flags & BREVIMO_DECODE_NATIVE) != 0, *format).release();
         } catch (...) {
             return nullptr;
         }
