@@ -58,23 +58,47 @@ int16_t Alaw(const uint8_t* p, bool) {
     return kAlawTable[p[0]];
 }
 
+// The file's own sample for the delivery at full width, into slot i of a plane: 24-bit
+// sign-extended in an int32, 32-bit as it is, float and double as float.
+template <size_t N>
+void PutInt(const uint8_t* p, bool bigEndian, void* plane, size_t i) {
+    uint32_t v = 0;
+    for (size_t k = 0; k < N; ++k) v = (v << 8) | p[bigEndian ? k : N - 1 - k];
+    static_cast<int32_t*>(plane)[i] = static_cast<int32_t>(v << (32 - 8 * N)) >> (32 - 8 * N);
+}
+void PutFloat32(const uint8_t* p, bool bigEndian, void* plane, size_t i) {
+    const uint32_t bits = U32(p, bigEndian);
+    std::memcpy(static_cast<float*>(plane) + i, &bits, sizeof bits);
+}
+void PutFloat64(const uint8_t* p, bool bigEndian, void* plane, size_t i) {
+    const uint64_t hi = U32(p + (bigEndian ? 0 : 4), bigEndian);
+    const uint64_t lo = U32(p + (bigEndian ? 4 : 0), bigEndian);
+    const uint64_t bits = (hi << 32) | lo;
+    double d;
+    std::memcpy(&d, &bits, sizeof d);
+    static_cast<float*>(plane)[i] = static_cast<float>(d);
+}
+
 using SampleFn = int16_t (*)(const uint8_t*, bool);
+using WideFn = void (*)(const uint8_t*, bool, void*, size_t);
 
 struct EncodingRow {
     uint32_t number;
-    int codeBits;     // bits per stored sample or ADPCM code
-    SampleFn sample;  // null for ADPCM
-    g72x::Rate rate;  // ADPCM only
+    int codeBits;                              // bits per stored sample or ADPCM code
+    SampleFn sample;                           // null for ADPCM
+    g72x::Rate rate;                           // ADPCM only
+    SampleFormat native = SampleFormat::kS16;  // wider than 16 bits: what `wide` delivers
+    WideFn wide = nullptr;
 };
 
 const EncodingRow kEncodings[] = {
     {1, 8, &Mulaw, {}},
     {2, 8, &Linear8, {}},
     {3, 16, &Top16<2>, {}},
-    {4, 24, &Top16<3>, {}},
-    {5, 32, &Top16<4>, {}},
-    {6, 32, &Float32, {}},
-    {7, 64, &Float64, {}},
+    {4, 24, &Top16<3>, {}, SampleFormat::kS24, &PutInt<3>},
+    {5, 32, &Top16<4>, {}, SampleFormat::kS32, &PutInt<4>},
+    {6, 32, &Float32, {}, SampleFormat::kF32, &PutFloat32},
+    {7, 64, &Float64, {}, SampleFormat::kF32, &PutFloat64},
     {23, 4, nullptr, g72x::Rate::G721_32k},
     {25, 3, nullptr, g72x::Rate::G723_24k},
     {26, 5, nullptr, g72x::Rate::G723_40k},
@@ -103,8 +127,12 @@ struct AuState final : CReaderState {
 
     int ReadSamples(int16_t* left, int16_t* right);
     int ReadAdpcm(int16_t* left, int16_t* right);
+    int ReadWide(const PcmBlock& block);
 
     int Read(PcmBlock& block) override {
+        const SampleFormat f = block.Samples();
+        if (f != SampleFormat::kU8 && f != SampleFormat::kS16)
+            return encoding->wide && block.HasPlanes() ? ReadWide(block) : 0;
         auto* l = block.Plane<int16_t>(0);
         auto* r = block.Plane<int16_t>(1);
         return encoding->sample ? ReadSamples(l, r) : ReadAdpcm(l, r);
@@ -119,6 +147,19 @@ int AuState::ReadSamples(int16_t* left, int16_t* right) {
     for (size_t f = 0; f < frames; ++f, p += frameBytes) {
         left[f] = encoding->sample(p, bigEndian);
         if (channels == 2) right[f] = encoding->sample(p + bytes, bigEndian);
+    }
+    return static_cast<int>(frames);
+}
+
+int AuState::ReadWide(const PcmBlock& block) {
+    const size_t bytes = static_cast<size_t>(encoding->codeBits) / 8;
+    const size_t frameBytes = channels * bytes;
+    const size_t frames = ReadRaw(frameBytes * kFrames) / frameBytes;
+    const size_t planes = std::min(static_cast<size_t>(block.Channels()), channels);
+    for (size_t c = 0; c < planes; ++c) {
+        const uint8_t* p = work.data() + c * bytes;
+        for (size_t f = 0; f < frames; ++f, p += frameBytes)
+            encoding->wide(p, bigEndian, block.planes[c], f);
     }
     return static_cast<int>(frames);
 }
@@ -202,6 +243,7 @@ int CAuReader::Open(const std::string& path, int /*renderRate*/) {
     facts.channels = static_cast<int>(s->channels);
     facts.outputChannels = facts.channels;
     facts.everyChannel = true;  // mono or stereo
+    facts.native = s->encoding->native;
     facts.bitsPerSample = 16;
     facts.holdsSampleBytes = fileSize > headerSize;
     return Opened(std::move(s), facts);

@@ -37,8 +37,9 @@ int ClampInt(uint64_t v) {
 int COwnReader::Opened(std::unique_ptr<CReaderState> state, const HeaderFacts& facts) {
     const uint64_t rate = static_cast<uint64_t>(facts.sampleRate);
     const uint64_t seconds = facts.frames / rate;
-    const uint64_t kbps =
-        seconds != 0 ? facts.bitrateBytes / (seconds * 125) : facts.bitsPerFrame * rate / 1000;
+    const uint64_t kbps = facts.bitrateKbps ? *facts.bitrateKbps
+                          : seconds != 0    ? facts.bitrateBytes / (seconds * 125)
+                                            : facts.bitsPerFrame * rate / 1000;
     m_state = std::move(state);
     m_length = facts.length;
     m_position = m_state->position;

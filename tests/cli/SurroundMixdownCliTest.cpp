@@ -85,8 +85,7 @@ TEST(SurroundMixdownCli, CentreAndSurroundsReachStereoAndMonoAtFFmpegLevels) {
     names.push_back("c-film.mp4");
     names.push_back("s-film.mp4");
 
-    // Stereo MP3; mono Ogg, whose routine hands the mono mix to the conditioning (an MP3 in
-    // mono mode lets the encoder mix the two channels it is given).
+    // Stereo MP3, mono MP3 (mode 3, the mixed mono type) and mono Ogg.
     struct Target {
         const char* what;
         const char* ac;
@@ -97,6 +96,11 @@ TEST(SurroundMixdownCli, CentreAndSurroundsReachStereoAndMonoAtFFmpegLevels) {
     const Target targets[] = {
         {"stereo", "2", "mp3", ".mp3", {"AutoDestMP3EncodingParam=1"}},
         {"mono", "1", "ogg", ".ogg", {"AutoDestOGGEncodingParam=0", "OGGChannels=1"}},
+        {"mp3-mono",
+         "1",
+         "mp3",
+         ".mp3",
+         {"AutoDestMP3EncodingParam=0", "MP3ChannelMode=3", "MonoType=0"}},
     };
     for (const Target& t : targets) {
         const std::string out = d + "/" + t.what;

@@ -255,14 +255,14 @@ std::vector<DecodeCase> DecodeCases() {
                                 F64(1e300) + F64(-1e-300))),
          {32767, 32767, 0, 32767},
          {-32768, -32768, 16383, 0}},
-        // The sub-format is not looked at: float bits come out as 32-bit integers.
-        {"ExtensibleFloatReadAsInteger",
+        // A float sub-format is float: its bits read as integers would be loud noise.
+        {"ExtensibleFloatReadAsFloat",
          Riff(Chunk("fmt ", Fmt(0xFFFE, 1, 8000, 4, 32,
                                 Le16(22) + Le16(32) + Le32(4) + Le32(3) +
                                     Bytes({0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00,
                                            0x38, 0x9B, 0x71}))) +
               Chunk("data", F32(1.0f) + F32(-1.0f) + F32(0.5f))),
-         {0x3F80, static_cast<int16_t>(0xBF80), 0x3F00}},
+         {32767, -32768, 16383}},
         // A capture that never fixed its header: data size 0 runs to the end of the file.
         {"DataSizeZeroReadsToEnd",
          Riff(Chunk("fmt ", Fmt(1, 1, 8000, 2, 16)) + ChunkSized("data", 0, Samples16({1, 2, 3}))),

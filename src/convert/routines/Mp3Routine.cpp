@@ -30,7 +30,11 @@ protected:
         facts.channelMode = source.GetChannelMode();
         facts.bitrate = source.GetBitrate();
         facts.monoType = s.MonoType;
-        const Mp3EncoderParams p = SelectMp3Encoding(s, facts);
+        Mp3EncoderParams p = SelectMp3Encoding(s, facts);
+        // A surround source reaches a mono MP3 through the converter's mono mix, as ffmpeg's
+        // -ac 1 makes it; LAME's mean of the two-channel mixdown is off for some layouts.
+        // Stereo and mono sources keep LAME's own mix.
+        if (source.BlockFormat().channels > 2 && p.mode == 3 && p.channels == 2) p.channels = 1;
         m_writer.SetInSampleRate(p.inRate);
         m_writer.SetChannels(p.channels);
         if (p.mode) m_writer.SetChannelMode(*p.mode);
