@@ -360,7 +360,8 @@ TEST_F(WriteFailureTest, FullDiskForEveryFormat) {
     for (const OutputFormatInfo* f : AvailableFormats()) {
         SCOPED_TRACE(f->name);
         for (const std::string& n : Names(out)) fs::remove(out + "/" + n);
-        const Result r = Run({"-q", "-f", Lower(f->name), "-o", out, big, small});
+        // One file after the other: beside the big file, the small one would find the disk full.
+        const Result r = Run({"-q", "-j", "1", "-f", Lower(f->name), "-o", out, big, small});
         ExpectFailedThenConverted(out, r, *f);
     }
 }
