@@ -73,11 +73,7 @@ COptFlacPage::COptFlacPage(IWindowShell& shell, const FlacPageValues& values, QW
     grid->setColumnStretch(2, 1);
     m_layout->addWidget(encoding);
 
-    m_tags = new CTagSection(shell, false, this);
-    m_layout->addWidget(m_tags);
-    m_sound = new CSoundSection(this);
-    m_layout->addWidget(m_sound);
-    m_layout->addStretch();
+    AddTagAndSoundSections(shell, this, m_layout, m_tags, m_sound);
 
     m_level->setValue(values.level);
     m_auto->setChecked(values.autoOn != 0);

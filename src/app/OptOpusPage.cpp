@@ -77,11 +77,7 @@ COptOpusPage::COptOpusPage(IWindowShell& shell, const OpusPageValues& values, QW
     grid->setColumnStretch(2, 1);
     m_layout->addWidget(encoding);
 
-    m_tags = new CTagSection(shell, false, this);
-    m_layout->addWidget(m_tags);
-    m_sound = new CSoundSection(this);
-    m_layout->addWidget(m_sound);
-    m_layout->addStretch();
+    AddTagAndSoundSections(shell, this, m_layout, m_tags, m_sound);
 
     m_auto->setChecked(values.autoOn != 0);
     m_bitRate->setValue(values.bitRate);

@@ -26,11 +26,7 @@ COptWmaPage::COptWmaPage(IWindowShell& shell, const WmaPageValues& values, WmaOf
     column->addWidget(label);
     column->addWidget(m_list);
     m_layout->addWidget(encoding);
-    m_tags = new CTagSection(shell, false, this);
-    m_layout->addWidget(m_tags);
-    m_sound = new CSoundSection(this);
-    m_layout->addWidget(m_sound);
-    m_layout->addStretch();
+    AddTagAndSoundSections(shell, this, m_layout, m_tags, m_sound);
     m_tags->Load(values.tags);
     m_sound->Load(values.sound);
 }

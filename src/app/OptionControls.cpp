@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QRadioButton>
+#include <QVBoxLayout>
 #include <algorithm>
 
 #include "app/TagEditDlg.h"
@@ -196,6 +197,15 @@ void CTagSection::EditTag() {
     CEditTagDlg dialog(m_shell, m_tag, !m_mp4, window());
     dialog.CentreOnOwner();
     if (m_shell.RunModal(dialog) == QDialog::Accepted) m_tag = dialog.Tag();
+}
+
+void AddTagAndSoundSections(IWindowShell& shell, QWidget* page, QVBoxLayout* layout,
+                            CTagSection*& tags, CSoundSection*& sound) {
+    tags = new CTagSection(shell, false, page);
+    layout->addWidget(tags);
+    sound = new CSoundSection(page);
+    layout->addWidget(sound);
+    layout->addStretch();
 }
 
 }  // namespace brevimo

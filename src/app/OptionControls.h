@@ -22,6 +22,7 @@ class QGridLayout;
 class QLabel;
 class QPushButton;
 class QRadioButton;
+class QVBoxLayout;
 
 namespace brevimo {
 
@@ -101,5 +102,10 @@ private:
     QPushButton* m_edit;
     QGridLayout* m_grid;
 };
+
+// The tag section and the Sound section that end a format page, then the stretch that keeps
+// the page's controls at the top.
+void AddTagAndSoundSections(IWindowShell& shell, QWidget* page, QVBoxLayout* layout,
+                            CTagSection*& tags, CSoundSection*& sound);
 
 }  // namespace brevimo
