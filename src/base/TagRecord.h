@@ -5,7 +5,9 @@
 // picks the fields its format holds.
 #pragma once
 
+#include <map>
 #include <string>
+#include <vector>
 
 namespace brevimo {
 
@@ -15,8 +17,29 @@ struct TagRecord {
     std::string trackText;
     // The track as a number: the option's number, or the leading digits of a source's text.
     int track = 0;
-    // Further fields (more texts, pictures) go here, each empty when the file has none, so that
-    // a writer that does not store a field yet is not touched by its arrival.
+    // Further fields, each empty when the file has none, so that a writer that does not store a
+    // field is not touched by its arrival.
+
+    // Fields beyond the nine, under TagLib's property-map names (ALBUMARTIST, DISCNUMBER,
+    // DISCTOTAL, TRACKTOTAL, DATE, BPM, ISRC, LYRICS, COMPILATION, ALBUMARTISTSORT,
+    // MUSICBRAINZ_TRACKID, REPLAYGAIN_TRACK_GAIN ...), each with its values in the file's order.
+    // A writer stores a key where its format has a standard place for it and skips the others.
+    std::map<std::string, std::vector<std::string>> extra;
+
+    struct Picture {
+        int type = 3;      // as ID3v2 APIC and FLAC PICTURE number it: 3 front cover, 0 other ...
+        std::string mime;  // "image/jpeg", "image/png"
+        std::string description;
+        std::string data;  // the image file's bytes
+    };
+    std::vector<Picture> pictures;
+
+    // The first value of an extra field, or empty.
+    const std::string& Extra(const std::string& key) const {
+        static const std::string kNone;
+        auto it = extra.find(key);
+        return it == extra.end() || it->second.empty() ? kNone : it->second.front();
+    }
 };
 
 // Every text field of the record, for the rules that hold for all of them alike (the UTF-8
