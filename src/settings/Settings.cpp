@@ -68,7 +68,7 @@ int OneOf(int v) {
 }
 
 constexpr int kFolderRules[] = {kFolderSameAsSource, kFolderCustom};
-constexpr int kExistsRules[] = {kExistsRename, kExistsOverwrite, kExistsSkip};
+constexpr int kExistsRules[] = {kExistsRename, kExistsOverwrite, kExistsSkip, kExistsUpdate};
 constexpr int kFormatCodes[] = {kFormatMp3, kFormatWav, kFormatOgg,  kFormatAmr,
                                 kFormatAwb, kFormatAac, kFormatM4a,  kFormatMp4,
                                 kFormatM4b, kFormatWma, kFormatFlac, kFormatOpus};
@@ -121,6 +121,17 @@ constexpr Value<GeneralOptions> kGeneralValues[] = {
     INT(GeneralOptions, SimultaneousConversions, kSimultaneous),
     INT(GeneralOptions, OutputFormat, (OneOf<kFormatCodes, kFormatMp3>), kSaveWindow),
 };
+// Added after the FLAC and Opus values were stored.
+constexpr Value<GeneralOptions> kLibraryValues[] = {
+    INT(GeneralOptions, FolderCoverPicture, kFlag),
+    INT(GeneralOptions, PictureSizeLimit, (InRange<0, 1048576, 1024>)),
+    INT(GeneralOptions, PictureMaxPixels, (InRange<16, 65535, 1000>)),
+    TEXT(GeneralOptions, OutputNamePattern),
+    INT(GeneralOptions, SafeFileNames, (InRange<0, 2, 2>)),
+    INT(GeneralOptions, KeepSourceTime, kFlag),
+    INT(GeneralOptions, CueSheetsOnAddFolder, kFlag),
+    INT(GeneralOptions, ReplayGainMode, (InRange<0, 2, 0>)),
+};
 // The Options sheet's own state, stored last.
 constexpr Value<GeneralOptions> kSheetValues[] = {
     INT(GeneralOptions, OptStartPageIndex, (InRange<0, kOptionPageCount - 1, 0>), kSaveWindow),
@@ -138,6 +149,9 @@ constexpr Value<Mp3Options> kMp3TagsAndSound[] = {
     INT(Mp3Options, MP3WriteID3Version, (InRange<0, 2, 1>)),
     INT(Mp3Options, AmplifyMp3, kFlag),
     INT(Mp3Options, AmplifyMp3Coeff, kCoeff),
+};
+constexpr Value<Mp3Options> kMp3InfoFrame[] = {
+    INT(Mp3Options, MP3InfoFrame, kFlag),
 };
 
 constexpr Value<WavOptions> kWavEncoding[] = {
@@ -257,10 +271,13 @@ void ForEachValue(S& settings, F&& f) {
     ForEachIn(kWavSound, settings, f);
     ForEachIn(kFlacValues, settings, f);
     ForEachIn(kOpusValues, settings, f);
+    ForEachIn(kMp3InfoFrame, settings, f);
+    ForEachIn(kLibraryValues, settings, f);
     ForEachIn(kSheetValues, settings, f);
 }
 
-// One value of a Tag option group, in save order: the eight texts, then the integers.
+// One value of a Tag option group, in save order: the eight texts, the integers, then the
+// picture values added later.
 struct TagValue {
     std::string_view name;
     int TagOptions::*number = nullptr;
@@ -288,6 +305,8 @@ constexpr TagValue kTagValues[] = {
     TagInt("TitleAsFileName", &TagOptions::TitleAsFileName, kFlag),
     TagInt("TrackNumType", &TagOptions::TrackNumType, InRange<0, 2, 0>),
     TagInt("CustomTrackNum", &TagOptions::CustomTrackNum, InRange<0, kMaxTrackNumber, 0>),
+    TagInt("PictureSource", &TagOptions::PictureSource, InRange<0, 2, 0>),
+    TagText("PictureFile", &TagOptions::PictureFile),
 };
 
 struct TagGroup {

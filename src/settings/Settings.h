@@ -27,6 +27,10 @@ struct TagOptions {
     std::string Title, Artist, Album, Year, Genre, Comment, Composer, Copyright;
     int TrackNumType = 0;  // 0 none, 1 batch position, 2 CustomTrackNum
     int CustomTrackNum = 0;
+    // The picture written with custom tags: 0 the file's own (or its folder's), 1 the image file
+    // PictureFile, 2 none.
+    int PictureSource = 0;
+    std::string PictureFile;
 };
 
 // Output format codes, as stored in OutputFormat.
@@ -52,6 +56,8 @@ inline constexpr int kFolderCustom = 399;
 inline constexpr int kExistsRename = 11;
 inline constexpr int kExistsOverwrite = 22;
 inline constexpr int kExistsSkip = 33;
+// Converts again only what changed since the output was made (the output folder's index).
+inline constexpr int kExistsUpdate = 44;
 
 // SimultaneousConversions: how many files the window converts at once.
 inline constexpr int kMaxSimultaneousConversions = 16;
@@ -87,6 +93,22 @@ struct GeneralOptions {
     int OptStartPageIndex = 0;
     int SimultaneousConversions = DefaultSimultaneousConversions();  // 1: one file after another
 
+    // Pictures: a folder's cover.jpg etc. for a file that has none; larger pictures are made
+    // smaller (KiB, 0 no limit; the longer side in pixels).
+    int FolderCoverPicture = 1;
+    int PictureSizeLimit = 1024;
+    int PictureMaxPixels = 1000;
+    // Output names from tags ("{artist}/{album}/{track:02} {title}"; empty: the source's name).
+    std::string OutputNamePattern;
+    // Names valid on FAT/exFAT/NTFS: 0 off, 1 on, 2 on when the output folder lies on such a
+    // volume.
+    int SafeFileNames = 2;
+    int KeepSourceTime = 0;
+    // Albums: a CUE sheet beside an added folder's audio file lists its tracks; ReplayGain 0 off,
+    // 1 track, 2 album.
+    int CueSheetsOnAddFolder = 1;
+    int ReplayGainMode = 0;
+
     // Derived: lower-cased FilterExts pieces, empty while EnableExtFilter is off.
     std::vector<std::string> extFilter;
 };
@@ -98,6 +120,7 @@ struct Mp3Options {
     int MP3ChannelMode = 1;
     int MP3ID3TagType = 1;
     int MP3WriteID3Version = 1;
+    int MP3InfoFrame = 1;  // the encoder's info frame (delay and padding for gapless play)
     int AmplifyMp3 = 0;
     int AmplifyMp3Coeff = 100;
     TagOptions MP3Tag;

@@ -116,6 +116,15 @@ const std::vector<StoredValue> kStoredValues = {
     {"OpusID3TagType", "1"},
     {"AmplifyOpus", "0"},
     {"AmplifyOpusCoeff", "100"},
+    {"MP3InfoFrame", "1"},
+    {"FolderCoverPicture", "1"},
+    {"PictureSizeLimit", "1024"},
+    {"PictureMaxPixels", "1000"},
+    {"OutputNamePattern", ""},
+    {"SafeFileNames", "2"},
+    {"KeepSourceTime", "0"},
+    {"CueSheetsOnAddFolder", "1"},
+    {"ReplayGainMode", "0"},
     {"OptStartPageIndex", "0"},
 };
 // A Tag option group in save order: the eight texts first.
@@ -123,7 +132,8 @@ const std::vector<StoredValue> kStoredTagValues = {
     {"Title", ""},         {"Artist", ""},          {"Album", ""},
     {"Year", ""},          {"Genre", ""},           {"Comment", ""},
     {"Composer", ""},      {"Copyright", ""},       {"TitleAsFileName", "1"},
-    {"TrackNumType", "0"}, {"CustomTrackNum", "0"},
+    {"TrackNumType", "0"}, {"CustomTrackNum", "0"}, {"PictureSource", "0"},
+    {"PictureFile", ""},
 };
 const char* const kTagGroups[] = {"MP3Tag", "OGGTag", "WMATag", "M4ATag", "FLACTag", "OpusTag"};
 
@@ -199,7 +209,7 @@ TEST(Settings, SaveWritesEachGroupInOrder) {
         EXPECT_EQ(SaveSettings(Settings(kDocs), store, c.groups), 1);
         EXPECT_EQ(store.writes, c.writes);
     }
-    EXPECT_EQ(options.size(), 83u + 6 * 11);
+    EXPECT_EQ(options.size(), 92u + 6 * 13);
 }
 
 TEST(Settings, SaveOfNothingOrToAnUnwritableStore) {
@@ -235,7 +245,8 @@ TEST(Settings, EveryValueIsChecked) {
         {"DestOutputFolderOpt", 399, 399},
         {"DestOutputFolderOpt", 300, 199},
         {"TargetExistsOpt", 33, 33},
-        {"TargetExistsOpt", 44, 11},
+        {"TargetExistsOpt", 44, 44},
+        {"TargetExistsOpt", 55, 11},
         {"MonoType", 2, 2},
         {"MonoType", 3, 0},
         {"MonoType", -1, 0},
@@ -440,6 +451,10 @@ TEST(Settings, NoIntegerValueGoesUnchecked) {
         "AmplifyFLAC",
         "AutoDestOpusEncodingParam",
         "AmplifyOpus",
+        "MP3InfoFrame",
+        "FolderCoverPicture",
+        "KeepSourceTime",
+        "CueSheetsOnAddFolder",
     };
     const std::map<std::string, std::string> defaults = Dump(Settings(kDocs));
     int checked = 0;
@@ -472,7 +487,7 @@ TEST(Settings, NoIntegerValueGoesUnchecked) {
             ++checked;
         }
     }
-    EXPECT_EQ(checked, 2 * (83 - 29 + 6 * 2));  // every integer but the flags
+    EXPECT_EQ(checked, 2 * (92 - 34 + 6 * 3));  // every integer but the flags
 
     MemorySettingsStore stored;
     for (const auto& [key, value] : defaults)
