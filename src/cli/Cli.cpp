@@ -36,6 +36,7 @@
 #include "convert/routines/OutputFormats.h"
 #include "platform/shell/DesktopPaths.h"
 #include "platform/store/QtSettingsStore.h"
+#include "platform/tagfile/TagFile.h"
 #include "settings/Settings.h"
 
 namespace brevimo {
@@ -50,7 +51,8 @@ constexpr const char* kUsageRest =
     "                        (MP3BitRate=192, MonoType=1, MP3Tag/Title=Intro ...); an unknown "
     "name is a usage error\n"
     "      --config FILE     use FILE as the settings store instead of the user's\n"
-    "  -l, --list            print each input's facts instead of converting\n"
+    "  -l, --list            print each input's facts instead of converting: duration, bit\n"
+    "                        rate, sample rate, channels, and \"Picture\" when it holds one\n"
     "  -j, --jobs N          convert up to N files at once (default: the stored\n"
     "                        SimultaneousConversions, else the processors this process may use)\n"
     "  -q, --quiet           no progress display\n"
@@ -337,15 +339,19 @@ class Report {
 public:
     explicit Report(bool json) : m_json(json) {}
 
+    // A file with an embedded picture gets one more column, "Picture" (JSON: "picture").
     void Facts(const FileEntry& e) {
+        const bool picture = HasEmbeddedPicture(e.path);
         if (!m_json) {
-            std::printf("%s\t%s\t%s\t%s\t%s\n", Escaped(e.path).c_str(),
+            std::printf("%s\t%s\t%s\t%s\t%s%s\n", Escaped(e.path).c_str(),
                         DurationText(e.durationSeconds).c_str(), BitrateText(e.bitrateKbps).c_str(),
-                        FrequencyText(e.sampleRate).c_str(), Escaped(ChannelsText(e)).c_str());
+                        FrequencyText(e.sampleRate).c_str(), Escaped(ChannelsText(e)).c_str(),
+                        picture ? "\tPicture" : "");
             return;
         }
         Json o = FileObject(e.path);
         AddFacts(o, e);
+        o["picture"] = picture;
         PutLine(o);
     }
 

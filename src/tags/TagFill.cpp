@@ -53,6 +53,18 @@ bool FillFromSource(const TagInput& input, TagRecord& r) {
         r = TagRecord{};
         found = input.source->GetTags(r);
     }
+    if (!found) r = TagRecord{};
+    // The nine may come from a decoder's own reader; the rest is read the same way for all.
+    TagRecord further;
+    if (input.readExtended &&
+        input.readExtended(input.sourcePath, kExtraFields | kPictures, further)) {
+        r.extra = std::move(further.extra);
+        r.pictures = std::move(further.pictures);
+        if (input.amplified)
+            std::erase_if(r.extra,
+                          [](const auto& field) { return field.first.starts_with("REPLAYGAIN_"); });
+        found = found || !r.extra.empty() || !r.pictures.empty();
+    }
     if (!found) return false;
     r.track = LeadingNumber(r.trackText);
     return true;
@@ -66,6 +78,9 @@ bool FillTagRecord(int tagSourceType, const TagOptions& options, const TagInput&
     bool tagged = false;
     if (tagSourceType == kTagsCustom) {
         FillCustom(options, input, record);
+        TagRecord further;
+        if (input.readExtended && input.readExtended(input.sourcePath, kPictures, further))
+            record.pictures = std::move(further.pictures);
         tagged = true;
     } else if (tagSourceType == kTagsFromSource) {
         tagged = FillFromSource(input, record);
@@ -76,6 +91,8 @@ bool FillTagRecord(int tagSourceType, const TagOptions& options, const TagInput&
     }
     // Every writer is handed UTF-8, whatever the options or the source held.
     for (std::string TagRecord::*text : kTagRecordTexts) record.*text = Utf8OrLatin1(record.*text);
+    for (auto& [key, values] : record.extra)
+        for (std::string& value : values) value = Utf8OrLatin1(value);
     return true;
 }
 

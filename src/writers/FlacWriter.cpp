@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "writers/OggWriter.h"
+#include "writers/PictureBlock.h"
 
 namespace brevimo {
 
@@ -39,6 +40,7 @@ struct CFlacWriter::State {
     FLAC__StreamMetadata* comments = nullptr;
     FLAC__StreamMetadata* seekTable = nullptr;
     FLAC__StreamMetadata* padding = nullptr;
+    std::vector<FLAC__StreamMetadata*> pictures;
     int channels = 0;
     int bits = 0;
     bool configured = false;
@@ -52,6 +54,7 @@ struct CFlacWriter::State {
         if (encoder) FLAC__stream_encoder_delete(encoder);
         for (FLAC__StreamMetadata* m : {comments, seekTable, padding})
             if (m) FLAC__metadata_object_delete(m);
+        for (FLAC__StreamMetadata* m : pictures) FLAC__metadata_object_delete(m);
     }
 };
 
@@ -114,11 +117,42 @@ bool CFlacWriter::SetEncoding(int sampleRate, int channels, int bits, int level,
     return true;
 }
 
+namespace {
+
+// A PICTURE block of the record's picture; null when libFLAC finds it unfit (a MIME type of
+// other than printable ASCII) or it does not fit a block's 24-bit length.
+FLAC__StreamMetadata* PictureBlock(const TagRecord::Picture& p) {
+    if (p.data.empty() || p.mime.size() + p.description.size() + p.data.size() + 32 >= (1u << 24))
+        return nullptr;
+    FLAC__StreamMetadata* block = FLAC__metadata_object_new(FLAC__METADATA_TYPE_PICTURE);
+    if (!block) return nullptr;
+    const ImageFacts facts = ReadImageFacts(p.data);
+    block->data.picture.type = static_cast<FLAC__StreamMetadata_Picture_Type>(PictureType(p.type));
+    block->data.picture.width = facts.width;
+    block->data.picture.height = facts.height;
+    block->data.picture.depth = facts.depth;
+    std::string mime = p.mime, description = p.description;
+    auto* data = reinterpret_cast<FLAC__byte*>(const_cast<char*>(p.data.data()));
+    if (FLAC__metadata_object_picture_set_mime_type(block, mime.data(), true) &&
+        FLAC__metadata_object_picture_set_description(
+            block, reinterpret_cast<FLAC__byte*>(description.data()), true) &&
+        FLAC__metadata_object_picture_set_data(block, data, static_cast<uint32_t>(p.data.size()),
+                                               true) &&
+        FLAC__metadata_object_picture_is_legal(block, nullptr))
+        return block;
+    FLAC__metadata_object_delete(block);
+    return nullptr;
+}
+
+}  // namespace
+
 void CFlacWriter::SetTags(const TagRecord& tags) {
     if (!m_state || m_state->started || !m_state->comments) return;
-    for (const auto& [name, text] : VorbisComments(tags)) {
+    for (const TagRecord::Picture& picture : tags.pictures)
+        if (FLAC__StreamMetadata* block = PictureBlock(picture)) m_state->pictures.push_back(block);
+    for (const auto& [name, text] : VorbisComments(tags, CommentStream::kFlac)) {
         FLAC__StreamMetadata_VorbisComment_Entry entry;
-        if (!FLAC__metadata_object_vorbiscomment_entry_from_name_value_pair(&entry, name,
+        if (!FLAC__metadata_object_vorbiscomment_entry_from_name_value_pair(&entry, name.c_str(),
                                                                             text.c_str()))
             continue;
         // Appended without a copy: the record owns the entry from here on.
@@ -158,12 +192,13 @@ FLAC__StreamEncoderTellStatus TellWhere(const FLAC__StreamEncoder*, FLAC__uint64
 bool CFlacWriter::Start() {
     if (!m_state || !m_state->configured || m_state->started) return false;
     State& s = *m_state;
-    FLAC__StreamMetadata* blocks[3];
-    unsigned count = 0;
-    blocks[count++] = s.comments;
-    if (s.seekTable) blocks[count++] = s.seekTable;
-    blocks[count++] = s.padding;
-    if (!FLAC__stream_encoder_set_metadata(s.encoder, blocks, count)) return false;
+    std::vector<FLAC__StreamMetadata*> blocks = {s.comments};
+    if (s.seekTable) blocks.push_back(s.seekTable);
+    blocks.insert(blocks.end(), s.pictures.begin(), s.pictures.end());
+    blocks.push_back(s.padding);
+    if (!FLAC__stream_encoder_set_metadata(s.encoder, blocks.data(),
+                                           static_cast<unsigned>(blocks.size())))
+        return false;
     // The seek and tell callbacks let the encoder write the MD5, the sample count and the seek
     // points back into the header when the stream ends.
     if (FLAC__stream_encoder_init_stream(s.encoder, WriteBytes, SeekTo, TellWhere, nullptr,

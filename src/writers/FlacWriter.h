@@ -37,7 +37,8 @@ public:
     // `expectedFrames` places the seek points (one per 10 s); 0 leaves the table out.
     bool SetEncoding(int sampleRate, int channels, int bitsPerSample, int level,
                      uint64_t expectedFrames);
-    // Vorbis comments as Ogg output writes them; before Start.
+    // Vorbis comments as Ogg output writes them, and each picture as a PICTURE block; before
+    // Start.
     void SetTags(const TagRecord& tags);
     // Writes the stream's header blocks. False when the encoder or the file refuses.
     bool Start();

@@ -2,10 +2,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "writers/Id3Builder.h"
 
+#include <taglib/attachedpictureframe.h>
 #include <taglib/commentsframe.h>
 #include <taglib/id3v1tag.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/textidentificationframe.h>
+#include <taglib/uniquefileidentifierframe.h>
+#include <taglib/unsynchronizedlyricsframe.h>
 
 #include <array>
 #include <cstdio>
@@ -229,6 +232,131 @@ void AddText(FrameList& frames, const char* id, std::string_view text) {
     frames.push_back(std::move(frame));
 }
 
+// The further fields with a frame of their own in revision 2.3.
+constexpr std::pair<std::string_view, const char*> kTextFrames[] = {
+    {"ALBUMARTIST", "TPE2"},
+    {"BPM", "TBPM"},
+    {"ISRC", "TSRC"},
+    {"COMPILATION", "TCMP"},
+    {"ALBUMARTISTSORT", "TSO2"},
+    {"ALBUMSORT", "TSOA"},
+    {"ARTISTSORT", "TSOP"},
+    {"TITLESORT", "TSOT"},
+    {"COMPOSERSORT", "TSOC"},
+    {"CONDUCTOR", "TPE3"},
+    {"REMIXER", "TPE4"},
+    {"LYRICIST", "TEXT"},
+    {"LABEL", "TPUB"},
+    {"SUBTITLE", "TIT3"},
+    {"MEDIA", "TMED"},
+    {"LANGUAGE", "TLAN"},
+};
+
+// Further fields kept in TXXX frames under the descriptions taggers and TagLib agree on.
+constexpr std::pair<std::string_view, const char*> kUserFrames[] = {
+    {"MUSICBRAINZ_ALBUMID", "MusicBrainz Album Id"},
+    {"MUSICBRAINZ_ARTISTID", "MusicBrainz Artist Id"},
+    {"MUSICBRAINZ_ALBUMARTISTID", "MusicBrainz Album Artist Id"},
+    {"MUSICBRAINZ_RELEASEGROUPID", "MusicBrainz Release Group Id"},
+    {"MUSICBRAINZ_RELEASETRACKID", "MusicBrainz Release Track Id"},
+    {"MUSICBRAINZ_WORKID", "MusicBrainz Work Id"},
+    {"RELEASECOUNTRY", "MusicBrainz Album Release Country"},
+    {"RELEASESTATUS", "MusicBrainz Album Status"},
+    {"RELEASETYPE", "MusicBrainz Album Type"},
+    {"ACOUSTID_ID", "Acoustid Id"},
+    {"REPLAYGAIN_TRACK_GAIN", "replaygain_track_gain"},
+    {"REPLAYGAIN_TRACK_PEAK", "replaygain_track_peak"},
+    {"REPLAYGAIN_ALBUM_GAIN", "replaygain_album_gain"},
+    {"REPLAYGAIN_ALBUM_PEAK", "replaygain_album_peak"},
+};
+
+// Written into frames of their own below, or into the nine's frames.
+constexpr std::string_view kSpecialKeys[] = {"DATE",        "DISCNUMBER",          "DISCTOTAL",
+                                             "LYRICS",      "MUSICBRAINZ_TRACKID", "TRACKTOTAL",
+                                             "ORIGINALDATE"};
+
+// A field's values in one text: revision 2.3 has no list of values, "/" is its separator.
+std::string Joined(const std::vector<std::string>& values) {
+    std::string text;
+    for (const std::string& value : values) text += (text.empty() ? "" : "/") + value;
+    return text;
+}
+
+bool AllDigits(std::string_view s, size_t from, size_t count) {
+    if (s.size() < from + count) return false;
+    for (size_t i = from; i < from + count; ++i)
+        if (s[i] < '0' || s[i] > '9') return false;
+    return true;
+}
+
+void AddUserText(FrameList& frames, const std::string& description, const std::string& text) {
+    auto frame = std::make_unique<Revision3<TagLib::ID3v2::UserTextIdentificationFrame>>(
+        TagLib::String::Latin1);
+    frame->setDescription(ToTagString(description));
+    frame->setText(ToTagString(text));
+    frames.push_back(std::move(frame));
+}
+
+// The further fields: album-level texts, sort names, identifiers, lyrics, gains, then the
+// pictures. A field that revision 2.3 has no frame for goes into a TXXX frame under its name.
+void AddFurther(FrameList& frames, const TagRecord& t) {
+    // Revision 2.3 holds a date as TYER, TDAT (DDMM) and TIME (HHMM); TDAT only completes a
+    // year of four digits.
+    const std::string& date = t.Extra("DATE");
+    if (t.year.size() == 4 && date.starts_with(t.year) && AllDigits(date, 0, 4) &&
+        date.size() >= 10 && date[4] == '-' && date[7] == '-' && AllDigits(date, 5, 2) &&
+        AllDigits(date, 8, 2)) {
+        AddText(frames, "TDAT", date.substr(8, 2) + date.substr(5, 2));
+        if (date.size() >= 16 && date[10] == 'T' && date[13] == ':' && AllDigits(date, 11, 2) &&
+            AllDigits(date, 14, 2))
+            AddText(frames, "TIME", date.substr(11, 2) + date.substr(14, 2));
+    }
+    const std::string& original = t.Extra("ORIGINALDATE");
+    if (AllDigits(original, 0, 4)) AddText(frames, "TORY", original.substr(0, 4));
+    if (const std::string& disc = t.Extra("DISCNUMBER"); !disc.empty()) {
+        const std::string& total = t.Extra("DISCTOTAL");
+        AddText(frames, "TPOS", total.empty() ? disc : disc + "/" + total);
+    }
+    for (const auto& [key, values] : t.extra) {
+        if (values.empty()) continue;
+        bool done = false;
+        for (std::string_view special : kSpecialKeys) done = done || key == special;
+        for (const auto& [name, id] : kTextFrames)
+            if (!done && key == name) {
+                AddText(frames, id, Joined(values));
+                done = true;
+            }
+        for (const auto& [name, description] : kUserFrames)
+            if (!done && key == name) {
+                AddUserText(frames, description, Joined(values));
+                done = true;
+            }
+        if (!done) AddUserText(frames, key, Joined(values));
+    }
+    if (const std::string& id = t.Extra("MUSICBRAINZ_TRACKID"); !id.empty())
+        frames.push_back(std::make_unique<Revision3<TagLib::ID3v2::UniqueFileIdentifierFrame>>(
+            TagLib::String("http://musicbrainz.org"),
+            TagLib::ByteVector(id.data(), static_cast<unsigned>(id.size()))));
+    if (const std::string& lyrics = t.Extra("LYRICS"); !lyrics.empty()) {
+        auto uslt = std::make_unique<Revision3<TagLib::ID3v2::UnsynchronizedLyricsFrame>>(
+            TagLib::String::Latin1);
+        uslt->setLanguage(TagLib::ByteVector("XXX", 3));
+        uslt->setText(ToTagString(lyrics));
+        frames.push_back(std::move(uslt));
+    }
+    for (const TagRecord::Picture& p : t.pictures) {
+        if (p.data.empty()) continue;
+        auto apic = std::make_unique<Revision3<TagLib::ID3v2::AttachedPictureFrame>>();
+        apic->setTextEncoding(TagLib::String::Latin1);
+        apic->setMimeType(ToTagString(p.mime));
+        apic->setType(static_cast<TagLib::ID3v2::AttachedPictureFrame::Type>(
+            p.type >= 0 && p.type <= 20 ? p.type : 0));
+        apic->setDescription(ToTagString(p.description));
+        apic->setPicture(TagLib::ByteVector(p.data.data(), static_cast<unsigned>(p.data.size())));
+        frames.push_back(std::move(apic));
+    }
+}
+
 std::vector<uint8_t> ToBytes(const TagLib::ByteVector& v) {
     return std::vector<uint8_t>(reinterpret_cast<const uint8_t*>(v.data()),
                                 reinterpret_cast<const uint8_t*>(v.data()) + v.size());
@@ -267,6 +395,7 @@ std::vector<uint8_t> BuildV2(const TagRecord& t, int trackTotal) {
     comm->setDescription(TagLib::String());
     comm->setText(ToTagString(t.comment));
     frames.push_back(std::move(comm));
+    if (trackTotal <= 0) trackTotal = LeadingNumber(t.Extra("TRACKTOTAL"));
     if (t.track > 0) {
         char text[32];
         if (trackTotal > 0)
@@ -275,6 +404,7 @@ std::vector<uint8_t> BuildV2(const TagRecord& t, int trackTotal) {
             std::snprintf(text, sizeof text, "%d", t.track);
         AddText(frames, "TRCK", text);
     }
+    AddFurther(frames, t);
 
     TagLib::ByteVector body;
     for (const auto& frame : frames) body.append(frame->render());

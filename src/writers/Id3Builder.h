@@ -25,7 +25,10 @@ std::string_view Id3v1GenreName(int index);
 // version 1: the ID3v1 block (always 128 bytes), whose track byte holds a track of 1..255 (a
 // larger one is left out); version 2: an ID3v2.3 block with, in this order, TIT2, TPE1, TALB,
 // TYER, TCON (the genre text unchanged), TCOM and TCOP when not empty, COMM, and TRCK with the
-// whole number when the record's track is above 0 ("track/total" when trackTotal is above 0).
+// whole number when the record's track is above 0 ("track/total" when trackTotal, or else the
+// record's TRACKTOTAL, is above 0); then the record's further fields (TPE2, TPOS, TDAT/TIME
+// from the full date, TBPM, TSRC, TCMP, the sort names, UFID and TXXX for MusicBrainz
+// identifiers, TXXX for ReplayGain and fields with no frame, USLT) and an APIC per picture.
 // Texts are UTF-8; a text that is not is taken as Latin-1 bytes, as the ID3 formats' own
 // default encoding. The record's trackText is not used. Empty for any other version.
 std::vector<uint8_t> BuildId3Tag(int version, const TagRecord& tags, int trackTotal);

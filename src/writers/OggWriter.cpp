@@ -7,12 +7,14 @@
 #include <vorbis/vorbisenc.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
 #include "base/Text.h"
 #include "sources/InputTypes.h"
 #include "tags/TagFill.h"
+#include "writers/PictureBlock.h"
 
 namespace brevimo {
 
@@ -77,22 +79,55 @@ bool COggWriter::SetEncoding(int sampleRate, int channels, int bitsPerSecond) {
 void COggWriter::SetTags(const TagRecord& r) {
     if (!m_state || m_started) return;
     for (const auto& [name, text] : VorbisComments(r))
-        vorbis_comment_add_tag(&m_state->comments, name, text.c_str());
+        vorbis_comment_add_tag(&m_state->comments, name.c_str(), text.c_str());
 }
 
-std::vector<std::pair<const char*, std::string>> VorbisComments(const TagRecord& r) {
+std::string R128GainFromReplayGain(const std::string& replayGain) {
+    char* end = nullptr;
+    const double db = std::strtod(replayGain.c_str(), &end);
+    if (end == replayGain.c_str() || !std::isfinite(db)) return {};
+    const double q78 = std::nearbyint((db + (-23.0 - -18.0)) * 256.0);
+    return std::to_string(static_cast<int>(std::clamp(q78, -32768.0, 32767.0)));
+}
+
+std::vector<std::pair<std::string, std::string>> VorbisComments(const TagRecord& r,
+                                                                CommentStream stream) {
+    // The full date stands for the year when it is the same year told more precisely.
+    const std::string& fullDate = r.Extra("DATE");
+    const bool dateForYear = !fullDate.empty() && (r.year.empty() || fullDate.starts_with(r.year));
     const std::pair<const char*, const std::string*> fields[] = {
-        {"TITLE", &r.title},       {"ARTIST", &r.artist},       {"ALBUM", &r.album},
-        {"DATE", &r.year},         {"GENRE", &r.genre},         {"COMMENT", &r.comment},
+        {"TITLE", &r.title},       {"ARTIST", &r.artist},
+        {"ALBUM", &r.album},       {"DATE", dateForYear ? &fullDate : &r.year},
+        {"GENRE", &r.genre},       {"COMMENT", &r.comment},
         {"COMPOSER", &r.composer}, {"COPYRIGHT", &r.copyright},
     };
-    std::vector<std::pair<const char*, std::string>> comments;
+    std::vector<std::pair<std::string, std::string>> comments;
     std::string utf8;
     for (const auto& [name, text] : fields)
         if (ToUtf8(*text, utf8) == 0) comments.emplace_back(name, utf8);
     // The track goes over as its own text ("07" stays "07"), but only when it names a track.
     if (LeadingNumber(r.trackText) > 0 && ToUtf8(r.trackText, utf8) == 0)
         comments.emplace_back("TRACKNUMBER", utf8);
+
+    for (const auto& [key, values] : r.extra) {
+        std::string name = key;
+        if (stream == CommentStream::kOpus && key.starts_with("REPLAYGAIN_")) {
+            // Players apply R128 gains to Opus and ignore the other names (RFC 7845).
+            if (key != "REPLAYGAIN_TRACK_GAIN" && key != "REPLAYGAIN_ALBUM_GAIN") continue;
+            name = key == "REPLAYGAIN_TRACK_GAIN" ? "R128_TRACK_GAIN" : "R128_ALBUM_GAIN";
+            if (std::string gain = R128GainFromReplayGain(r.Extra(key)); !gain.empty())
+                comments.emplace_back(name, gain);
+            continue;
+        }
+        // The full date is already there, in the year's place.
+        const size_t first = key == "DATE" && dateForYear ? 1 : 0;
+        for (size_t i = first; i < values.size(); ++i)
+            if (ToUtf8(values[i], utf8) == 0) comments.emplace_back(name, utf8);
+    }
+    if (stream != CommentStream::kFlac)
+        for (const TagRecord::Picture& picture : r.pictures)
+            if (std::string block = FlacPictureBlock(picture); !block.empty())
+                comments.emplace_back("METADATA_BLOCK_PICTURE", Base64(block));
     return comments;
 }
 

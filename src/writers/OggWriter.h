@@ -57,10 +57,22 @@ private:
     bool m_failed = false;
 };
 
+// Which stream the comments are for: Opus states gains its own way, FLAC keeps pictures in
+// blocks of their own.
+enum class CommentStream { kVorbis, kOpus, kFlac };
+
 // The Vorbis comments of a Tag record in the order Ogg output writes them (FLAC and Opus output
 // write the same): empty fields and texts that are not UTF-8 are left out, TRACKNUMBER only
-// when the track text's leading number is above 0.
-std::vector<std::pair<const char*, std::string>> VorbisComments(const TagRecord& tags);
+// when the track text's leading number is above 0. DATE is the record's full date (extra DATE)
+// when that is the year's more precise form. The further fields follow under their own names,
+// then (not for FLAC) each picture as METADATA_BLOCK_PICTURE. Opus gets no REPLAYGAIN_* field:
+// the track and album gains become R128_TRACK_GAIN and R128_ALBUM_GAIN.
+std::vector<std::pair<std::string, std::string>> VorbisComments(
+    const TagRecord& tags, CommentStream stream = CommentStream::kVorbis);
+
+// A ReplayGain text ("-6.50 dB") as an Opus R128 gain: Q7.8 decibels towards -23 LUFS where
+// ReplayGain aims at -18 LUFS. Empty when the text holds no number.
+std::string R128GainFromReplayGain(const std::string& replayGain);
 
 // Nominal bit rates a request snaps to, kbit/s.
 inline constexpr std::array<int, 20> kOggBitrates = {

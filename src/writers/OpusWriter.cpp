@@ -43,8 +43,8 @@ bool COpusWriter::Open(const std::string& path) {
 
 void COpusWriter::SetTags(const TagRecord& tags) {
     if (!m_state || m_state->encoder || !m_state->comments) return;
-    for (const auto& [name, text] : VorbisComments(tags))
-        ope_comments_add(m_state->comments, name, text.c_str());
+    for (const auto& [name, text] : VorbisComments(tags, CommentStream::kOpus))
+        ope_comments_add(m_state->comments, name.c_str(), text.c_str());
 }
 
 namespace {

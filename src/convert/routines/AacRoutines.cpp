@@ -80,7 +80,7 @@ private:
         const int tagType =
             s.M4AID3TagType >= 0 && s.M4AID3TagType <= 2 ? s.M4AID3TagType : kTagsNone;
         TagRecord r;
-        const TagInput input = TagInputFor(ctx, source);
+        const TagInput input = TagInputFor(ctx, source, AmplifyOn(s.AmplifyM4A, s.AmplifyM4ACoef));
         if (!FillTagRecord(tagType, s.M4ATag, input, r)) return;
         m_writer.SetTags(r);
     }

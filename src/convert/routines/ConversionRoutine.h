@@ -71,9 +71,11 @@ inline void SetAmplification(TargetFormat& target, int enabled, int coefficient)
     target.amplifyFactor = static_cast<float>(coefficient * 0.01);
 }
 
-// What the tag rules need to know of the file being converted.
-inline TagInput TagInputFor(const RoutineContext& context, CAudioSource& source) {
+// What the tag rules need to know of the file being converted; amplified: the format's
+// amplification is on (AmplifyOn).
+inline TagInput TagInputFor(const RoutineContext& context, CAudioSource& source, bool amplified) {
     TagInput input;
+    input.amplified = amplified;
     input.sourcePath = context.sourcePath;
     input.typeCode = context.typeCode;
     input.batchPosition = context.batchPosition;

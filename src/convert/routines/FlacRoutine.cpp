@@ -40,7 +40,9 @@ protected:
             return false;
         }
         TagRecord r;
-        if (FillTagRecord(s.FLACID3TagType, s.FLACTag, TagInputFor(ctx, source), r))
+        if (FillTagRecord(s.FLACID3TagType, s.FLACTag,
+                          TagInputFor(ctx, source, AmplifyOn(s.AmplifyFLAC, s.AmplifyFLACCoeff)),
+                          r))
             m_writer.SetTags(r);
         if (!m_writer.Start()) {
             m_writer.Close();

@@ -75,11 +75,14 @@ private:
             return;
         }
         TagRecord r;
-        const TagInput input = TagInputFor(ctx, source);
+        const TagInput input = TagInputFor(ctx, source, AmplifyOn(s.AmplifyMp3, s.AmplifyMp3Coeff));
         if (!FillTagRecord(s.MP3ID3TagType, s.MP3Tag, input, r)) return;
 
         const int version = s.MP3WriteID3Version;
-        if (version == 0 || version == 2) {
+        // A source with only further fields or pictures has nothing for version 1 to hold.
+        bool texts = false;
+        for (std::string TagRecord::*text : kTagRecordTexts) texts = texts || !(r.*text).empty();
+        if ((version == 0 || version == 2) && texts) {
             const auto block = BuildId3Tag(1, r, 0);
             if (block.size() == kId3v1Size) m_writer.SetId3v1Block(block.data());
         }

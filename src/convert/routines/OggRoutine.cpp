@@ -33,7 +33,7 @@ protected:
         }
 
         TagRecord r;
-        const TagInput input = TagInputFor(ctx, source);
+        const TagInput input = TagInputFor(ctx, source, AmplifyOn(s.AmplifyOGG, s.AmplifyOGGCoeff));
         if (FillTagRecord(s.OGGID3TagType, s.OGGTag, input, r)) m_writer.SetTags(r);
 
         if (!m_writer.WriteHeaders(OggSerialForPosition(ctx.batchPosition))) {

@@ -28,7 +28,9 @@ protected:
         if (e.channels < 1 || e.channels > kMaxOpusChannels || e.sampleRate <= 0) return false;
         if (!m_writer.Open(ctx.targetPath)) return false;
         TagRecord r;
-        if (FillTagRecord(s.OpusID3TagType, s.OpusTag, TagInputFor(ctx, source), r))
+        if (FillTagRecord(s.OpusID3TagType, s.OpusTag,
+                          TagInputFor(ctx, source, AmplifyOn(s.AmplifyOpus, s.AmplifyOpusCoeff)),
+                          r))
             m_writer.SetTags(r);
         if (!m_writer.Start(e, OggSerialForPosition(ctx.batchPosition))) {
             m_writer.Close();

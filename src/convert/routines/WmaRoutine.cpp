@@ -49,7 +49,8 @@ protected:
 private:
     void TagStep(const RoutineContext& ctx, CAudioSource& source) {
         TagRecord r;
-        const TagInput input = TagInputFor(ctx, source);
+        const TagInput input = TagInputFor(
+            ctx, source, AmplifyOn(ctx.settings.AmplifyWMA, ctx.settings.AmplifyWMACoeff));
         if (!FillTagRecord(ctx.settings.WMAID3TagType, ctx.settings.WMATag, input, r)) return;
         m_writer.SetTags(r);
     }
