@@ -195,17 +195,20 @@ std::string SniffMime(const TagLib::ByteVector& data) {
     if (starts("GIF8", 4)) return "image/gif";
     if (starts("BM", 2)) return "image/bmp";
     if (data.size() >= 12 && std::memcmp(data.data() + 8, "WEBP", 4) == 0) return "image/webp";
+    if (starts("II*\0", 4) || starts("MM\0*", 4)) return "image/tiff";
     return {};
 }
 
 void AddPicture(TagRecord& r, int type, const TagLib::String& mime,
                 const TagLib::String& description, const TagLib::ByteVector& data) {
-    if (data.isEmpty() || data.size() > kMaxEmbeddedPicture) return;
+    // Bytes of no image format are a damaged block (one that claimed more than it held, say)
+    // or a link ("-->"), nothing a player could show.
+    const std::string sniffed = SniffMime(data);
+    if (sniffed.empty() || data.size() > kMaxEmbeddedPicture) return;
     TagRecord::Picture p;
     p.type = type >= 0 && type <= 20 ? type : 0;
     p.mime = Utf8(mime.stripWhiteSpace());
-    if (p.mime.empty() || p.mime == "-->") p.mime = SniffMime(data);  // "-->" is a link
-    if (p.mime.empty()) return;
+    if (p.mime.empty() || p.mime == "-->") p.mime = sniffed;
     p.description = Utf8(description);
     p.data.assign(data.data(), data.size());
     r.pictures.push_back(std::move(p));

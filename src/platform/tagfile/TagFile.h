@@ -24,9 +24,9 @@ enum ExtendedTagParts : int {
 // the nine text fields are not touched. Keys are TagLib's property-map names of the fields a
 // music player shows (album artist, disc and track totals, full date, sort names, MusicBrainz
 // and ReplayGain values ...); "3/12" track and "1/2" disc texts give TRACKTOTAL, DISCNUMBER
-// and DISCTOTAL. Pictures keep their order, type, MIME type and description; a picture with
-// no data is skipped. False when the file has none of what was asked (or TagLib cannot open
-// it).
+// and DISCTOTAL. Pictures keep their order, type, MIME type and description; one whose bytes
+// are of no image format (JPEG, PNG, GIF, BMP, WebP, TIFF) is skipped. False when the file
+// has none of what was asked (or TagLib cannot open it).
 bool ReadExtendedTags(const std::string& path, int parts, TagRecord& record);
 
 // Whether the file holds an embedded picture.
