@@ -28,6 +28,8 @@ packages=(
   debootstrap
   # peer tools the benchmarks compare against, and encoders that make test fixtures
   sox ffmpeg lame flac wavpack vorbis-tools musepack-tools mpg123 opus-tools
+  # a second tag reader (and writer of tagged fixtures) beside TagLib
+  python3-mutagen
   # the Java Monkey's Audio encoder (its package names no Java runtime) and one to run it
   libjmac-java default-jre-headless
 )

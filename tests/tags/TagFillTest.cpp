@@ -247,3 +247,58 @@ TEST(TagText, Utf8CheckAndUtf16) {
 
 }  // namespace
 }  // namespace brevimo
+
+namespace brevimo {
+namespace {
+
+// The further fields and pictures come from the extended reader for every input, beside
+// whatever read the nine; amplification drops the gains; custom values take only pictures.
+TEST(TagRecordFill, FurtherFieldsAndPicturesFromTheExtendedReader) {
+    TaggedSource source;
+    TagInput input;
+    input.sourcePath = "/in/a.flac";
+    input.typeCode = kInputFlac;
+    input.source = &source;
+    int askedParts = -1;
+    input.readExtended = [&](const std::string& path, int parts, TagRecord& r) {
+        EXPECT_EQ(path, "/in/a.flac");
+        askedParts = parts;
+        r.extra = {{"ALBUMARTIST", {"Various"}},
+                   {"REPLAYGAIN_TRACK_GAIN", {"-6.50 dB"}},
+                   {"LYRICS", {"caf\xe9"}}};
+        r.pictures = {TagRecord::Picture{4, "image/png", "Back", "\x89PNG"}};
+        return true;
+    };
+    TagRecord r;
+    // Only further fields and a picture: the file gets tags with the nine empty.
+    ASSERT_TRUE(FillTagRecord(kTagsFromSource, Custom(), input, r));
+    EXPECT_EQ(askedParts, kExtraFields | kPictures);
+    EXPECT_EQ(r.title, "");
+    EXPECT_EQ(r.Extra("ALBUMARTIST"), "Various");
+    EXPECT_EQ(r.Extra("LYRICS"), "caf\xc3\xa9") << "texts are UTF-8";
+    ASSERT_EQ(r.pictures.size(), 1u);
+    EXPECT_EQ(r.pictures[0].type, 4);
+    EXPECT_EQ(r.pictures[0].description, "Back");
+
+    source.hasTags = true;
+    ASSERT_TRUE(FillTagRecord(kTagsFromSource, Custom(), input, r));
+    EXPECT_EQ(r.title, "Source Title") << "the nine keep their reader";
+    EXPECT_EQ(r.Extra("REPLAYGAIN_TRACK_GAIN"), "-6.50 dB");
+
+    input.amplified = true;
+    ASSERT_TRUE(FillTagRecord(kTagsFromSource, Custom(), input, r));
+    EXPECT_FALSE(r.extra.contains("REPLAYGAIN_TRACK_GAIN"));
+    EXPECT_EQ(r.Extra("ALBUMARTIST"), "Various");
+
+    ASSERT_TRUE(FillTagRecord(kTagsCustom, Custom(), input, r));
+    EXPECT_EQ(askedParts, kPictures);
+    EXPECT_TRUE(r.extra.empty());
+    EXPECT_EQ(r.pictures.size(), 1u);
+    EXPECT_EQ(r.title, "Custom Title");
+
+    EXPECT_FALSE(FillTagRecord(kTagsNone, Custom(), input, r));
+    EXPECT_TRUE(r.pictures.empty());
+}
+
+}  // namespace
+}  // namespace brevimo

@@ -2,12 +2,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // ID3 blocks rendered in memory, read back by TagLib from a file that holds them.
 #include <gtest/gtest.h>
+#include <taglib/attachedpictureframe.h>
 #include <taglib/commentsframe.h>
 #include <taglib/id3v1genres.h>
 #include <taglib/id3v1tag.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
+#include <taglib/tpropertymap.h>
 
+#include <algorithm>
 #include <set>
 
 #include "support/FfmpegTags.h"
@@ -262,6 +265,70 @@ TEST(Id3Builder, Version1Block) {
         EXPECT_EQ(tag->track(), unsigned(c.track));
     }
     EXPECT_TRUE(BuildId3Tag(3, {}, 0).empty());
+}
+
+}  // namespace
+}  // namespace brevimo
+
+namespace brevimo {
+namespace {
+
+// The further fields and pictures follow the nine's frames, which keep their bytes.
+TEST(Id3v2Block, FurtherFieldsAndPicturesAfterTheNine) {
+    TagRecord r;
+    r.title = "Song", r.artist = "Band", r.album = "Record", r.year = "2004", r.genre = "Jazz";
+    r.track = 3;
+    const std::vector<uint8_t> nine = BuildId3Tag(2, r, 0);
+    r.extra = {{"ALBUMARTIST", {"Various"}},
+               {"DISCNUMBER", {"1"}},
+               {"DISCTOTAL", {"2"}},
+               {"TRACKTOTAL", {"12"}},
+               {"DATE", {"2004-05-06T07:08"}},
+               {"BPM", {"120"}},
+               {"ISRC", {"USRC17607839"}},
+               {"LYRICS", {"la la"}},
+               {"COMPILATION", {"1"}},
+               {"ARTISTSORT", {"Band, The"}},
+               {"MUSICBRAINZ_TRACKID", {"track-id"}},
+               {"MUSICBRAINZ_ALBUMID", {"album-id"}},
+               {"REPLAYGAIN_TRACK_GAIN", {"-6.50 dB"}},
+               {"MOOD", {"calm"}}};
+    r.pictures = {TagRecord::Picture{4, "image/png", "B\xc3\xa4ck", "\x89PNG data"}};
+    const std::vector<uint8_t> all = BuildId3Tag(2, r, 0);
+    // The nine's frames come first, as they were but for TRCK's total.
+    const std::string trck = "TRCK";
+    const auto at = std::search(nine.begin(), nine.end(), trck.begin(), trck.end());
+    ASSERT_NE(at, nine.end());
+    EXPECT_TRUE(std::equal(nine.begin() + 10, at, all.begin() + 10));
+    EXPECT_EQ(RawFrameIds(all),
+              (std::set<std::string>{"TIT2", "TPE1", "TALB", "TYER", "TCON", "COMM", "TRCK", "TDAT",
+                                     "TIME", "TPOS", "TPE2", "TBPM", "TSRC", "TCMP", "TSOP", "TXXX",
+                                     "UFID", "USLT", "APIC"}));
+
+    TempDir dir;
+    TagLib::MPEG::File file(WriteBlocks(dir, all, {}).c_str());
+    ASSERT_TRUE(file.hasID3v2Tag());
+    const TagLib::ID3v2::Tag& tag = *file.ID3v2Tag();
+    EXPECT_EQ(Text(tag, "TRCK"), "3/12");
+    EXPECT_EQ(Text(tag, "TPOS"), "1/2");
+    EXPECT_EQ(Text(tag, "TPE2"), "Various");
+    const TagLib::PropertyMap props = file.properties();
+    EXPECT_EQ(props["DATE"].toString(), "2004-05-06T07:08");
+    EXPECT_EQ(props["MUSICBRAINZ_TRACKID"].toString(), "track-id");
+    EXPECT_EQ(props["MUSICBRAINZ_ALBUMID"].toString(), "album-id");
+    EXPECT_EQ(props["REPLAYGAIN_TRACK_GAIN"].toString(), "-6.50 dB");
+    EXPECT_EQ(props["MOOD"].toString(), "calm");
+    EXPECT_EQ(props["LYRICS"].toString(), "la la");
+    EXPECT_EQ(props["COMPILATION"].toString(), "1");
+    EXPECT_EQ(props["ARTISTSORT"].toString(), "Band, The");
+    const auto pictures = tag.frameListMap()["APIC"];
+    ASSERT_EQ(pictures.size(), 1u);
+    const auto* apic = dynamic_cast<const TagLib::ID3v2::AttachedPictureFrame*>(pictures.front());
+    ASSERT_NE(apic, nullptr);
+    EXPECT_EQ(int(apic->type()), 4);
+    EXPECT_EQ(apic->mimeType(), "image/png");
+    EXPECT_EQ(apic->description().to8Bit(true), "B\xc3\xa4ck");
+    EXPECT_EQ(apic->picture(), TagLib::ByteVector("\x89PNG data"));
 }
 
 }  // namespace

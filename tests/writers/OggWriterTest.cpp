@@ -4,6 +4,7 @@
 // serial numbers, and files read back page by page by our own parser and as audio and tags by
 // FFmpeg and TagLib.
 #include <gtest/gtest.h>
+#include <taglib/flacpicture.h>
 #include <taglib/vorbisfile.h>
 #include <taglib/xiphcomment.h>
 
@@ -312,6 +313,71 @@ TEST(OggWriter, FailuresAreReported) {
         EXPECT_FALSE(w.Write(nullptr, nullptr, 0));
         EXPECT_TRUE(w.Close());
     }
+}
+
+}  // namespace
+}  // namespace brevimo
+
+namespace brevimo {
+namespace {
+
+TEST(VorbisCommentFields, FurtherFieldsGainsAndPictures) {
+    TagRecord r;
+    r.title = "T";
+    r.year = "2004";
+    r.trackText = "3";
+    r.extra = {{"ALBUMARTIST", {"A", "B"}},
+               {"DATE", {"2004-05-06"}},
+               {"REPLAYGAIN_ALBUM_GAIN", {"+1.25 dB"}},
+               {"REPLAYGAIN_TRACK_GAIN", {"-6.50 dB"}},
+               {"REPLAYGAIN_TRACK_PEAK", {"0.98"}}};
+    r.pictures = {TagRecord::Picture{4, "image/png", "Back", std::string("\x89PNG\r\n\x1A\n", 8)}};
+    using Comments = std::vector<std::pair<std::string, std::string>>;
+    const Comments head = {{"TITLE", "T"},
+                           {"DATE", "2004-05-06"},
+                           {"TRACKNUMBER", "3"},
+                           {"ALBUMARTIST", "A"},
+                           {"ALBUMARTIST", "B"}};
+
+    Comments flac = head;
+    flac.insert(flac.end(), {{"REPLAYGAIN_ALBUM_GAIN", "+1.25 dB"},
+                             {"REPLAYGAIN_TRACK_GAIN", "-6.50 dB"},
+                             {"REPLAYGAIN_TRACK_PEAK", "0.98"}});
+    EXPECT_EQ(VorbisComments(r, CommentStream::kFlac), flac) << "FLAC keeps pictures in blocks";
+
+    // Opus: R128 gains in 1/256 dB towards -23 LUFS, no REPLAYGAIN_* and no peak.
+    Comments opus = head;
+    opus.insert(opus.end(), {{"R128_ALBUM_GAIN", "-960"}, {"R128_TRACK_GAIN", "-2944"}});
+    Comments got = VorbisComments(r, CommentStream::kOpus);
+    ASSERT_EQ(got.size(), opus.size() + 1);
+    EXPECT_EQ(Comments(got.begin(), got.end() - 1), opus);
+    EXPECT_EQ(got.back().first, "METADATA_BLOCK_PICTURE");
+
+    // The picture block: type, MIME, description, facts, length, bytes (TagLib reads it back).
+    const std::string block = got.back().second;
+    TagLib::FLAC::Picture p;
+    ASSERT_TRUE(p.parse(
+        TagLib::ByteVector::fromBase64(TagLib::ByteVector(block.data(), unsigned(block.size())))));
+    EXPECT_EQ(p.type(), TagLib::FLAC::Picture::BackCover);
+    EXPECT_EQ(p.mimeType(), "image/png");
+    EXPECT_EQ(p.description(), "Back");
+    EXPECT_EQ(p.data(), TagLib::ByteVector("\x89PNG\r\n\x1A\n", 8));
+
+    // A date that is not the year's more precise form leaves the year in its place.
+    r.extra = {{"DATE", {"1999-01-01"}}};
+    r.pictures.clear();
+    EXPECT_EQ(
+        VorbisComments(r),
+        (Comments{{"TITLE", "T"}, {"DATE", "2004"}, {"TRACKNUMBER", "3"}, {"DATE", "1999-01-01"}}));
+
+    const std::pair<const char*, const char*> gains[] = {{"-6.50 dB", "-2944"},
+                                                         {"+5 dB", "0"},
+                                                         {"0.00 dB", "-1280"},
+                                                         {"200 dB", "32767"},
+                                                         {"-200", "-32768"},
+                                                         {"dB", ""},
+                                                         {"", ""}};
+    for (auto [gain, r128] : gains) EXPECT_EQ(R128GainFromReplayGain(gain), r128) << gain;
 }
 
 }  // namespace
