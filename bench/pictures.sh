@@ -14,7 +14,7 @@ bench_work
 files=${FILES:-200}
 
 # A noisy 500 KB JPEG: photographs do not compress to nothing either.
-ffmpeg -nostdin -v error -f lavfi -i "nullsrc=s=760x760,geq=random(1)*255:128:128" \
+ffmpeg -nostdin -v error -f lavfi -i "nullsrc=s=830x830,geq=random(1)*255:128:128" \
   -frames:v 1 -q:v 2 "$work/cover.jpg"
 echo "cover: $(stat -c %s "$work/cover.jpg") bytes"
 music_wav 3 "$work/tone.wav"

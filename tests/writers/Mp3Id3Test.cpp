@@ -293,7 +293,10 @@ TEST(Id3v2Block, FurtherFieldsAndPicturesAfterTheNine) {
                {"MUSICBRAINZ_ALBUMID", {"album-id"}},
                {"REPLAYGAIN_TRACK_GAIN", {"-6.50 dB"}},
                {"MOOD", {"calm"}}};
-    r.pictures = {TagRecord::Picture{4, "image/png", "B\xc3\xa4ck", "\x89PNG data"}};
+    r.pictures = {TagRecord::Picture{4, "image/png",
+                                     "B\xc3\xa4"
+                                     "ck",
+                                     "\x89PNG data"}};
     const std::vector<uint8_t> all = BuildId3Tag(2, r, 0);
     // The nine's frames come first, as they were but for TRCK's total.
     const std::string trck = "TRCK";
@@ -313,7 +316,8 @@ TEST(Id3v2Block, FurtherFieldsAndPicturesAfterTheNine) {
     EXPECT_EQ(Text(tag, "TPOS"), "1/2");
     EXPECT_EQ(Text(tag, "TPE2"), "Various");
     const TagLib::PropertyMap props = file.properties();
-    EXPECT_EQ(props["DATE"].toString(), "2004-05-06T07:08");
+    // TagLib joins TYER, TDAT and TIME with a space where the date had a "T".
+    EXPECT_EQ(props["DATE"].toString().to8Bit(true), "2004-05-06 07:08");
     EXPECT_EQ(props["MUSICBRAINZ_TRACKID"].toString(), "track-id");
     EXPECT_EQ(props["MUSICBRAINZ_ALBUMID"].toString(), "album-id");
     EXPECT_EQ(props["REPLAYGAIN_TRACK_GAIN"].toString(), "-6.50 dB");
@@ -327,7 +331,9 @@ TEST(Id3v2Block, FurtherFieldsAndPicturesAfterTheNine) {
     ASSERT_NE(apic, nullptr);
     EXPECT_EQ(int(apic->type()), 4);
     EXPECT_EQ(apic->mimeType(), "image/png");
-    EXPECT_EQ(apic->description().to8Bit(true), "B\xc3\xa4ck");
+    EXPECT_EQ(apic->description().to8Bit(true),
+              "B\xc3\xa4"
+              "ck");
     EXPECT_EQ(apic->picture(), TagLib::ByteVector("\x89PNG data"));
 }
 
