@@ -28,6 +28,8 @@ packages=(
   debootstrap
   # peer tools the benchmarks compare against, and encoders that make test fixtures
   sox ffmpeg lame flac wavpack vorbis-tools musepack-tools mpg123 opus-tools
+  # a tag reader apart from TagLib that reads the outputs' pictures and fields back
+  python3-mutagen
   # the Java Monkey's Audio encoder (its package names no Java runtime) and one to run it
   libjmac-java default-jre-headless
 )
