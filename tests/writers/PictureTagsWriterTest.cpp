@@ -222,7 +222,7 @@ TEST(Mp4Writer, ExtraFieldsAndPicturesReadBackByTwoReaders) {
     EXPECT_EQ(f.tag()->item("trkn").toIntPair().second, 12);
     EXPECT_EQ(f.tag()->item("disk").toIntPair().first, 2);
     EXPECT_EQ(f.tag()->item("disk").toIntPair().second, 3);
-    EXPECT_TRUE(f.tag()->item("cpil").toBool());
+    EXPECT_TRUE(f.tag()->contains("cpil") && f.tag()->item("cpil").toBool());
     const TagLib::MP4::CoverArtList covers = f.tag()->item("covr").toCoverArtList();
     ASSERT_EQ(covers.size(), 2u);
     // covr keeps no picture type: the front cover leads.
