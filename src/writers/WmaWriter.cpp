@@ -90,9 +90,11 @@ void AddExtraAttributes(const TagRecord& tags, std::vector<wmrt::Attribute>& att
     for (const TagRecord::Picture* p : pictures) {
         if (p->data.size() > kPictureBudget - bytes) continue;
         bytes += p->data.size();
+        // The type is one byte; one outside the 21 known is "other".
         attributes.push_back(
             {"WM/Picture",
-             wmrt::AsfPictureValue(p->type, p->mime, PrintableDescription(p->description), p->data),
+             wmrt::AsfPictureValue(p->type >= 0 && p->type <= 20 ? p->type : 0, p->mime,
+                                   PrintableDescription(p->description), p->data),
              wmrt::Attribute::Type::kBytes});
     }
 }
