@@ -113,6 +113,15 @@ TEST(AsfHeader, LongValuesGoIntoTheHeaderExtensionsMetadataLibrary) {
         EXPECT_EQ(GetLe(library, 32, 2), 1u);  // byte array
         EXPECT_EQ(GetLe(library, 34, 4), picture.size());
         EXPECT_EQ(library.substr(38 + nameBytes), picture);
+
+        // Stored again without the picture: the library goes, the extension's own object stays.
+        const std::string again = Rebuild(rebuilt, {{"Title", "T"}});
+        ASSERT_EQ(again.size(), header.size());
+        EXPECT_EQ(again.find(kLibraryGuid), std::string::npos);
+        EXPECT_NE(again.find(kExtensionGuid), std::string::npos);
+        if (hasExtension) {
+            EXPECT_NE(again.find(other), std::string::npos);
+        }
     }
     // Too little room for the picture: nothing is rebuilt.
     EXPECT_EQ(Rebuild(Header({}, 1000), attributes), "");

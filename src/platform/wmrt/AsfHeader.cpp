@@ -179,6 +179,17 @@ AttributeObjects BuildAttributeObjects(const std::vector<Attribute>& attributes)
     return out;
 }
 
+// Whether the header extension object `object` (all of it) holds a metadata library object.
+bool HoldsLibrary(std::span<const uint8_t> object) {
+    for (size_t pos = kExtensionPrefix; pos + kObjectHeader <= object.size();) {
+        if (IsGuid(&object[pos], kMetadataLibrary)) return true;
+        const uint64_t size = Get64(&object[pos + 16]);
+        if (size < kObjectHeader || size > object.size() - pos) return false;
+        pos += static_cast<size_t>(size);
+    }
+    return false;
+}
+
 // The header extension object `object` (all of it) with its metadata library objects replaced
 // by `library`; nothing when it is malformed. Null `object`: a new one holding `library` alone.
 std::optional<std::vector<uint8_t>> RebuildExtension(std::span<const uint8_t> object,
@@ -280,7 +291,13 @@ std::optional<std::vector<uint8_t>> RebuildAsfHeader(std::span<const uint8_t> he
         const bool replaced = IsGuid(guid, kContentDescription) ||
                               IsGuid(guid, kExtendedContentDescription) || IsGuid(guid, kPadding);
         if (replaced && !placed) place();
-        if (IsGuid(guid, kHeaderExtension) && !extended && !built.library.empty()) {
+        // The extension is rebuilt only when a library goes in or comes out; otherwise its
+        // bytes stay exactly as the muxer wrote them.
+        const bool rebuildExtension =
+            IsGuid(guid, kHeaderExtension) && !extended &&
+            (!built.library.empty() ||
+             HoldsLibrary(header.subspan(pos, static_cast<size_t>(size))));
+        if (rebuildExtension) {
             const auto rebuilt =
                 RebuildExtension(header.subspan(pos, static_cast<size_t>(size)), built.library);
             if (!rebuilt) return std::nullopt;
