@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "base/PcmBlock.h"
 #include "base/TagRecord.h"
@@ -35,7 +36,9 @@ public:
     // Hands the record to the encoder and sets up the track; false when either fails.
     bool Start();
     // After Start. Texts are UTF-8; empty ones and ones that are not valid UTF-8 are left out,
-    // the track (its number) only when above 0. The copyright is never stored.
+    // the track (its number) only when above 0. The copyright is never stored. The record's
+    // extra fields go into their standard atoms (a full DATE replaces the year in ©day) and its
+    // pictures, front cover first, into covr; Close adds those to the finished file.
     void SetTags(const TagRecord& tags);
     // False once a sample could not be written.
     bool Write(const PcmBlock& block);
@@ -44,10 +47,16 @@ public:
     bool Close();
 
 private:
+    // The record's fields beyond the nine and its pictures, for Close.
+    void AddExtraItems(const TagRecord& tags);
     // Bytes of the frame written as a sample, 0 for none, -1 once anything failed.
     int EncodeBuffered();
 
     mp4::MP4FileHandle m_file = nullptr;
+    std::string m_path;
+    // What the muxer cannot write, for Close to add.
+    std::vector<mp4::Mp4Item> m_items;
+    std::vector<mp4::Mp4Cover> m_covers;
     mp4::MP4TrackId m_track = mp4::MP4_INVALID_TRACK_ID;
     uint64_t m_totalSamples = 0;    // sample frames handed to the encoder
     uint64_t m_encodedSamples = 0;  // sample frames already given to MP4 samples

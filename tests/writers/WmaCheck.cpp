@@ -21,8 +21,17 @@ WmaFile ReadWma(const std::string& path) {
     WmaFile file;
     AVFormatContext* fmt = nullptr;
     if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) != 0) return file;
-    if (avformat_find_stream_info(fmt, nullptr) >= 0 && fmt->nb_streams == 1) {
-        const AVCodecParameters* par = fmt->streams[0]->codecpar;
+    // One audio stream; FFmpeg shows each WM/Picture as an attached picture stream beside it.
+    int audio = -1, others = 0;
+    if (avformat_find_stream_info(fmt, nullptr) >= 0)
+        for (unsigned i = 0; i < fmt->nb_streams; ++i) {
+            if (fmt->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO)
+                audio = audio < 0 ? int(i) : -2;
+            else if (!(fmt->streams[i]->disposition & AV_DISPOSITION_ATTACHED_PIC))
+                ++others;
+        }
+    if (audio >= 0 && others == 0) {
+        const AVCodecParameters* par = fmt->streams[audio]->codecpar;
         file.codec = avcodec_get_name(par->codec_id);
         file.rate = par->sample_rate;
         file.channels = par->ch_layout.nb_channels;
@@ -31,7 +40,7 @@ WmaFile ReadWma(const std::string& path) {
         int64_t bytes = 0;
         AVPacket* packet = av_packet_alloc();
         while (packet && av_read_frame(fmt, packet) >= 0) {
-            bytes += packet->size;
+            if (packet->stream_index == audio) bytes += packet->size;
             av_packet_unref(packet);
         }
         av_packet_free(&packet);

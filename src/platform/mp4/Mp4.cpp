@@ -8,7 +8,9 @@ extern "C" {
 #include <libavutil/opt.h>
 }
 
+#include <taglib/mp4coverart.h>
 #include <taglib/mp4file.h>
+#include <taglib/mp4item.h>
 #include <taglib/mp4tag.h>
 
 #include <cstdlib>
@@ -232,6 +234,49 @@ bool MP4GetMetadataTrackExx(MP4FileHandle file, uint16_t* track, uint16_t* total
     *track = static_cast<uint16_t>(pair.first);
     *totalTracks = static_cast<uint16_t>(pair.second);
     return true;
+}
+
+bool MP4AddItemsExx(const char* path, const std::vector<Mp4Item>& items,
+                    const std::vector<Mp4Cover>& covers) {
+    if (!path) return false;
+    TagLib::MP4::File file(path, false);
+    TagLib::MP4::Tag* tag = file.isValid() ? file.tag() : nullptr;
+    if (!tag) return false;
+    auto utf8 = [](const std::string& text) { return TagLib::String(text, TagLib::String::UTF8); };
+    for (const Mp4Item& item : items) {
+        // Atom names are four Latin-1 bytes ("\251day"); freeform names are ASCII.
+        const TagLib::String key(item.key, TagLib::String::Latin1);
+        switch (item.kind) {
+            case Mp4Item::Kind::kText: {
+                TagLib::StringList texts;
+                for (const std::string& t : item.texts) texts.append(utf8(t));
+                tag->setItem(key, TagLib::MP4::Item(texts));
+                break;
+            }
+            case Mp4Item::Kind::kPair:
+                tag->setItem(key, TagLib::MP4::Item(item.first, item.second));
+                break;
+            case Mp4Item::Kind::kNumber:
+                tag->setItem(key, TagLib::MP4::Item(item.first));
+                break;
+            case Mp4Item::Kind::kFlag:
+                tag->setItem(key, TagLib::MP4::Item(item.first != 0));
+                break;
+        }
+    }
+    if (!covers.empty()) {
+        TagLib::MP4::CoverArtList list;
+        for (const Mp4Cover& c : covers) {
+            const auto format = c.format == Mp4Cover::Format::kPng   ? TagLib::MP4::CoverArt::PNG
+                                : c.format == Mp4Cover::Format::kGif ? TagLib::MP4::CoverArt::GIF
+                                : c.format == Mp4Cover::Format::kBmp ? TagLib::MP4::CoverArt::BMP
+                                                                     : TagLib::MP4::CoverArt::JPEG;
+            list.append(TagLib::MP4::CoverArt(
+                format, TagLib::ByteVector(c.data.data(), static_cast<unsigned>(c.data.size()))));
+        }
+        tag->setItem("covr", TagLib::MP4::Item(list));
+    }
+    return file.save();
 }
 
 void FreeMemExx(void* memory) {

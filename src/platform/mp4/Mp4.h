@@ -4,11 +4,15 @@
 // Writing goes through libavformat's MP4 muxer in its iTunes flavour: the samples keep exactly
 // the durations handed over and are presented in decoding order; an edit list skips the
 // encoder's priming and ends with the last sample's duration; the metadata setters become ©nam,
-// ©ART, ©alb, trkn, ©day, ©gen, ©cmt and ©wrt. Reading goes through TagLib's MP4 reader. Texts
-// are UTF-8 both ways.
+// ©ART, ©alb, trkn, ©day, ©gen, ©cmt and ©wrt. The muxer has no way to freeform (----) items
+// and takes a cover only as a stream of its own, so every further item and the covers are added
+// with TagLib to the finished file (MP4AddItemsExx). Reading goes through TagLib's MP4 reader.
+// Texts are UTF-8 both ways.
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 namespace brevimo::mp4 {
 
@@ -65,6 +69,29 @@ bool MP4GetMetadataCommentExx(MP4FileHandle file, char** value);
 bool MP4GetMetadataWriterExx(MP4FileHandle file, char** value);
 bool MP4GetMetadataTrackExx(MP4FileHandle file, uint16_t* track, uint16_t* totalTracks);
 void FreeMemExx(void* memory);
+
+// An item for MP4AddItemsExx under its atom name ("aART", "disk", "----:com.apple.iTunes:ISRC").
+struct Mp4Item {
+    enum class Kind { kText, kPair, kNumber, kFlag };
+    std::string key;
+    Kind kind = Kind::kText;
+    std::vector<std::string> texts;  // kText: the values, UTF-8
+    int first = 0, second = 0;       // kPair: number and total; kNumber: first; kFlag: first != 0
+};
+
+// One picture of covr: the image file's bytes and its kind (covr knows no picture type nor
+// description).
+struct Mp4Cover {
+    enum class Format { kJpeg, kPng, kGif, kBmp };
+    Format format = Format::kJpeg;
+    std::string data;
+};
+
+// Adds `items` (each replacing any item of its key) and `covers` (together as covr, in their
+// order) to the closed file at path, rewriting its item list in place. False when the file is no
+// MP4 file or could not be saved.
+bool MP4AddItemsExx(const char* path, const std::vector<Mp4Item>& items,
+                    const std::vector<Mp4Cover>& covers);
 
 // Finishes a file being written (sample tables and items) and closes it; false when anything
 // of it could not be written. Also closes a file opened for reading. Null is ignored.

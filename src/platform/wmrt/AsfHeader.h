@@ -2,7 +2,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Header attributes of a finished ASF file, stored the way WMA players read them: Title, Author,
 // Copyright and Description in the content description object, every other attribute in the
-// extended content description object with its own type (a number stays a number).
+// extended content description object with its own type (a number stays a number), and a value
+// of more than 64 KiB (a large WM/Picture) in the header extension's metadata library object.
 #pragma once
 
 #include <cstddef>
@@ -25,6 +26,11 @@ size_t AsfAttributeBytes(const std::vector<Attribute>& attributes);
 // padding object. Nothing when the header is malformed or has too little room.
 std::optional<std::vector<uint8_t>> RebuildAsfHeader(std::span<const uint8_t> header,
                                                      const std::vector<Attribute>& attributes);
+
+// The value of a WM/Picture attribute: the picture type (as ID3v2 numbers it), the data's length,
+// the MIME type and the description as UTF-16 texts ending in a zero, then the image's bytes.
+std::string AsfPictureValue(int type, const std::string& mime, const std::string& description,
+                            const std::string& data);
 
 // Replaces the attribute objects of the file's header by `attributes` without changing the
 // header's size: the space left over becomes a padding object. False when the header is not one,

@@ -35,12 +35,13 @@ struct CodecFormat {
 // Empty when the runtime is not loaded.
 std::vector<CodecFormat> CodecFormats();
 
-// One header attribute: a text, or a 32-bit number when isNumber is set.
+// One header attribute: a text, a 32-bit number, a flag or bytes (WM/Picture).
 struct Attribute {
+    enum class Type { kText, kNumber, kBool, kBytes };
     std::string name;  // "Title", "WM/TrackNumber" ...
-    std::string text;  // UTF-8
-    bool isNumber = false;
-    uint32_t number = 0;
+    std::string text;  // UTF-8; for kBytes the value's bytes
+    Type type = Type::kText;
+    uint32_t number = 0;  // kNumber, kBool
 };
 
 struct PcmFormat {
