@@ -50,7 +50,9 @@ GeneralPageValues GeneralPage(const GeneralOptions& s) {
             s.BrowseOutputFolder,      s.MonoType,
             s.OutputFiles2MyDocuments, s.FilterExts,
             s.EnableExtFilter,         s.DestOutputFolderOpt,
-            s.TargetExistsOpt,         s.SimultaneousConversions};
+            s.TargetExistsOpt,         s.SimultaneousConversions,
+            s.OutputNamePattern,       s.SafeFileNames,
+            s.KeepSourceTime};
 }
 
 void StoreGeneralPage(const GeneralPageValues& g, GeneralOptions& s) {
@@ -64,6 +66,9 @@ void StoreGeneralPage(const GeneralPageValues& g, GeneralOptions& s) {
     s.DestOutputFolderOpt = g.folderRule;
     s.TargetExistsOpt = g.existsRule;
     s.SimultaneousConversions = g.simultaneous;
+    s.OutputNamePattern = g.namePattern;
+    s.SafeFileNames = g.safeNames;
+    s.KeepSourceTime = g.keepTime;
 }
 
 PresetPageValues Mp3Page(const Mp3Options& s) {
