@@ -25,6 +25,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/FieldEscape.h"
 #include "base/PathUtils.h"
 #include "base/Text.h"
 #include "base/Version.h"
@@ -287,30 +288,9 @@ private:
     bool m_create;
 };
 
-// One field of a line: a name may hold any byte but NUL and '/', so the characters that would
-// break the line apart are written as C escapes.
+// One field of a line: a name may hold any byte but NUL and '/'.
 std::string Escaped(const std::string& field) {
-    std::string out;
-    out.reserve(field.size());
-    for (char c : field) {
-        switch (c) {
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
+    return EscapeField(field);
 }
 
 using Json = nlohmann::json;

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "base/FieldEscape.h"
 #include "base/PathUtils.h"
 
 namespace brevimo {
@@ -17,42 +18,6 @@ namespace brevimo {
 namespace {
 
 constexpr const char* kHeader = "brevimo-index 1";
-
-std::string Escape(const std::string& text) {
-    std::string out;
-    for (char c : text) {
-        switch (c) {
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
-}
-
-std::string Unescape(const std::string& text) {
-    std::string out;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (text[i] != '\\' || i + 1 == text.size()) {
-            out += text[i];
-            continue;
-        }
-        const char c = text[++i];
-        out += c == 't' ? '\t' : c == 'n' ? '\n' : c == 'r' ? '\r' : c;
-    }
-    return out;
-}
 
 std::string StampText(const FileStamp& s) {
     return std::to_string(s.size) + "\t" + std::to_string(s.seconds) + "\t" +
@@ -73,8 +38,8 @@ std::string Sealed(const std::string& body) {
 }
 
 std::string RecordLine(const MirrorRecord& r) {
-    return Sealed("o\t" + Escape(r.output) + "\t" + Escape(r.source) + "\t" +
-                  StampText(r.sourceStamp) + "\t" + Escape(r.settings) + "\t" +
+    return Sealed("o\t" + EscapeField(r.output) + "\t" + EscapeField(r.source) + "\t" +
+                  StampText(r.sourceStamp) + "\t" + EscapeField(r.settings) + "\t" +
                   StampText(r.outputStamp));
 }
 
@@ -174,14 +139,14 @@ void CMirrorIndex::Apply(const std::string& line) {
         m_records.erase(it);
     };
     if (f.size() == 2 && f[0] == "d") {
-        drop(Unescape(f[1]));
+        drop(UnescapeField(f[1]));
         return;
     }
     if (f.size() != 10 || f[0] != "o") return;
     MirrorRecord r;
-    r.output = Unescape(f[1]);
-    r.source = Unescape(f[2]);
-    r.settings = Unescape(f[6]);
+    r.output = UnescapeField(f[1]);
+    r.source = UnescapeField(f[2]);
+    r.settings = UnescapeField(f[6]);
     if (r.output.empty() || !ParseNumber(f[3], r.sourceStamp.size) ||
         !ParseNumber(f[4], r.sourceStamp.seconds) ||
         !ParseNumber(f[5], r.sourceStamp.nanoseconds) || !ParseNumber(f[7], r.outputStamp.size) ||
@@ -254,7 +219,7 @@ bool CMirrorIndex::Put(const MirrorRecord& record) {
 }
 
 bool CMirrorIndex::Erase(const std::string& relative) {
-    const std::string line = Sealed("d\t" + Escape(relative));
+    const std::string line = Sealed("d\t" + EscapeField(relative));
     {
         std::lock_guard lock(m_mu);
         Apply(line.substr(0, line.size() - 1));
