@@ -18,6 +18,7 @@
 #include <optional>
 
 #include "WindowTestSupport.h"
+#include "app/FileListView.h"
 #include "app/OptSheet.h"
 #include "app/OptionValues.h"
 #include "platform/store/QtSettingsStore.h"
