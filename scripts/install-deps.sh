@@ -26,12 +26,16 @@ packages=(
   # scripts/check-package.sh
   file dpkg-dev desktop-file-utils appstream lintian licensecheck groff-base bash-completion
   debootstrap
+  # a FAT volume image for the safe-names test
+  dosfstools
   # peer tools the benchmarks compare against, and encoders that make test fixtures
   sox ffmpeg lame flac wavpack vorbis-tools musepack-tools mpg123 opus-tools
   # a second tag reader (and writer of tagged fixtures) beside TagLib
   python3-mutagen
   # the Java Monkey's Audio encoder (its package names no Java runtime) and one to run it
   libjmac-java default-jre-headless
+  # counts the files a benchmark run opens
+  strace
 )
 
 missing=()

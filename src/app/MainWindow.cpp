@@ -41,6 +41,7 @@
 #include "app/WindowParallelRun.h"
 #include "app/WindowShell.h"
 #include "base/PathUtils.h"
+#include "convert/driver/NamePattern.h"
 #include "convert/routines/OutputFormats.h"
 #include "widgets/Skin.h"
 #include "widgets/SkinButtons.h"
@@ -830,7 +831,8 @@ void CMainWindow::ReportRun(const std::vector<FileEntry*>& entries, const std::v
             // started, never finished: a run that ended before it
         } else if (outcome->kind == OutcomeKind::kCancelled) {
             ++counts.cancelled;
-        } else if (outcome->kind == OutcomeKind::kSkipped) {
+        } else if (outcome->kind == OutcomeKind::kSkipped ||
+                   outcome->kind == OutcomeKind::kUpToDate) {
             ++counts.skipped;
         } else if (outcome->Converted()) {
             ++counts.converted;
@@ -912,7 +914,15 @@ void CMainWindow::OnOptions() {
     std::unique_ptr<COptSheet> sheet;
     {
         CWaitCursor wait;
-        sheet = std::make_unique<COptSheet>(m_shell, CopyIn(m_settings), m_wmaOffers, this);
+        OptionValues values = CopyIn(m_settings);
+        // The name pattern's example line names the selected file.
+        if (const FileEntry* entry = SelectedEntry(false)) {
+            values.general.exampleSource = entry->path;
+            values.general.exampleTags = ReadNameTags(entry->path, entry->typeCode);
+        }
+        if (const OutputFormatInfo* format = FindOutputFormat(m_settings.OutputFormat))
+            values.general.exampleExt = format->extension;
+        sheet = std::make_unique<COptSheet>(m_shell, values, m_wmaOffers, this);
         sheet->SetStartPage(m_settings.OptStartPageIndex);
         sheet->CentreOnOwner();
     }

@@ -16,6 +16,8 @@
 
 #include "app/OptionControls.h"
 #include "app/WindowShell.h"
+#include "base/PathUtils.h"
+#include "convert/driver/NamePattern.h"
 #include "widgets/SkinButtons.h"
 
 namespace brevimo {
@@ -35,6 +37,20 @@ constexpr const char* kCreateDirsExample =
     "For example: original file is \"/home/ana/Music/pop/1.mp3\" and output folder is "
     "\"/media/out.\" If the option is checked, the output folder will be "
     "\"/media/out/home/ana/Music/pop.\"";
+
+// What the example line names when no file is selected.
+constexpr const char* kExampleSource = "/home/ana/Music/First Album/01 Song.flac";
+TagRecord ExampleTags() {
+    TagRecord t;
+    t.artist = "Ana";
+    t.album = "First Album";
+    t.title = "Song";
+    t.track = 1;
+    t.trackText = "1";
+    t.year = "2024";
+    t.genre = "Pop";
+    return t;
+}
 
 QString Q(const std::string& text) {
     return QString::fromStdString(text);
@@ -73,6 +89,7 @@ COptOutputPage::COptOutputPage(IWindowShell& shell, const GeneralPageValues& val
                                QWidget* parent)
     : COptPage(shell, "generalPage", "General", parent), m_values(values) {
     m_layout->addWidget(OutputGroup());
+    m_layout->addWidget(NamesGroup());
     m_layout->addWidget(MonoGroup());
     m_layout->addWidget(FilterGroup());
     m_layout->addWidget(ConvertingGroup());
@@ -115,6 +132,7 @@ QGroupBox* COptOutputPage::OutputGroup() {
     AddItem(m_exists, "Auto rename (add number at end of file name)", kExistsRename);
     AddItem(m_exists, "Overwrite", kExistsOverwrite);
     AddItem(m_exists, "Skip (not convert)", kExistsSkip);
+    AddItem(m_exists, "Update (convert only new and changed files)", kExistsUpdate);
     grid->addWidget(existsLabel, 4, 0);
     grid->addWidget(m_exists, 4, 1, 1, 2, Qt::AlignLeft);
     m_browseOutput = new QCheckBox("&Browse output folder while conversion completes", output);
@@ -133,6 +151,62 @@ QGroupBox* COptOutputPage::OutputGroup() {
         if (!chosen.empty()) m_folder->setText(Q(chosen));
     });
     return output;
+}
+
+QGroupBox* COptOutputPage::NamesGroup() {
+    auto* names = new QGroupBox("Names and times", this);
+    auto* grid = new QGridLayout(names);
+    auto* patternLabel = new QLabel("Name &pattern:", names);
+    m_pattern = new QLineEdit(names);
+    m_pattern->setObjectName("namePatternEdit");
+    m_pattern->setPlaceholderText(
+        "empty: the source's name, e.g. {artist}/{album}/{track:02} {title}");
+    m_pattern->setToolTip(
+        "Fields: {artist} {albumartist} {album} {title} {track} {track:02} {disc} {year} {genre} "
+        "{name} {folder}; / makes folders below the output folder");
+    patternLabel->setBuddy(m_pattern);
+    grid->addWidget(patternLabel, 0, 0);
+    grid->addWidget(m_pattern, 0, 1);
+    m_patternExample = new QLabel(names);
+    m_patternExample->setObjectName("namePatternExample");
+    m_patternExample->setTextFormat(Qt::PlainText);
+    // A long name must not widen the sheet.
+    m_patternExample->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    grid->addWidget(m_patternExample, 1, 1);
+    auto* safeLabel = new QLabel("Safe file na&mes:", names);
+    m_safeNames = new QComboBox(names);
+    m_safeNames->setObjectName("safeNamesList");
+    safeLabel->setBuddy(m_safeNames);
+    AddItem(m_safeNames, "Automatic (on for FAT, exFAT and NTFS volumes)", 2);
+    AddItem(m_safeNames, "Always (names valid on Windows volumes)", 1);
+    AddItem(m_safeNames, "Never", 0);
+    grid->addWidget(safeLabel, 2, 0);
+    grid->addWidget(m_safeNames, 2, 1, Qt::AlignLeft);
+    m_keepTime = new QCheckBox("&Keep the source's modification time", names);
+    m_keepTime->setObjectName("keepTimeCheck");
+    grid->addWidget(m_keepTime, 3, 0, 1, 2);
+    grid->setColumnStretch(1, 1);
+    connect(m_pattern, &QLineEdit::textChanged, this, [this] { UpdateExample(); });
+    connect(m_safeNames, &QComboBox::currentIndexChanged, this, [this] { UpdateExample(); });
+    return names;
+}
+
+// The name the selected file (or a made-up one) would get, as the driver makes it.
+void COptOutputPage::UpdateExample() {
+    const bool own = !m_values.exampleSource.empty();
+    const std::string source = own ? m_values.exampleSource : kExampleSource;
+    const TagRecord tags = own ? m_values.exampleTags : ExampleTags();
+    const std::string pattern = m_pattern->text().toStdString();
+    std::string name;
+    if (pattern.empty()) {
+        name = FileNameOf(source);
+        name.erase(name.size() - ExtensionOf(name).size());
+    } else {
+        name = ExpandNamePattern(pattern, tags, source);
+    }
+    if (SelectedValue(m_safeNames, 2) == 1) name = SafeRelativePath(name, m_values.exampleExt);
+    m_patternExample->setText(
+        Q((own ? "Selected file: " : "Example: ") + name + m_values.exampleExt));
 }
 
 QGroupBox* COptOutputPage::MonoGroup() {
@@ -207,7 +281,11 @@ void COptOutputPage::Show(const GeneralPageValues& values) {
     m_filter->setText(Q(values.filterExts));
     m_filter->setEnabled(values.filterOn != 0);
     m_simultaneous->setValue(ValidSimultaneousConversions(values.simultaneous));
+    m_pattern->setText(Q(values.namePattern));
+    if (!SelectValue(m_safeNames, values.safeNames)) m_safeNames->setCurrentIndex(0);
+    m_keepTime->setChecked(values.keepTime != 0);
     UpdateFolderControls();
+    UpdateExample();
 }
 
 void COptOutputPage::UpdateFolderControls() {
@@ -245,6 +323,9 @@ bool COptOutputPage::Validate() {
     v.existsRule = SelectedValue(m_exists, kExistsRename);
     m_simultaneous->interpretText();  // a number typed but not yet taken
     v.simultaneous = m_simultaneous->value();
+    v.namePattern = m_pattern->text().toStdString();
+    v.safeNames = SelectedValue(m_safeNames, 2);
+    v.keepTime = m_keepTime->isChecked() ? 1 : 0;
     return true;
 }
 

@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Brevimo developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The General page: the output folder and target rules, mono output, the extension filter and
-// the number of simultaneous conversions.
+// The General page: the output folder and target rules, output names and times, mono output,
+// the extension filter and the number of simultaneous conversions.
 #pragma once
 
 #include "app/OptPage.h"
@@ -20,6 +20,8 @@ public:
 private:
     // The page's sections, top to bottom; each wires its own controls.
     QGroupBox* OutputGroup();  // the output folder and what happens to an existing target
+    QGroupBox* NamesGroup();   // the name pattern and its example, safe names, source times
+    void UpdateExample();
     QGroupBox* MonoGroup();
     QGroupBox* FilterGroup();  // the extensions Add Folder and drops take
     QGroupBox* ConvertingGroup();
@@ -38,6 +40,10 @@ private:
     QLineEdit* m_filter;
     QComboBox* m_exists;
     QSpinBox* m_simultaneous;
+    QLineEdit* m_pattern;
+    QLabel* m_patternExample;
+    QComboBox* m_safeNames;
+    QCheckBox* m_keepTime;
 };
 
 }  // namespace brevimo

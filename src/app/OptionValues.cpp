@@ -46,11 +46,21 @@ int Flag(int value) {
 // what they were, for the day Auto is switched off.
 
 GeneralPageValues GeneralPage(const GeneralOptions& s) {
-    return {s.DestSpecifiedFolder,     s.CreateDirs,
-            s.BrowseOutputFolder,      s.MonoType,
-            s.OutputFiles2MyDocuments, s.FilterExts,
-            s.EnableExtFilter,         s.DestOutputFolderOpt,
-            s.TargetExistsOpt,         s.SimultaneousConversions};
+    GeneralPageValues g;
+    g.customFolder = s.DestSpecifiedFolder;
+    g.createDirs = s.CreateDirs;
+    g.browseOutput = s.BrowseOutputFolder;
+    g.monoType = s.MonoType;
+    g.docsFallback = s.OutputFiles2MyDocuments;
+    g.filterExts = s.FilterExts;
+    g.filterOn = s.EnableExtFilter;
+    g.folderRule = s.DestOutputFolderOpt;
+    g.existsRule = s.TargetExistsOpt;
+    g.simultaneous = s.SimultaneousConversions;
+    g.namePattern = s.OutputNamePattern;
+    g.safeNames = s.SafeFileNames;
+    g.keepTime = s.KeepSourceTime;
+    return g;
 }
 
 void StoreGeneralPage(const GeneralPageValues& g, GeneralOptions& s) {
@@ -64,6 +74,9 @@ void StoreGeneralPage(const GeneralPageValues& g, GeneralOptions& s) {
     s.DestOutputFolderOpt = g.folderRule;
     s.TargetExistsOpt = g.existsRule;
     s.SimultaneousConversions = g.simultaneous;
+    s.OutputNamePattern = g.namePattern;
+    s.SafeFileNames = g.safeNames;
+    s.KeepSourceTime = g.keepTime;
 }
 
 PresetPageValues Mp3Page(const Mp3Options& s) {

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "base/TagRecord.h"
 #include "settings/Settings.h"
 
 namespace brevimo {
@@ -32,6 +33,14 @@ struct GeneralPageValues {
     int folderRule = kFolderSameAsSource;
     int existsRule = kExistsRename;
     int simultaneous = 1;  // files converted at once
+    std::string namePattern;
+    int safeNames = 2;  // 0 off, 1 on, 2 on FAT/exFAT/NTFS volumes
+    int keepTime = 0;
+    // Not stored: the file the pattern's example line names (the list's selected file), its own
+    // tags, and the output's extension. Without a file the example shows a made-up one.
+    std::string exampleSource;
+    TagRecord exampleTags;
+    std::string exampleExt = ".mp3";
 };
 
 // MP3, WAV and OGG: presets, a sample rate, a second list (bit rate or bits) and channel radios.

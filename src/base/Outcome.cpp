@@ -15,6 +15,7 @@ const char* OutcomeKindName(OutcomeKind kind) {
         case OutcomeKind::kFolderFailed: return "folder-failed";
         case OutcomeKind::kFileFailed: return "file-failed";
         case OutcomeKind::kVerificationFailed: return "verification-failed";
+        case OutcomeKind::kUpToDate: return "up-to-date";
     }
     return "failed";
 }

@@ -19,6 +19,7 @@ enum class OutcomeKind {
     kFolderFailed,
     kFileFailed,
     kVerificationFailed,
+    kUpToDate,  // update rule: the output is what the source and settings would make now
 };
 
 struct Outcome {
@@ -30,7 +31,7 @@ struct Outcome {
 };
 
 // The stable name scripts match: "converted", "failed", "skipped", "cancelled", "load-failed",
-// "same-as-source", "folder-failed", "file-failed", "verification-failed".
+// "same-as-source", "folder-failed", "file-failed", "verification-failed", "up-to-date".
 const char* OutcomeKindName(OutcomeKind kind);
 
 }  // namespace brevimo

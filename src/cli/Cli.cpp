@@ -25,6 +25,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "base/FieldEscape.h"
 #include "base/PathUtils.h"
 #include "base/Text.h"
 #include "base/Version.h"
@@ -33,6 +34,7 @@
 #include "convert/driver/DecoderStartup.h"
 #include "convert/driver/Driver.h"
 #include "convert/driver/FileList.h"
+#include "convert/driver/MirrorIndex.h"
 #include "convert/routines/OutputFormats.h"
 #include "platform/shell/DesktopPaths.h"
 #include "platform/store/QtSettingsStore.h"
@@ -59,6 +61,16 @@ constexpr const char* kUsageRest =
     "      --files-from FILE read more input paths from FILE, one a line ('-' is standard input)\n"
     "  -0, --null            names in --files-from end with NUL, as find -print0 writes them\n"
     "  -n, --dry-run         print the target each file would get; create and write nothing\n"
+    "      --update          keep a converted copy up to date: convert only sources that are new\n"
+    "                        or changed since their output was made (or whose output settings\n"
+    "                        changed), replace those outputs, skip the rest as \"Up to date\"\n"
+    "                        (TargetExistsOpt=44). A file in the output folder that was not made\n"
+    "                        by an update run is never replaced. Records go to .brevimo-index in\n"
+    "                        the output folder\n"
+    "      --prune           with --update: after the run, list outputs whose recorded source is\n"
+    "                        gone (below the given inputs); refused when an input is missing or\n"
+    "                        empty\n"
+    "      --yes             with --prune: delete those outputs\n"
     "      --verify          decode each output and compare it with what was encoded; a file\n"
     "                        that differs ends \"Verification Failure\" and is removed\n"
     "      --shard K/N       sort the list by path and take every N-th file from the K-th\n"
@@ -83,8 +95,8 @@ constexpr const char* kUsageRest =
     "  brevimo-cli --verify --json -f mp3 -o out music/ > report.jsonl\n"
     "  brevimo-cli --shard 2/8 -f mp3 -o /shared/out /shared/music\n"
     "\n"
-    "Exit status: 0 every file converted, 1 a file failed to load, convert or verify, 2 usage\n"
-    "error, 130 interrupted.\n";
+    "Exit status: 0 every file converted (with --update: or was up to date), 1 a file failed to\n"
+    "load, convert or verify, 2 usage error, 130 interrupted.\n";
 
 // The -f line names the formats this build writes.
 std::string Usage() {
@@ -130,6 +142,9 @@ struct Options {
     bool dryRun = false;
     bool verify = false;
     bool json = false;
+    bool update = false;
+    bool prune = false;
+    bool yes = false;
     int shardIndex = 0, shardCount = 0;  // 0 shards: the whole list
 };
 
@@ -223,6 +238,12 @@ std::string Parse(int argc, char** argv, Options& o) {
             o.dryRun = true;
         } else if (!hasInline && is(nullptr, "--verify")) {
             o.verify = true;
+        } else if (!hasInline && is(nullptr, "--update")) {
+            o.update = true;
+        } else if (!hasInline && is(nullptr, "--prune")) {
+            o.prune = true;
+        } else if (!hasInline && is(nullptr, "--yes")) {
+            o.yes = true;
         } else if (!hasInline && is(nullptr, "--json")) {
             o.json = true;
         } else if (!hasInline && is("-l", "--list")) {
@@ -239,6 +260,8 @@ std::string Parse(int argc, char** argv, Options& o) {
             return "unknown option: " + arg;
         }
     }
+    if (o.prune && !o.update) return "option --prune needs --update";
+    if (o.yes && !o.prune) return "option --yes needs --prune";
     return {};
 }
 
@@ -267,30 +290,9 @@ private:
     bool m_create;
 };
 
-// One field of a line: a name may hold any byte but NUL and '/', so the characters that would
-// break the line apart are written as C escapes.
+// One field of a line: a name may hold any byte but NUL and '/'.
 std::string Escaped(const std::string& field) {
-    std::string out;
-    out.reserve(field.size());
-    for (char c : field) {
-        switch (c) {
-            case '\\':
-                out += "\\\\";
-                break;
-            case '\t':
-                out += "\\t";
-                break;
-            case '\n':
-                out += "\\n";
-                break;
-            case '\r':
-                out += "\\r";
-                break;
-            default:
-                out += c;
-        }
-    }
-    return out;
+    return EscapeField(field);
 }
 
 using Json = nlohmann::json;
@@ -337,7 +339,8 @@ double SecondsSince(Clock::time_point start) {
 // the summary.
 class Report {
 public:
-    explicit Report(bool json) : m_json(json) {}
+    // update: skipped and up-to-date files count as success.
+    Report(bool json, bool update) : m_json(json), m_update(update) {}
 
     // A file with an embedded picture gets one more column, "Picture" (JSON: "picture").
     void Facts(const FileEntry& e) {
@@ -370,7 +373,9 @@ public:
         const std::string& status = outcome.text;
         const std::string kind = OutcomeKindName(outcome.kind);
         ++m_counts[kind];
-        if (!converted) failed = true;
+        const bool settled = m_update && (outcome.kind == OutcomeKind::kUpToDate ||
+                                          outcome.kind == OutcomeKind::kSkipped);
+        if (!converted && !settled) failed = true;
         if (!m_json) return Line(e.path, status);
         Json o = FileObject(e.path);
         PutPath(o, "status", status);  // may hold a target's name
@@ -383,6 +388,16 @@ public:
         }
         AddFacts(o, e);
         o["seconds"] = seconds;
+        PutLine(o);
+    }
+
+    void Orphan(const std::string& output, const std::string& source, const std::string& status,
+                bool deleted) {
+        if (!m_json) return Line(output, status);
+        Json o = {{"type", "orphan"}, {"deleted", deleted}};
+        PutPath(o, "output", output);
+        PutPath(o, "source", source);
+        o["status"] = status;
         PutLine(o);
     }
 
@@ -419,6 +434,7 @@ private:
     }
 
     bool m_json;
+    bool m_update;
     std::map<std::string, size_t> m_counts;
 };
 
@@ -528,6 +544,80 @@ std::vector<std::string> InputPaths(const Options& options, const Settings& sett
     return paths;
 }
 
+// --prune is refused when an input is missing or a folder holds no file the run would take: an
+// unmounted library drive must not look like a library whose files were all removed. Returns
+// the reason, empty when pruning may go on.
+std::string PruneRefusal(const Options& options, const Settings& settings) {
+    if (options.paths.empty()) return "no input named on the command line";
+    for (const std::string& raw : options.paths) {
+        const std::string path = Absolute(raw);
+        if (FolderExists(path)) {
+            if (CollectFolder(path, settings).empty()) return "input folder is empty: " + raw;
+        } else if (!FileExists(path)) {
+            return "input is missing: " + raw;
+        }
+    }
+    return {};
+}
+
+// Whether `source` lies at or below one of the inputs.
+bool BelowInputs(const std::string& source, const std::vector<std::string>& roots) {
+    for (const std::string& root : roots) {
+        if (source == root) return true;
+        const std::string folder = root.back() == '/' ? root : root + "/";
+        if (source.compare(0, folder.size(), folder) == 0) return true;
+    }
+    return false;
+}
+
+// Folders a deleted output leaves empty go too, up to (not including) the index's folder.
+void RemoveEmptyFolders(const std::string& file, const std::string& top) {
+    std::string at = file;
+    for (;;) {
+        const auto slash = at.rfind('/');
+        if (slash == std::string::npos || slash + 1 <= top.size()) return;
+        at = at.substr(0, slash);
+        if (::rmdir(at.c_str()) != 0) return;
+    }
+}
+
+// The outputs whose recorded source (below the inputs) no longer exists: listed, and with --yes
+// deleted when still the file that was placed. A file without a record is never among them.
+void PruneOrphans(CConversionDriver& driver, const Options& options, Report& report) {
+    std::vector<std::string> roots;
+    for (const std::string& raw : options.paths) roots.push_back(Absolute(raw));
+    const bool remove = options.yes && !options.dryRun;
+    for (CMirrorIndex* index : driver.Indexes()) {
+        for (const MirrorRecord& r : index->All()) {
+            struct stat st;
+            if (!BelowInputs(r.source, roots) || ::lstat(r.source.c_str(), &st) == 0 ||
+                errno != ENOENT)
+                continue;
+            const std::string output = index->Folder() + r.output;
+            const std::optional<FileStamp> now = StampOf(output);
+            if (!now) {
+                // Gone already: only the record is left.
+                if (remove) index->Erase(r.output);
+                continue;
+            }
+            const bool same = *now == r.outputStamp;
+            std::string status =
+                same ? "Orphan: source removed" : "Orphan: changed since made, kept";
+            if (same && remove) {
+                if (::unlink(output.c_str()) == 0) {
+                    status = "Deleted: source removed";
+                    index->Erase(r.output);
+                    RemoveEmptyFolders(output, index->Folder());
+                } else {
+                    status = std::string("Orphan: cannot delete: ") + std::strerror(errno);
+                }
+            }
+            report.Orphan(output, r.source, status, remove && status.rfind("Deleted", 0) == 0);
+        }
+        if (remove) index->Compact();
+    }
+}
+
 // Converts the listed files (with --dry-run, names their targets and writes nothing), reporting
 // each as the batch loop hands it over; the summary follows. Returns the exit status.
 int RunFiles(CConversionDriver& driver, const Settings& settings,
@@ -560,6 +650,7 @@ int RunFiles(CConversionDriver& driver, const Settings& settings,
     RunBatch(driver, entries, jobs, view);
     terminal.EndRun();
     std::signal(SIGINT, SIG_DFL);
+    if (options.prune && !g_cancel) PruneOrphans(driver, options, report);
     const int status =
         g_cancel ? kExitCancelled : (report.failed || loadFailed ? kExitFailed : kExitOk);
     report.Summary(status, SecondsSince(runStart), entries.size() - view.reported, dryRun, jobs);
@@ -630,6 +721,7 @@ bool LoadRunSettings(Settings& settings, const Options& options) {
     }
     settings.OutputFormat = EffectiveOutputFormat(settings.OutputFormat);
     if (options.format) settings.OutputFormat = *options.format;
+    if (options.update) settings.TargetExistsOpt = kExistsUpdate;
     if (options.outputDir) {
         settings.DestOutputFolderOpt = kFolderCustom;
         settings.DestSpecifiedFolder = Absolute(*options.outputDir);
@@ -670,13 +762,23 @@ int RunCli(int argc, char** argv) {
     Settings settings(shell.DocumentsFolder());
     if (!LoadRunSettings(settings, options)) return kExitUsage;
 
+    if (options.prune) {
+        if (const std::string refusal = PruneRefusal(options, settings); !refusal.empty()) {
+            std::fprintf(stderr, "brevimo-cli: not pruning or updating: %s\n", refusal.c_str());
+            return kExitFailed;
+        }
+    }
     std::vector<std::string> paths = InputPaths(options, settings);
+    CConversionDriver driver(settings, shell);
     CFileList list;
+    // An unchanged library is not even opened for its facts.
+    if (!options.list)
+        list.unopened = [&](const std::string& path) { return driver.UpToDate(path); };
     list.AddFiles(paths);
     paths.clear();
 
     // Every input is accounted for on stdout, the ones that failed to load first.
-    Report report(options.json);
+    Report report(options.json, settings.TargetExistsOpt == kExistsUpdate);
     const bool loadFailed = list.FailedCount() > 0;
     for (const std::string& path : list.FailedPaths()) report.LoadFailed(path);
     if (std::string message = list.TakeFailureMessage(); !message.empty())
@@ -694,7 +796,6 @@ int RunCli(int argc, char** argv) {
         return kExitFailed;
     }
 
-    CConversionDriver driver(settings, shell);
     driver.defaultSoundFont = defaultSoundFont;
     driver.verify = options.verify;
     return RunFiles(driver, settings, entries, options, report, loadFailed, runStart);

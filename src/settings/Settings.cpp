@@ -12,6 +12,7 @@
 
 #include "base/PathUtils.h"
 #include "base/Processors.h"
+#include "settings/OutputShaping.h"
 
 namespace brevimo {
 
@@ -488,6 +489,83 @@ bool SetSettingByName(Settings& settings, std::string_view name, std::string_vie
     }
     if (name == "FilterExts" || name == "EnableExtFilter") RebuildExtFilter(settings);
     return true;
+}
+
+namespace {
+
+// General values that decide where an output goes, which files are taken or how the window
+// looks, never an output's bytes. Any value not named here counts, so a value added later makes
+// outputs out of date rather than being forgotten.
+constexpr std::string_view kNotOutputShaping[] = {
+    "Folder",
+    "DestOutputFolderOpt",
+    "DestSpecifiedFolder",
+    "CreateDirs",
+    "BrowseOutputFolder",
+    "OutputFiles2MyDocuments",
+    "TargetExistsOpt",
+    "EnableExtFilter",
+    "FilterExts",
+    "SimultaneousConversions",
+    "OptStartPageIndex",
+    "OutputNamePattern",
+    "SafeFileNames",
+    "KeepSourceTime",
+    "CueSheetsOnAddFolder",
+};
+
+// Whether the values of `Record` reach the output of `format`. The AAC routines read both AAC
+// and M4A values.
+template <class Record>
+bool ShapesFormat(int format) {
+    if constexpr (std::is_same_v<Record, GeneralOptions>) return true;
+    if constexpr (std::is_same_v<Record, Mp3Options>) return format == kFormatMp3;
+    if constexpr (std::is_same_v<Record, WavOptions>) return format == kFormatWav;
+    if constexpr (std::is_same_v<Record, WmaOptions>) return format == kFormatWma;
+    if constexpr (std::is_same_v<Record, OggOptions>) return format == kFormatOgg;
+    if constexpr (std::is_same_v<Record, AacOptions> || std::is_same_v<Record, M4aOptions>)
+        return format == kFormatAac || format == kFormatM4a || format == kFormatMp4 ||
+               format == kFormatM4b;
+    if constexpr (std::is_same_v<Record, AmrOptions>)
+        return format == kFormatAmr || format == kFormatAwb;
+    if constexpr (std::is_same_v<Record, FlacOptions>) return format == kFormatFlac;
+    if constexpr (std::is_same_v<Record, OpusOptions>) return format == kFormatOpus;
+    return true;
+}
+
+bool TagGroupShapes(std::string_view key, int format) {
+    if (key == "MP3Tag") return ShapesFormat<Mp3Options>(format);
+    if (key == "OGGTag") return ShapesFormat<OggOptions>(format);
+    if (key == "WMATag") return ShapesFormat<WmaOptions>(format);
+    if (key == "M4ATag") return ShapesFormat<M4aOptions>(format);
+    if (key == "FLACTag") return ShapesFormat<FlacOptions>(format);
+    if (key == "OpusTag") return ShapesFormat<OpusOptions>(format);
+    return true;
+}
+
+}  // namespace
+
+std::string OutputShapingText(const Settings& settings) {
+    std::string text;
+    auto put = [&](std::string_view name, const std::string& value) {
+        text.append(name).append("=").append(value).append("\n");
+    };
+    const int format = settings.OutputFormat;
+    ForEachValue(settings, [&](const auto& v, const auto& record) {
+        using Record = std::decay_t<decltype(record)>;
+        if (!ShapesFormat<Record>(format)) return;
+        if (std::find(std::begin(kNotOutputShaping), std::end(kNotOutputShaping), v.name) !=
+            std::end(kNotOutputShaping))
+            return;
+        put(v.name, v.text ? record.*v.text : std::to_string(record.*v.number));
+    });
+    for (const TagGroup& g : kTagGroups) {
+        if (!TagGroupShapes(g.key, format)) continue;
+        const TagOptions& tag = settings.*g.options;
+        for (const TagValue& v : kTagValues)
+            put(TagValueName(g, v), v.text ? tag.*v.text : std::to_string(tag.*v.number));
+    }
+    return text;
 }
 
 std::vector<std::string> SettingNames() {

@@ -18,6 +18,7 @@
 #include <optional>
 
 #include "WindowTestSupport.h"
+#include "app/FileListView.h"
 #include "app/OptSheet.h"
 #include "app/OptionValues.h"
 #include "platform/store/QtSettingsStore.h"
@@ -175,6 +176,60 @@ TEST_F(OptionsSheet, GeneralPageRefusesAnEmptyFolderAndAnEmptyFilterAndCleansThe
     EXPECT_EQ(settings.DestSpecifiedFolder, "/media/out/");
     EXPECT_EQ(settings.TargetExistsOpt, kExistsSkip);
     EXPECT_EQ(settings.MonoType, 2);
+}
+
+// Names and times: the example line follows the pattern as it is typed and the safe-names
+// choice; the fourth exists rule is Update; OK stores them and the sheet shows them again.
+TEST_F(OptionsSheet, NamePatternSafeNamesSourceTimeAndTheUpdateRule) {
+    Open(kGeneral);
+    auto* example = In<QLabel>(kGeneral, "namePatternExample");
+    EXPECT_EQ(example->text().toStdString(), "Example: 01 Song.mp3");
+    auto* pattern = In<QLineEdit>(kGeneral, "namePatternEdit");
+    pattern->setFocus();
+    QTest::keyClicks(pattern, "{artist}/{album}/{track:02} {title}?");
+    EXPECT_EQ(example->text().toStdString(), "Example: Ana/First Album/01 Song?.mp3");
+    EXPECT_EQ(Shown(kGeneral, "safeNamesList").toStdString(),
+              "Automatic (on for FAT, exFAT and NTFS volumes)");
+    Pick(In<QComboBox>(kGeneral, "safeNamesList"), "Always (names valid on Windows volumes)");
+    EXPECT_EQ(example->text().toStdString(), "Example: Ana/First Album/01 Song_.mp3");
+    EXPECT_FALSE(In<QCheckBox>(kGeneral, "keepTimeCheck")->isChecked());
+    ClickOn(In<QCheckBox>(kGeneral, "keepTimeCheck"));
+    Pick(In<QComboBox>(kGeneral, "targetExistsList"),
+         "Update (convert only new and changed files)");
+    ASSERT_TRUE(Ok());
+    EXPECT_EQ(settings.OutputNamePattern, "{artist}/{album}/{track:02} {title}?");
+    EXPECT_EQ(settings.SafeFileNames, 1);
+    EXPECT_EQ(settings.KeepSourceTime, 1);
+    EXPECT_EQ(settings.TargetExistsOpt, kExistsUpdate);
+
+    sheet.reset();
+    Open(kGeneral);
+    EXPECT_EQ(In<QLineEdit>(kGeneral, "namePatternEdit")->text().toStdString(),
+              "{artist}/{album}/{track:02} {title}?");
+    EXPECT_EQ(Shown(kGeneral, "targetExistsList").toStdString(),
+              "Update (convert only new and changed files)");
+    EXPECT_EQ(Shown(kGeneral, "safeNamesList").toStdString(),
+              "Always (names valid on Windows volumes)");
+    EXPECT_TRUE(In<QCheckBox>(kGeneral, "keepTimeCheck")->isChecked());
+}
+
+// With a file selected in the list, the example line names that file in the output format.
+TEST_F(OptionsSheet, NamePatternExampleNamesTheSelectedFile) {
+    store.texts["Options/OutputNamePattern"] = "{folder}/{title}";
+    store.ints["Options/OutputFormat"] = kFormatOgg;
+    const std::string song = File("Live Set/07 Intro.mp3", Facts(10));
+    shell.fileChoices.push_back({song});
+    Click("addFilesButton");
+    Window().View()->SelectRow(0, true);
+    std::string shown;
+    shell.onModal = [&](QDialog& dialog) {
+        shown = Find<QLabel>(Find<QWidget>(&dialog, "generalPage"), "namePatternExample")
+                    ->text()
+                    .toStdString();
+        ClickOn(Find<QPushButton>(&dialog, "cancelButton"));
+    };
+    Window().OnOptions();
+    EXPECT_EQ(shown, "Selected file: Live Set/07 Intro.ogg");
 }
 
 TEST_F(OptionsSheet, MonoHelpLinksAndTheLinuxExample) {
@@ -888,7 +943,7 @@ TEST_F(OptionsSheet, BadStoredValuesShowAsTheirStandInsAndOkStoresThem) {
     };
     const Case cases[] = {
         {"MonoType", 7, kGeneral, "monoMixRadio", kRadioChecked, nullptr, 0},
-        {"TargetExistsOpt", 44, kGeneral, "targetExistsList", kListText,
+        {"TargetExistsOpt", 55, kGeneral, "targetExistsList", kListText,
          "Auto rename (add number at end of file name)", 11},
         {"MP3BitRate", 1000, kMp3, "bitRateList", kListText, "128 kbps", 128},
         {"MP3ID3TagType", 7, kMp3, "noTagRadio", kRadioChecked, nullptr, 2},

@@ -60,6 +60,7 @@ public:
             m_cv.notify_all();
         }
         for (auto& t : workers) t.join();
+        m_driver.EndBatch();
         return m_allConverted;
     }
 

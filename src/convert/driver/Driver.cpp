@@ -2,7 +2,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "convert/driver/Driver.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <filesystem>
@@ -11,10 +13,12 @@
 #include "base/ProjectAddresses.h"
 #include "convert/driver/BatchRun.h"
 #include "convert/driver/DecoderStartup.h"
-#include "convert/routines/OutputFormats.h"
+#include "convert/driver/NamePattern.h"
 #include "convert/driver/TargetNaming.h"
+#include "convert/routines/OutputFormats.h"
 #include "convert/routines/Verify.h"
 #include "platform/wmrt/WmaRuntime.h"
+#include "settings/OutputShaping.h"
 
 namespace brevimo {
 
@@ -28,6 +32,19 @@ std::string Quoted(const char* format, const std::string& text) {
 
 std::string FolderFailure(const std::string& folder) {
     return Quoted("Failed to create folder \"%s\"", folder);
+}
+
+std::string StemOf(const std::string& name) {
+    return name.substr(0, name.size() - ExtensionOf(name).size());
+}
+
+std::string FolderPart(const std::string& path) {
+    return path.substr(0, path.size() - FileNameOf(path).size());
+}
+
+// SafeFileNames: 0 off, 1 on, 2 where the output folder lies on a FAT, exFAT or NTFS volume.
+bool SafeNamesFor(int setting, const std::string& root) {
+    return setting == 1 || (setting == 2 && OnWindowsVolume(root));
 }
 
 }  // namespace
@@ -48,6 +65,7 @@ bool CConversionDriver::PrepareTarget(FileEntry& entry, Outcome& outcome,
     const ExistsTest exists = existsTest ? existsTest : ExistsTest(FileExists);
     const OutputFormatInfo* format = FindOutputFormat(m_settings.OutputFormat);
     const std::string targetExt = format ? format->extension : "";
+    const bool update = m_settings.TargetExistsOpt == kExistsUpdate;
 
     int folderRule = m_settings.DestOutputFolderOpt;
     std::string folder = m_settings.DestSpecifiedFolder;
@@ -55,9 +73,13 @@ bool CConversionDriver::PrepareTarget(FileEntry& entry, Outcome& outcome,
     bool fallbackUsed = false;
 
     const std::string& source = entry.path;
+    // Under the update rule the decision comes from the source's size and time and the index,
+    // before the source is opened.
+    const std::optional<FileStamp> sourceStamp = update ? StampOf(source) : std::nullopt;
+    std::optional<TagRecord> tags;
 
     for (;;) {
-        std::string base;
+        std::string root;
         bool failed = false;
         // A dry run asks only whether the folders could be made.
         auto makeFolder = [this](const std::string& path) {
@@ -68,33 +90,73 @@ bool CConversionDriver::PrepareTarget(FileEntry& entry, Outcome& outcome,
                 outcome = {OutcomeKind::kFolderFailed, FolderFailure(folder)};
                 failed = true;
             } else {
-                base = TargetBase(source, folder, keepTree);
-                const std::string parent = base.substr(0, base.size() - FileNameOf(base).size());
-                if (keepTree && !makeFolder(parent)) {
-                    outcome = {OutcomeKind::kFolderFailed, FolderFailure(parent)};
-                    failed = true;
-                }
+                root = folder.back() == '/' ? folder : folder + "/";
             }
         } else {
-            base = TargetBase(source, {}, false);
+            root = FolderPart(source);
+        }
+
+        Plan plan;
+        if (!failed && update) {
+            plan.index = &IndexFor(root);
+            if (std::optional<std::string> made = UpToDateIn(*plan.index, source, sourceStamp)) {
+                entry.outputPath = *made;
+                outcome = {OutcomeKind::kUpToDate, kStatusUpToDate};
+                return false;
+            }
+            plan.earlier = plan.index->ForSource(source);
+        }
+
+        std::string base;
+        if (!failed) {
+            std::string relative =
+                folderRule == kFolderCustom && keepTree ? SourceFolderTree(source) : std::string();
+            if (m_settings.OutputNamePattern.empty()) {
+                relative += StemOf(FileNameOf(source));
+            } else {
+                if (!tags) tags = ReadNameTags(source, entry.typeCode);
+                relative += ExpandNamePattern(m_settings.OutputNamePattern, *tags, source);
+            }
+            if (SafeNamesFor(m_settings.SafeFileNames, root))
+                relative = SafeRelativePath(relative, targetExt);
+            base = root + relative;
+            const std::string parent = FolderPart(base);
+            if (parent != root && !makeFolder(parent)) {
+                outcome = {OutcomeKind::kFolderFailed, FolderFailure(parent)};
+                failed = true;
+            }
         }
 
         if (!failed) {
             std::string target = base + targetExt;
+            // Under the update rule only a stale output of this same source, still the file
+            // that was placed, is replaced; any other file is a stranger's, and the target moves
+            // on to a free name.
+            auto ours = [&](const std::string& name) {
+                if (!plan.index) return false;
+                const std::optional<MirrorRecord> r =
+                    plan.index->ForOutput(plan.index->Relative(name));
+                return r && r->source == source && StampOf(name) == r->outputStamp;
+            };
             if (exists(target)) {
                 const bool overwrite = m_settings.TargetExistsOpt == kExistsOverwrite;
-                if (overwrite && IsSameFile(target, source)) {
+                if ((overwrite || update) && IsSameFile(target, source)) {
                     outcome = {OutcomeKind::kSameAsSource, kStatusSameAsSource};
                     return false;
                 }
                 if (overwrite && !IsBatchInput(target)) {
                     // replaced once the new output is complete
+                } else if (update && ours(target) && !IsBatchInput(target)) {
+                    plan.replaceOurs = true;
                 } else if (m_settings.TargetExistsOpt == kExistsSkip) {
                     outcome = {OutcomeKind::kSkipped, kStatusSkipped};
                     return false;
                 } else {
-                    target = NumberedTarget(base, targetExt,
-                                            [&](const std::string& name) { return !exists(name); });
+                    target = NumberedTarget(base, targetExt, [&](const std::string& name) {
+                        if (!exists(name)) return true;
+                        plan.replaceOurs = update && ours(name) && !IsBatchInput(name);
+                        return plan.replaceOurs;
+                    });
                 }
             }
             // Proved through the temporary name: an existing target stays until the new
@@ -102,6 +164,9 @@ bool CConversionDriver::PrepareTarget(FileEntry& entry, Outcome& outcome,
             if (CanReplace(target) && NameFits(target) &&
                 (dryRun ? FileCouldBeCreated(target) : CanCreateOutput(target, m_batchInputs))) {
                 entry.outputPath = target;
+                plan.numberingBase = base;
+                std::lock_guard lock(m_planMu);
+                m_plans[&entry] = std::move(plan);
                 return true;
             }
             outcome = {OutcomeKind::kFileFailed, Quoted("Failed to create file \"%s\"", target)};
@@ -117,10 +182,86 @@ bool CConversionDriver::PrepareTarget(FileEntry& entry, Outcome& outcome,
     }
 }
 
+std::optional<std::string> CConversionDriver::UpToDateIn(
+    const CMirrorIndex& index, const std::string& source,
+    const std::optional<FileStamp>& sourceStamp) const {
+    if (!sourceStamp) return std::nullopt;
+    for (const MirrorRecord& r : index.ForSource(source)) {
+        const std::string output = index.Folder() + r.output;
+        if (r.sourceStamp == *sourceStamp && r.settings == m_settingsHash &&
+            StampOf(output) == r.outputStamp)
+            return output;
+    }
+    return std::nullopt;
+}
+
+bool CConversionDriver::UpToDate(const std::string& source) {
+    if (m_settings.TargetExistsOpt != kExistsUpdate) return false;
+    if (m_settingsHash.empty()) m_settingsHash = HashText(OutputShapingText(m_settings));
+    std::string root = m_settings.DestOutputFolderOpt == kFolderCustom
+                           ? m_settings.DestSpecifiedFolder
+                           : FolderPart(source);
+    if (root.empty() || !FolderExists(root)) return false;
+    if (root.back() != '/') root += '/';
+    return UpToDateIn(IndexFor(root), source, StampOf(source)).has_value();
+}
+
+std::optional<CConversionDriver::Plan> CConversionDriver::TakePlan(const FileEntry& entry) const {
+    std::lock_guard lock(m_planMu);
+    auto it = m_plans.find(&entry);
+    if (it == m_plans.end()) return std::nullopt;
+    Plan plan = std::move(it->second);
+    m_plans.erase(it);
+    return plan;
+}
+
+CMirrorIndex& CConversionDriver::IndexFor(const std::string& folder) {
+    std::lock_guard lock(m_planMu);
+    std::unique_ptr<CMirrorIndex>& index = m_indexes[folder];
+    if (!index) {
+        index = std::make_unique<CMirrorIndex>(folder);
+        index->Load();
+    }
+    return *index;
+}
+
+std::vector<CMirrorIndex*> CConversionDriver::Indexes() const {
+    std::lock_guard lock(m_planMu);
+    std::vector<CMirrorIndex*> all;
+    for (const auto& [folder, index] : m_indexes) all.push_back(index.get());
+    return all;
+}
+
+void CConversionDriver::EndBatch() {
+    if (dryRun) return;
+    for (CMirrorIndex* index : Indexes()) index->Compact();
+}
+
+void CConversionDriver::Record(const FileEntry& entry, const Plan& plan, const std::string& target,
+                               const FileStamp& sourceStamp) const {
+    if (!plan.index) return;
+    const std::string relative = plan.index->Relative(target);
+    const std::optional<FileStamp> placed = StampOf(target);
+    if (relative.empty() || !placed) return;
+    plan.index->Put({relative, entry.path, sourceStamp, m_settingsHash, *placed});
+    // The source's output under its former name (re-tagged, or another pattern) goes, when it is
+    // still the file that was placed there. An output in another format is another copy's.
+    for (const MirrorRecord& r : plan.earlier) {
+        if (r.output == relative || ExtensionOf(r.output) != ExtensionOf(relative)) continue;
+        const std::string old = plan.index->Folder() + r.output;
+        if (StampOf(old) == r.outputStamp) ::unlink(old.c_str());
+        plan.index->Erase(r.output);
+    }
+}
+
 Outcome CConversionDriver::ConvertPrepared(FileEntry& entry, int batchPosition,
                                            IProgressSink& progress) const {
+    const std::optional<Plan> plan = TakePlan(entry);
     if (dryRun) return {OutcomeKind::kConverted, entry.outputPath};
     std::string target = entry.outputPath;
+    // Taken before the source is read: a change during the conversion makes the record stale.
+    struct stat sourceStat {};
+    const bool sourceStated = ::stat(entry.path.c_str(), &sourceStat) == 0;
     ConvertRoutine routine = m_lookup(m_settings.OutputFormat);
     CAtomicOutput output;
     int result = 0;
@@ -141,16 +282,23 @@ Outcome CConversionDriver::ConvertPrepared(FileEntry& entry, int batchPosition,
         entry.outputPath.clear();
         return {OutcomeKind::kVerificationFailed, kStatusVerifyFailure};
     }
+    // Set before the name is given, so the output never shows with another time.
+    if (m_settings.KeepSourceTime && sourceStated) {
+        const struct timespec times[2] = {{0, UTIME_OMIT}, sourceStat.st_mtim};
+        ::utimensat(AT_FDCWD, output.Path().c_str(), times, 0);
+    }
     // A file of the run is never replaced, even when it came to the target's name after the
     // target was prepared.
-    const bool overwrite = m_settings.TargetExistsOpt == kExistsOverwrite && !IsBatchInput(target);
+    const bool overwrite =
+        (m_settings.TargetExistsOpt == kExistsOverwrite || (plan && plan->replaceOurs)) &&
+        !IsBatchInput(target);
     // The exists test of PrepareTarget and this placement are apart in time: another program
     // may have taken the name since. Auto rename then moves on to the next free "_N" name, skip
     // skips; neither replaces what it finds.
     int error = output.Place(target, overwrite);
     if (error == EEXIST && m_settings.TargetExistsOpt != kExistsSkip && !overwrite) {
         const OutputFormatInfo* format = FindOutputFormat(m_settings.OutputFormat);
-        target = NumberedTarget(NumberingBase(entry.path, target),
+        target = NumberedTarget(plan ? plan->numberingBase : NumberingBase(entry.path, target),
                                 format ? format->extension : ExtensionOf(target),
                                 [&](const std::string& name) {
                                     error = output.Place(name, false);
@@ -164,10 +312,15 @@ Outcome CConversionDriver::ConvertPrepared(FileEntry& entry, int batchPosition,
         return {OutcomeKind::kFailed, kStatusFailure};
     }
     entry.outputPath = target;
+    if (plan && sourceStated)
+        Record(entry, *plan, target,
+               {sourceStat.st_size, sourceStat.st_mtim.tv_sec, sourceStat.st_mtim.tv_nsec});
     return {OutcomeKind::kConverted, FileNameOf(target)};
 }
 
 void CConversionDriver::SetBatchInputs(const std::vector<FileEntry*>& entries) {
+    // The settings as this batch runs with them; the window changes them between runs.
+    m_settingsHash = HashText(OutputShapingText(m_settings));
     m_batchInputs.clear();
     for (const FileEntry* entry : entries) {
         struct stat st;

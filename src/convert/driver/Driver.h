@@ -9,16 +9,20 @@
 #pragma once
 
 #include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "base/Outcome.h"
+#include "convert/ProgressSink.h"
+#include "convert/Shell.h"
 #include "convert/driver/AtomicOutput.h"
 #include "convert/driver/FileEntry.h"
-#include "convert/ProgressSink.h"
+#include "convert/driver/MirrorIndex.h"
 #include "convert/routines/Routine.h"
-#include "convert/Shell.h"
 #include "settings/Settings.h"
 #include "writers/WmaFormats.h"
 
@@ -34,6 +38,7 @@ inline constexpr const char* kSoundFontDownloadUrl =
 // The README as the package installs it, from the program folder (lib/brevimo/ beside share/).
 inline constexpr const char* kInstalledReadme = "../../share/doc/brevimo/README.md";
 inline constexpr const char* kStatusSkipped = "Target exists and skipped";
+inline constexpr const char* kStatusUpToDate = "Up to date";
 inline constexpr const char* kStatusVerifyFailure = "Verification Failure";
 inline constexpr const char* kStatusSameAsSource =
     "Target file name is same as original file that can't be overwritten. Please output files to "
@@ -104,6 +109,15 @@ public:
     // the run must not start.
     bool CheckWmaRuntime();
 
+    // Under the update rule: whether the source's output is up to date, from stat and the output
+    // folder's index alone (the source is not opened). PrepareTarget decides the same.
+    bool UpToDate(const std::string& source);
+
+    // The end of a batch: each output folder's index (update rule) is rewritten whole.
+    void EndBatch();
+    // The indexes the run read or wrote (update rule), by output folder.
+    std::vector<CMirrorIndex*> Indexes() const;
+
     // The end of a run that was not cancelled: the file manager shows the first output, when
     // the settings ask for it.
     void ShowFirstOutput(const std::vector<FileEntry*>& entries);
@@ -121,6 +135,21 @@ public:
     bool verify = false;
 
 private:
+    // What PrepareTarget decided for an entry that ConvertPrepared needs.
+    struct Plan {
+        std::string numberingBase;  // before "_N.ext"
+        bool replaceOurs = false;   // the target is a stale output of this source
+        CMirrorIndex* index = nullptr;
+        std::vector<MirrorRecord> earlier;  // the source's records under other names
+    };
+    CMirrorIndex& IndexFor(const std::string& folder);
+    // The output of `source` in `index` that is what these settings would make now.
+    std::optional<std::string> UpToDateIn(const CMirrorIndex& index, const std::string& source,
+                                          const std::optional<FileStamp>& sourceStamp) const;
+    std::optional<Plan> TakePlan(const FileEntry& entry) const;
+    void Record(const FileEntry& entry, const Plan& plan, const std::string& target,
+                const FileStamp& sourceStamp) const;
+
     const Settings& m_settings;
     IShell& m_shell;
     const SourceMakers& m_sources;
@@ -129,6 +158,10 @@ private:
     RoutineLookup m_lookup;
     FileIdentities m_batchInputs;
     WmaFormatList m_wmaFormats;
+    std::string m_settingsHash;
+    mutable std::mutex m_planMu;  // guards what follows
+    mutable std::map<const FileEntry*, Plan> m_plans;
+    std::map<std::string, std::unique_ptr<CMirrorIndex>> m_indexes;
 };
 
 }  // namespace brevimo

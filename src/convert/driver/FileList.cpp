@@ -45,6 +45,12 @@ AddResult CFileList::AddFile(const std::string& path) {
 }
 
 std::unique_ptr<FileEntry> CFileList::OpenEntry(const std::string& path) const {
+    if (unopened && unopened(path)) {
+        auto entry = std::make_unique<FileEntry>();
+        entry->path = path;
+        entry->typeCode = GetInputTypeCodeOfName(path);
+        return entry;
+    }
     const int code = GetInputTypeCode(path);
     std::unique_ptr<CAudioSource> source = OpenAudioSource(path, code, 0, false, m_sources);
     if (!source) return nullptr;

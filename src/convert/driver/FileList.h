@@ -5,6 +5,7 @@
 // summary of files that failed to load. The window and the CLI both fill their lists with it.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_set>
@@ -39,6 +40,10 @@ public:
     // are to be listed), skipping a file already listed and counting a failure as AddFiles does.
     ProbedFile Probe(const std::string& path) const;
     AddResult AddProbed(const std::string& path, ProbedFile probed);
+
+    // When set and true for a path, the file is listed without being opened, its facts zero: a
+    // run that will not convert it (an up-to-date output) need not read it.
+    std::function<bool(const std::string& path)> unopened;
 
     void Remove(size_t index);
     // Removes every entry in `gone` in one pass.

@@ -204,6 +204,11 @@ int Run(int argc, char** argv) {
     settings.MP3ID3TagType = 0;
     settings.MP3Tag.Artist = "Ana Sousa";
     settings.MP3Tag.Album = "Field Recordings";
+    // The General page keeping a library's copy: names from tags (its example line), the update
+    // rule, source times.
+    settings.OutputNamePattern = "{artist}/{album}/{track:02} {title}";
+    settings.TargetExistsOpt = kExistsUpdate;
+    settings.KeepSourceTime = 1;
     window.OnOptions();
     return g_failures ? 1 : 0;
 }
