@@ -26,6 +26,8 @@ packages=(
   # scripts/check-package.sh
   file dpkg-dev desktop-file-utils appstream lintian licensecheck groff-base bash-completion
   debootstrap
+  # the structural test of the Kubernetes manifest (packaging/k8s)
+  python3-yaml
   # peer tools the benchmarks compare against, and encoders that make test fixtures
   sox ffmpeg lame flac wavpack vorbis-tools musepack-tools mpg123 opus-tools
   # the Java Monkey's Audio encoder (its package names no Java runtime) and one to run it
