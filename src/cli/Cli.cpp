@@ -625,9 +625,7 @@ bool LoadRunSettings(Settings& settings, const Options& options) {
         if (options.config) {
             ConfigFileStore store(*options.config);
             LoadSettings(settings, store, &notes);
-            // A file that is not there keeps the defaults as before (scripts pass an empty place).
-            std::error_code ec;
-            if (store.Found() == 0 && std::filesystem::is_regular_file(*options.config, ec))
+            if (store.NoneKnown())
                 notes.push_back(Escaped(*options.config) +
                                 " holds none of the setting names; every value is the default");
         } else {

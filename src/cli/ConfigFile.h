@@ -16,7 +16,11 @@ class ConfigFileStore : public ISettingsStore {
 public:
     explicit ConfigFileStore(const std::string& file) : m_store(file) {}
 
-    bool OpenForRead() override { return m_store.OpenForRead(); }
+    bool OpenForRead() override {
+        const bool open = m_store.OpenForRead();
+        m_values = open ? m_store.ValueCount() : 0;
+        return open;
+    }
     bool OpenForWrite() override { return false; }  // a run never writes the file it was given
     bool ReadInt(std::string_view group, std::string_view name, int32_t& value) override;
     bool ReadText(std::string_view group, std::string_view name, std::string& value) override;
@@ -24,11 +28,12 @@ public:
     void WriteText(std::string_view, std::string_view, std::string_view) override {}
     void Close() override { m_store.Close(); }
 
-    // How many of the names the settings read the file held.
-    int Found() const { return m_found; }
+    // The file holds values, and none under a name the settings read (a misspelt group or name).
+    bool NoneKnown() const { return m_values > 0 && m_found == 0; }
 
 private:
     QtSettingsStore m_store;
+    size_t m_values = 0;
     int m_found = 0;
 };
 

@@ -496,9 +496,10 @@ TEST_F(ScriptingCliTest, ShardsPartitionTheListStably) {
     fs::create_symlink(in + "/f0/t0.wav", in + "/link.wav");
     const std::vector<std::string> inputs = {in, in + "/link.wav", in + "/missing.wav"};
 
+    // The file a line names, whichever of its names the run kept.
     auto firstFields = [](const std::string& out) {
         std::vector<std::string> paths;
-        for (const auto& fields : Lines(out)) paths.push_back(fields[0]);
+        for (const auto& fields : Lines(out)) paths.push_back(fs::weakly_canonical(fields[0]));
         return paths;
     };
     std::vector<std::string> whole = {"--list"};

@@ -355,9 +355,13 @@ TEST_F(ShardsCliTest, ConfigFileValuesUnderGeneral) {
     EXPECT_EQ(r.err.find("none of the setting names"), std::string::npos) << r.err;
     r = target("OutputFormat=" + wav + "\n[Options]\nOutputFormat=" + mp3 + "\n");
     EXPECT_NE(r.out.find(dir / "out/a.mp3"), std::string::npos) << r.out;
-    for (const std::string& text : {std::string("[Typo]\nOutputFormat=2000\n"), std::string()}) {
+    // Values where no setting is, and a file without values (nothing was missed there).
+    for (const std::string text :
+         {"[Typo]\nOutputFormat=2000\n", "MP3Bitrat=192\n", "[Options]\n"}) {
         r = target(text);
-        EXPECT_NE(r.err.find("none of the setting names"), std::string::npos) << text;
+        EXPECT_EQ(r.err.find("none of the setting names") != std::string::npos,
+                  text != "[Options]\n")
+            << text << r.err;
     }
 }
 
