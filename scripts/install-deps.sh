@@ -28,6 +28,8 @@ packages=(
   debootstrap
   # a FAT volume image for the safe-names test
   dosfstools
+  # the structural test of the Kubernetes manifest (packaging/k8s)
+  python3-yaml
   # peer tools the benchmarks compare against, and encoders that make test fixtures
   sox ffmpeg lame flac wavpack vorbis-tools musepack-tools mpg123 opus-tools
   # a second tag reader (and writer of tagged fixtures) beside TagLib

@@ -29,6 +29,10 @@
 #include "base/PathUtils.h"
 #include "base/Text.h"
 #include "base/Version.h"
+#include "cli/ConfigFile.h"
+#include "cli/Reports.h"
+#include "cli/Shards.h"
+#include "cli/Signals.h"
 #include "cli/TerminalProgress.h"
 #include "convert/driver/BatchRun.h"
 #include "convert/driver/DecoderStartup.h"
@@ -73,9 +77,19 @@ constexpr const char* kUsageRest =
     "      --yes             with --prune: delete those outputs\n"
     "      --verify          decode each output and compare it with what was encoded; a file\n"
     "                        that differs ends \"Verification Failure\" and is removed\n"
-    "      --shard K/N       sort the list by path and take every N-th file from the K-th\n"
-    "                        (0-based), so that N machines share one library\n"
+    "      --shard K/N       convert share K (0-based) of N, so that N machines share one\n"
+    "                        library: a file's share is a hash of its path below the folder\n"
+    "                        argument (or the list's common folder), so added files move no\n"
+    "                        other. A share run keeps its outputs up to date as --update does\n"
+    "                        (-s TargetExistsOpt chooses otherwise), so a rerun converts only\n"
+    "                        what is missing or changed; up-to-date files and an empty share\n"
+    "                        are success\n"
     "      --json            one JSON object per file (JSON Lines), then a summary object\n"
+    "      --report FILE     also write the JSON Lines to FILE, which appears whole when the\n"
+    "                        run ends (an earlier FILE stays until then)\n"
+    "      --merge-reports REPORT...  merge the reports of shares and of their reruns (the\n"
+    "                        latest attempt per input wins); with --files-from LIST, name\n"
+    "                        the inputs of LIST that no report accounts for\n"
     "      --list-settings   print every setting name that -s accepts\n"
     "  -h, --help            print this help and exit\n"
     "      --version         print the version and exit\n"
@@ -93,10 +107,13 @@ constexpr const char* kUsageRest =
     "  brevimo-cli -f flac -s FLACCompression=8 -o archive rips/\n"
     "  brevimo-cli -n -f mp3 -o out -s CreateDirs=1 music/     # what would be written\n"
     "  brevimo-cli --verify --json -f mp3 -o out music/ > report.jsonl\n"
-    "  brevimo-cli --shard 2/8 -f mp3 -o /shared/out /shared/music\n"
+    "  brevimo-cli --shard 2/8 --report r2.jsonl -f mp3 -o /shared/out --files-from list\n"
+    "  brevimo-cli --merge-reports --files-from list r*.jsonl > merged.jsonl\n"
     "\n"
     "Exit status: 0 every file converted (with --update: or was up to date), 1 a file failed to\n"
-    "load, convert or verify, 2 usage error, 130 interrupted.\n";
+    "load, convert or verify, 2 usage error, 130 interrupted (SIGINT), 143 terminated (SIGTERM),\n"
+    "129 hung up (SIGHUP); a stop signal cancels the running files and writes the summary, a\n"
+    "second one ends at once.\n";
 
 // The -f line names the formats this build writes.
 std::string Usage() {
@@ -115,15 +132,8 @@ constexpr const char* kWmaRuntimeMissing =
 constexpr int kExitOk = 0;
 constexpr int kExitFailed = 1;
 constexpr int kExitUsage = 2;
-constexpr int kExitCancelled = 130;
 
-std::atomic<bool> g_cancel{false};
-
-extern "C" void OnInterrupt(int) {
-    g_cancel = true;
-    // A second Ctrl+C ends the process the ordinary way.
-    std::signal(SIGINT, SIG_DFL);
-}
+std::atomic<bool>& g_cancel = StopRequested();
 
 struct Options {
     std::optional<int> format;
@@ -145,6 +155,8 @@ struct Options {
     bool update = false;
     bool prune = false;
     bool yes = false;
+    std::optional<std::string> reportFile;
+    bool mergeReports = false;
     int shardIndex = 0, shardCount = 0;  // 0 shards: the whole list
 };
 
@@ -232,6 +244,11 @@ std::string Parse(int argc, char** argv, Options& o) {
         } else if (is(nullptr, "--shard")) {
             if (!value(v) || !ParseShard(v, o.shardIndex, o.shardCount))
                 return "option --shard needs K/N with 0 <= K < N: " + v;
+        } else if (is(nullptr, "--report")) {
+            if (!value(v) || v.empty()) return "option --report needs a file";
+            o.reportFile = v;
+        } else if (!hasInline && is(nullptr, "--merge-reports")) {
+            o.mergeReports = true;
         } else if (!hasInline && is("-0", "--null")) {
             o.nullNames = true;
         } else if (!hasInline && is("-n", "--dry-run")) {
@@ -339,33 +356,33 @@ double SecondsSince(Clock::time_point start) {
 // the summary.
 class Report {
 public:
-    // update: skipped and up-to-date files count as success.
-    Report(bool json, bool update) : m_json(json), m_update(update) {}
+    // `file`: a --report that gets the JSON objects whether stdout does or not.
+    explicit Report(bool json, ReportFile* file = nullptr) : m_json(json), m_file(file) {}
 
     // A file with an embedded picture gets one more column, "Picture" (JSON: "picture").
     void Facts(const FileEntry& e) {
         const bool picture = HasEmbeddedPicture(e.path);
-        if (!m_json) {
+        if (!m_json)
             std::printf("%s\t%s\t%s\t%s\t%s%s\n", Escaped(e.path).c_str(),
                         DurationText(e.durationSeconds).c_str(), BitrateText(e.bitrateKbps).c_str(),
                         FrequencyText(e.sampleRate).c_str(), Escaped(ChannelsText(e)).c_str(),
                         picture ? "\tPicture" : "");
-            return;
-        }
+        if (!Objects()) return;
         Json o = FileObject(e.path);
         AddFacts(o, e);
         o["picture"] = picture;
-        PutLine(o);
+        Put(o);
     }
 
     void LoadFailed(const std::string& path) {
         ++m_counts[OutcomeKindName(OutcomeKind::kLoadFailed)];
-        if (!m_json) return Line(path, kStatusLoadFailed);
+        if (!m_json) Line(path, kStatusLoadFailed);
+        if (!Objects()) return;
         Json o = FileObject(path);
         o["status"] = kStatusLoadFailed;
         o["kind"] = OutcomeKindName(OutcomeKind::kLoadFailed);
         o["output"] = nullptr;
-        PutLine(o);
+        Put(o);
     }
 
     void Outcome(const FileEntry& e, const brevimo::Outcome& outcome, double seconds) {
@@ -373,10 +390,13 @@ public:
         const std::string& status = outcome.text;
         const std::string kind = OutcomeKindName(outcome.kind);
         ++m_counts[kind];
-        const bool settled = m_update && (outcome.kind == OutcomeKind::kUpToDate ||
-                                          outcome.kind == OutcomeKind::kSkipped);
+        // Skipped (and up-to-date) files are success under the update rule and in a share.
+        const bool settled =
+            outcome.kind == OutcomeKind::kUpToDate ||
+            ((skipIsSuccess || update) && outcome.kind == OutcomeKind::kSkipped);
         if (!converted && !settled) failed = true;
-        if (!m_json) return Line(e.path, status);
+        if (!m_json) Line(e.path, status);
+        if (!Objects()) return;
         Json o = FileObject(e.path);
         PutPath(o, "status", status);  // may hold a target's name
         o["kind"] = kind;
@@ -388,33 +408,46 @@ public:
         }
         AddFacts(o, e);
         o["seconds"] = seconds;
-        PutLine(o);
+        Put(o);
     }
 
     void Orphan(const std::string& output, const std::string& source, const std::string& status,
                 bool deleted) {
-        if (!m_json) return Line(output, status);
+        if (!m_json) Line(output, status);
+        if (!Objects()) return;
         Json o = {{"type", "orphan"}, {"deleted", deleted}};
         PutPath(o, "output", output);
         PutPath(o, "source", source);
         o["status"] = status;
-        PutLine(o);
+        Put(o);
     }
 
     // jobs: how many files the run converted at once (0 when it never started).
     void Summary(int exitStatus, double seconds, size_t notStarted, bool dryRun, int jobs) {
-        if (!m_json) return;
+        if (!Objects()) return;
         Json counts = Json::object();
         for (const auto& [kind, n] : m_counts) counts[kind] = n;
         Json o = {{"type", "summary"},         {"counts", counts},  {"seconds", seconds},
                   {"exit_status", exitStatus}, {"dry_run", dryRun}, {"not_started", notStarted}};
         if (jobs > 0) o["jobs"] = jobs;
-        PutLine(o);
+        o.update(runFacts);
+        Put(o);
     }
 
     bool failed = false;
+    // Under --shard an output that exists is this share's earlier work, not a failure.
+    bool skipIsSuccess = false;
+    // Under the update rule skipped and up-to-date files are success.
+    bool update = false;
+    // Put into the summary: the share, the inputs before sharding and in it, host, start time.
+    Json runFacts = Json::object();
 
 private:
+    bool Objects() const { return m_json || m_file; }
+    void Put(const Json& o) {
+        if (m_json) PutLine(o);
+        if (m_file) m_file->Add(o.dump(-1, ' ', false, Json::error_handler_t::replace));
+    }
     static void Line(const std::string& path, const std::string& status) {
         std::printf("%s\t%s\n", Escaped(path).c_str(), Escaped(status).c_str());
         std::fflush(stdout);
@@ -434,7 +467,6 @@ private:
     }
 
     bool m_json;
-    bool m_update;
     std::map<std::string, size_t> m_counts;
 };
 
@@ -512,35 +544,29 @@ std::string ReadNames(const std::string& from, bool nul, std::vector<std::string
     return {};
 }
 
-// Shard K of N: duplicates (by the list's own idea of the same file) dropped, the rest sorted by
-// path, every N-th from the K-th. Every machine computes the same partition from the same list.
-std::vector<std::string> Shard(const std::vector<std::string>& paths, int k, int n) {
-    std::vector<std::string> unique;
-    std::unordered_set<std::string> seen;
-    for (const std::string& path : paths)
-        if (seen.insert(SameFileKey(path)).second) unique.push_back(path);
-    std::sort(unique.begin(), unique.end());
-    std::vector<std::string> mine;
-    for (size_t i = static_cast<size_t>(k); i < unique.size(); i += static_cast<size_t>(n))
-        mine.push_back(unique[i]);
-    return mine;
-}
-
 // The inputs of the command line: a folder gives the files below it that the settings'
-// filter takes; with --shard, this machine's part of them.
-std::vector<std::string> InputPaths(const Options& options, const Settings& settings) {
-    std::vector<std::string> paths;
+// filter takes; with --shard, this machine's part of them (`total`: the inputs before that).
+std::vector<std::string> InputPaths(const Options& options, const Settings& settings,
+                                    size_t& total) {
+    std::vector<ShardInput> inputs;
     for (const std::string& raw : options.paths) {
         const std::string path = Absolute(raw);
         if (FolderExists(path)) {
-            std::vector<std::string> found = CollectFolder(path, settings);
-            paths.insert(paths.end(), std::make_move_iterator(found.begin()),
-                         std::make_move_iterator(found.end()));
+            const std::string below = path == "/" ? path : path + "/";
+            for (std::string& found : CollectFolder(path, settings)) {
+                std::string relative = found.rfind(below, 0) == 0 ? found.substr(below.size()) : "";
+                inputs.push_back({std::move(found), std::move(relative)});
+            }
         } else {
-            paths.push_back(path);
+            inputs.push_back({path, {}});
         }
     }
-    if (options.shardCount > 0) paths = Shard(paths, options.shardIndex, options.shardCount);
+    std::vector<std::string> paths;
+    if (options.shardCount > 0)
+        return TakeShare(std::move(inputs), options.shardIndex, options.shardCount,
+                         settings.ReplayGainMode == 2, total);
+    for (ShardInput& in : inputs) paths.push_back(std::move(in.path));
+    total = paths.size();
     return paths;
 }
 
@@ -626,7 +652,7 @@ int RunFiles(CConversionDriver& driver, const Settings& settings,
     const bool dryRun = options.dryRun;
     driver.dryRun = dryRun;
     // A dry run writes nothing that an interrupt would have to clean up, and shows no progress.
-    if (!dryRun) std::signal(SIGINT, OnInterrupt);
+    if (!dryRun) CatchStopSignals();
     // Without -j, as many at once as the window would convert.
     const int jobs = dryRun ? 1
                      : options.jobs > 0
@@ -649,10 +675,10 @@ int RunFiles(CConversionDriver& driver, const Settings& settings,
     PrintingView view(entries, terminal, jobs, report);
     RunBatch(driver, entries, jobs, view);
     terminal.EndRun();
-    std::signal(SIGINT, SIG_DFL);
+    ReleaseStopSignals();
     if (options.prune && !g_cancel) PruneOrphans(driver, options, report);
     const int status =
-        g_cancel ? kExitCancelled : (report.failed || loadFailed ? kExitFailed : kExitOk);
+        g_cancel ? StopExitStatus() : (report.failed || loadFailed ? kExitFailed : kExitOk);
     report.Summary(status, SecondsSince(runStart), entries.size() - view.reported, dryRun, jobs);
     return status;
 }
@@ -696,10 +722,17 @@ bool GatherInputNames(Options& options) {
 // The stored settings, then -s, -f and -o over them; false (said on stderr) on a bad -s.
 bool LoadRunSettings(Settings& settings, const Options& options) {
     {
-        QtSettingsStore store =
-            options.config ? QtSettingsStore(*options.config) : QtSettingsStore();
         std::vector<std::string> notes;
-        LoadSettings(settings, store, &notes);
+        if (options.config) {
+            ConfigFileStore store(*options.config);
+            LoadSettings(settings, store, &notes);
+            if (store.NoneKnown())
+                notes.push_back(Escaped(*options.config) +
+                                " holds none of the setting names; every value is the default");
+        } else {
+            QtSettingsStore store;
+            LoadSettings(settings, store, &notes);
+        }
         if (const int format = EffectiveOutputFormat(settings.OutputFormat);
             format != settings.OutputFormat)
             notes.push_back("OutputFormat=" + std::to_string(settings.OutputFormat) +
@@ -726,23 +759,30 @@ bool LoadRunSettings(Settings& settings, const Options& options) {
         settings.DestOutputFolderOpt = kFolderCustom;
         settings.DestSpecifiedFolder = Absolute(*options.outputDir);
     }
+    if (options.shardCount > 0) ApplyShardDefaults(settings, options.sets);
     return true;
 }
 
-}  // namespace
-
-int RunCli(int argc, char** argv) {
-    const auto runStart = Clock::now();
-    // A file-size limit makes writes fail (EFBIG) instead of killing the process mid-file.
-    std::signal(SIGXFSZ, SIG_IGN);
-    Options options;
-    if (std::string error = Parse(argc, argv, options); !error.empty()) {
-        std::fprintf(stderr, "brevimo-cli: %s\n%s", error.c_str(), kTryHelp);
+// --merge-reports: the report files are the paths; a --files-from list is the whole input list.
+int RunMerge(const Options& options) {
+    std::vector<std::string> listed;
+    for (const std::string& from : options.filesFrom) {
+        if (std::string reason = ReadNames(from, options.nullNames, listed); !reason.empty()) {
+            std::fprintf(stderr, "brevimo-cli: cannot read %s: %s\n",
+                         from == "-" ? "standard input" : Escaped(from).c_str(), reason.c_str());
+            return kExitUsage;
+        }
+    }
+    if (options.paths.empty()) {
+        std::fprintf(stderr, "brevimo-cli: --merge-reports needs report files\n%s", kTryHelp);
         return kExitUsage;
     }
-    if (std::optional<int> status = AnswerWithoutRun(options)) return *status;
-    if (!GatherInputNames(options)) return kExitUsage;
+    for (std::string& path : listed) path = Absolute(path);
+    return MergeReports(options.paths, listed, !options.filesFrom.empty());
+}
 
+// The run after the arguments: decoders, settings, the list and the conversion.
+int RunInputs(Options& options, ReportFile* reportFile, Clock::time_point runStart) {
     CliShell shell(!options.dryRun);
     // The decoding back-ends live as long as the command.
     switch (StartDecoders(shell.ProgramFolder())) {
@@ -768,7 +808,10 @@ int RunCli(int argc, char** argv) {
             return kExitFailed;
         }
     }
-    std::vector<std::string> paths = InputPaths(options, settings);
+    const std::string started = UtcNow();
+    size_t total = 0;
+    std::vector<std::string> paths = InputPaths(options, settings, total);
+    const size_t inShare = paths.size();
     CConversionDriver driver(settings, shell);
     CFileList list;
     // An unchanged library is not even opened for its facts.
@@ -778,7 +821,15 @@ int RunCli(int argc, char** argv) {
     paths.clear();
 
     // Every input is accounted for on stdout, the ones that failed to load first.
-    Report report(options.json, settings.TargetExistsOpt == kExistsUpdate);
+    Report report(options.json, reportFile);
+    report.update = settings.TargetExistsOpt == kExistsUpdate;
+    report.runFacts = {{"host", HostName()}, {"started", started}, {"inputs_total", total}};
+    if (options.shardCount > 0) {
+        report.runFacts["shard"] =
+            std::to_string(options.shardIndex) + "/" + std::to_string(options.shardCount);
+        report.runFacts["inputs_share"] = inShare;
+        report.skipIsSuccess = true;
+    }
     const bool loadFailed = list.FailedCount() > 0;
     for (const std::string& path : list.FailedPaths()) report.LoadFailed(path);
     if (std::string message = list.TakeFailureMessage(); !message.empty())
@@ -791,14 +842,46 @@ int RunCli(int argc, char** argv) {
         return loadFailed ? kExitFailed : kExitOk;
     }
     if (entries.empty()) {
-        std::fputs("There aren't files in list.\n", stderr);
-        report.Summary(kExitFailed, SecondsSince(runStart), 0, options.dryRun, 0);
-        return kExitFailed;
+        // A share may hold nothing (more shares than files); a list without inputs is a mistake.
+        const int status =
+            options.shardCount > 0 && total > 0 && !loadFailed ? kExitOk : kExitFailed;
+        if (status != kExitOk) std::fputs("There aren't files in list.\n", stderr);
+        report.Summary(status, SecondsSince(runStart), 0, options.dryRun, 0);
+        return status;
     }
 
     driver.defaultSoundFont = defaultSoundFont;
     driver.verify = options.verify;
     return RunFiles(driver, settings, entries, options, report, loadFailed, runStart);
+}
+
+}  // namespace
+
+int RunCli(int argc, char** argv) {
+    const auto runStart = Clock::now();
+    // A file-size limit makes writes fail (EFBIG) instead of killing the process mid-file.
+    std::signal(SIGXFSZ, SIG_IGN);
+    Options options;
+    if (std::string error = Parse(argc, argv, options); !error.empty()) {
+        std::fprintf(stderr, "brevimo-cli: %s\n%s", error.c_str(), kTryHelp);
+        return kExitUsage;
+    }
+    if (std::optional<int> status = AnswerWithoutRun(options)) return *status;
+    if (options.mergeReports) return RunMerge(options);
+    if (!GatherInputNames(options)) return kExitUsage;
+    ReportFile reportFile;
+    if (std::string error; options.reportFile && !reportFile.Open(*options.reportFile, error)) {
+        std::fprintf(stderr, "brevimo-cli: cannot write the report %s: %s\n",
+                     Escaped(*options.reportFile).c_str(), error.c_str());
+        return kExitUsage;
+    }
+    const int status = RunInputs(options, reportFile.IsOpen() ? &reportFile : nullptr, runStart);
+    if (std::string error; reportFile.IsOpen() && !reportFile.Commit(error)) {
+        std::fprintf(stderr, "brevimo-cli: cannot write the report %s: %s\n",
+                     Escaped(*options.reportFile).c_str(), error.c_str());
+        return status == kExitOk ? kExitFailed : status;
+    }
+    return status;
 }
 
 }  // namespace brevimo

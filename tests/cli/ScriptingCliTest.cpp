@@ -496,9 +496,10 @@ TEST_F(ScriptingCliTest, ShardsPartitionTheListStably) {
     fs::create_symlink(in + "/f0/t0.wav", in + "/link.wav");
     const std::vector<std::string> inputs = {in, in + "/link.wav", in + "/missing.wav"};
 
+    // The file a line names, whichever of its names the run kept.
     auto firstFields = [](const std::string& out) {
         std::vector<std::string> paths;
-        for (const auto& fields : Lines(out)) paths.push_back(fields[0]);
+        for (const auto& fields : Lines(out)) paths.push_back(fs::weakly_canonical(fields[0]));
         return paths;
     };
     std::vector<std::string> whole = {"--list"};
@@ -518,8 +519,8 @@ TEST_F(ScriptingCliTest, ShardsPartitionTheListStably) {
         united.insert(mine.begin(), mine.end());
         // The same shard again, and with the inputs given in another order.
         EXPECT_EQ(firstFields(Run(a).out), mine);
-        std::vector<std::string> b = {"--list",         "--shard",  shard,      in + "/missing.wav",
-                                      in + "/link.wav", in + "/f2", in + "/f1", in + "/f0"};
+        std::vector<std::string> b = {"--list",         "--shard", shard, in + "/missing.wav",
+                                      in + "/link.wav", in};
         EXPECT_EQ(firstFields(Run(b).out), mine);
     }
     EXPECT_EQ(united, std::multiset<std::string>(all.begin(), all.end()));
@@ -532,7 +533,8 @@ TEST_F(ScriptingCliTest, HelpDescribesEachOptionWithAnExample) {
     const test::CliResult r = Run({"--help"});
     ASSERT_EQ(r.code, 0);
     for (const char* text : {"--files-from", "--null", "--dry-run", "--verify", "--shard", "--json",
-                             "Examples:", "--shard 2/8", "-print0", "Verification Failure"})
+                             "Examples:", "--shard 2/8", "-print0", "Verification Failure",
+                             "--report", "--merge-reports", "rerun is safe", "143"})
         EXPECT_NE(r.out.find(text), std::string::npos) << text;
 }
 

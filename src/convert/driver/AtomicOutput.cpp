@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <mutex>
 #include <optional>
@@ -194,6 +195,16 @@ bool WriterGone(pid_t pid, const struct stat& file) {
     return start && *start > static_cast<double>(file.st_mtime) + 2.0;
 }
 
+// Another host's temporary is judged by its age alone, since its writer cannot be looked up from
+// here: a running writer adds to its file all the time, so one untouched for a day belongs to a
+// host that died or lost the folder. A writer that was only stopped that long loses that one
+// file (its place fails, and a rerun converts it again), never an output.
+constexpr time_t kOtherHostsLeftoverAge = 24 * 60 * 60;
+
+bool OtherHostsLeftover(const struct stat& file) {
+    return ::time(nullptr) - file.st_mtime > kOtherHostsLeftoverAge;
+}
+
 }  // namespace
 
 bool NameFits(const std::string& target) {
@@ -306,16 +317,15 @@ int RemoveStaleTemporaries(const std::string& folder, const FileIdentities& keep
     const pid_t self = ::getpid();
     while (const dirent* e = ::readdir(dir)) {
         const TemporaryName temporary = ParseTemporaryName(e->d_name);
-        // Another machine's temporaries (a shared folder) are never judged from here.
-        if (temporary.pid == 0 || temporary.pid == self || temporary.host != ThisHostTag())
-            continue;
+        const bool otherHost = temporary.host != ThisHostTag();
+        if (temporary.pid == 0 || (!otherHost && temporary.pid == self)) continue;
         // Only a plain file of this user that no file of the run is: a link or anything else at
         // such a name is left as is.
         struct stat st;
         if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 ||
             !S_ISREG(st.st_mode) || st.st_uid != ::geteuid() || keep.count({st.st_dev, st.st_ino}))
             continue;
-        if (!WriterGone(temporary.pid, st)) continue;
+        if (otherHost ? !OtherHostsLeftover(st) : !WriterGone(temporary.pid, st)) continue;
         if (::unlinkat(::dirfd(dir), e->d_name, 0) == 0) ++removed;
     }
     ::closedir(dir);

@@ -43,8 +43,8 @@ TemporaryName ParseTemporaryName(const std::string& name);
 const std::string& ThisHostTag();
 
 // Removes this user's named temporaries left in `folder` on this host by processes that no longer
-// run (a crash or a kill during a conversion); never a file of `keep`, never another host's.
-// Returns how many went.
+// run (a crash or a kill during a conversion), and another host's once untouched for a day (a
+// host that died); never a file of `keep`. Returns how many went.
 int RemoveStaleTemporaries(const std::string& folder, const FileIdentities& keep = {});
 
 // The target's name is short enough for the file system of its folder.

@@ -14,10 +14,16 @@ namespace brevimo {
 
 namespace {
 
-QString Key(std::string_view group, std::string_view name) {
+// An empty group: a name at the top of the file (under [General]).
+std::string KeyText(std::string_view group, std::string_view name) {
     std::string key(group);
-    key += '/';
+    if (!key.empty()) key += '/';
     key += name;
+    return key;
+}
+
+QString Key(std::string_view group, std::string_view name) {
+    const std::string key = KeyText(group, name);
     return QString::fromUtf8(key.data(), static_cast<qsizetype>(key.size()));
 }
 
@@ -133,10 +139,8 @@ bool QtSettingsStore::ReadText(std::string_view group, std::string_view name, st
     if (!m_settings) return false;
     QVariant v = m_settings->value(Key(group, name));
     if (!v.isValid()) return false;
-    std::string key(group);
-    key += '/';
-    key += name;
-    if (auto raw = m_raw.find(key); raw != m_raw.end() && TakenAsTyped(raw->second)) {
+    if (auto raw = m_raw.find(KeyText(group, name));
+        raw != m_raw.end() && TakenAsTyped(raw->second)) {
         value = raw->second;
         return true;
     }

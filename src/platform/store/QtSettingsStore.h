@@ -16,7 +16,7 @@ namespace brevimo {
 
 class QtSettingsStore : public ISettingsStore {
 public:
-    QtSettingsStore();                                // the user's file
+    QtSettingsStore();                                  // the user's file
     explicit QtSettingsStore(const std::string& file);  // a given file
     ~QtSettingsStore() override;
 
@@ -29,6 +29,8 @@ public:
     void Close() override;
 
     std::string FileName() const;
+    // How many values the open file holds, known names or not.
+    size_t ValueCount() const { return m_raw.size(); }
 
 private:
     std::string m_file;  // empty: the user's file
