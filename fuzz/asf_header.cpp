@@ -23,10 +23,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 30) return 0;
     std::vector<uint8_t> header(data, data + size);
     for (int i = 0; i < 8; ++i) header[16 + size_t(i)] = uint8_t(uint64_t(size) >> (8 * i));
+    using Type = brevimo::wmrt::Attribute::Type;
     const std::vector<brevimo::wmrt::Attribute> attributes = {
-        {"Title", "T\xc3\xaftle", false, 0},   {"Author", "", false, 0},
-        {"WM/Genre", "\xff broken", false, 0}, {"WM/TrackNumber", "", true, 7},
-        {"Copyright", "(c)", false, 0},
+        {"Title", "T\xc3\xaftle", Type::kText, 0},
+        {"Author", "", Type::kText, 0},
+        {"WM/Genre", "\xff broken", Type::kText, 0},
+        {"WM/TrackNumber", "", Type::kNumber, 7},
+        {"Copyright", "(c)", Type::kText, 0},
+        {"WM/IsCompilation", "", Type::kBool, 1},
+        {"WM/Picture", std::string(70000, '\x01'), Type::kBytes, 0},
     };
     const auto out = brevimo::wmrt::RebuildAsfHeader(header, attributes);
     if (!out) return 0;

@@ -467,6 +467,7 @@ private:
     }
 
     bool m_json;
+    ReportFile* m_file;
     std::map<std::string, size_t> m_counts;
 };
 
