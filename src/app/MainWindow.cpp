@@ -912,7 +912,9 @@ void CMainWindow::OnOptions() {
     std::unique_ptr<COptSheet> sheet;
     {
         CWaitCursor wait;
-        sheet = std::make_unique<COptSheet>(m_shell, CopyIn(m_settings), m_wmaOffers, this);
+        OptionValues values = CopyIn(m_settings);
+        if (m_list.Count() > 0) SetFirstListFile(values, m_list.Entry(0).path);
+        sheet = std::make_unique<COptSheet>(m_shell, values, m_wmaOffers, this);
         sheet->SetStartPage(m_settings.OptStartPageIndex);
         sheet->CentreOnOwner();
     }

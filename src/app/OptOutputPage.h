@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Brevimo developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The General page: the output folder and target rules, mono output, the extension filter and
-// the number of simultaneous conversions.
+// the number of simultaneous conversions, and the cover picture rules.
 #pragma once
 
 #include "app/OptPage.h"
@@ -23,6 +23,7 @@ private:
     QGroupBox* MonoGroup();
     QGroupBox* FilterGroup();  // the extensions Add Folder and drops take
     QGroupBox* ConvertingGroup();
+    QGroupBox* PicturesGroup();  // the folder's cover and the size rule
     void Show(const GeneralPageValues& values);
     void UpdateFolderControls();
     GeneralPageValues m_values;
@@ -38,6 +39,9 @@ private:
     QLineEdit* m_filter;
     QComboBox* m_exists;
     QSpinBox* m_simultaneous;
+    QCheckBox* m_folderCover;
+    QSpinBox* m_pictureLimit;
+    QSpinBox* m_pictureSide;
 };
 
 }  // namespace brevimo

@@ -50,7 +50,9 @@ GeneralPageValues GeneralPage(const GeneralOptions& s) {
             s.BrowseOutputFolder,      s.MonoType,
             s.OutputFiles2MyDocuments, s.FilterExts,
             s.EnableExtFilter,         s.DestOutputFolderOpt,
-            s.TargetExistsOpt,         s.SimultaneousConversions};
+            s.TargetExistsOpt,         s.SimultaneousConversions,
+            s.FolderCoverPicture,      s.PictureSizeLimit,
+            s.PictureMaxPixels};
 }
 
 void StoreGeneralPage(const GeneralPageValues& g, GeneralOptions& s) {
@@ -64,11 +66,14 @@ void StoreGeneralPage(const GeneralPageValues& g, GeneralOptions& s) {
     s.DestOutputFolderOpt = g.folderRule;
     s.TargetExistsOpt = g.existsRule;
     s.SimultaneousConversions = g.simultaneous;
+    s.FolderCoverPicture = g.folderCover;
+    s.PictureSizeLimit = g.pictureLimit;
+    s.PictureMaxPixels = g.pictureMaxPixels;
 }
 
 PresetPageValues Mp3Page(const Mp3Options& s) {
     return {s.AutoDestMP3EncodingParam,         s.MP3SampleRate,      s.MP3BitRate,
-            Mp3RadioFromMode(s.MP3ChannelMode), s.MP3WriteID3Version, {s.MP3ID3TagType, s.MP3Tag},
+            Mp3RadioFromMode(s.MP3ChannelMode), s.MP3WriteID3Version, {s.MP3ID3TagType, s.MP3Tag, {}},
             {s.AmplifyMp3, s.AmplifyMp3Coeff}};
 }
 
@@ -113,7 +118,7 @@ PresetPageValues OggPage(const OggOptions& s) {
             s.OGGBitRate,
             RadioFromChannels(s.OGGChannels),
             0,
-            {s.OGGID3TagType, s.OGGTag},
+            {s.OGGID3TagType, s.OGGTag, {}},
             {s.AmplifyOGG, s.AmplifyOGGCoeff}};
 }
 
@@ -135,7 +140,7 @@ WmaPageValues WmaPage(const WmaOptions& s) {
             s.WMABitRate,
             s.WMASampleRate,
             s.WMAChannels,
-            {s.WMAID3TagType, s.WMATag},
+            {s.WMAID3TagType, s.WMATag, {}},
             {s.AmplifyWMA, s.AmplifyWMACoeff}};
 }
 
@@ -210,7 +215,7 @@ AacPageValues M4aPage(const M4aOptions& s) {
             s.M4AEnableTNS,
             s.M4AEnableMidside,
             s.M4ABlockType,
-            {s.M4AID3TagType, s.M4ATag},
+            {s.M4AID3TagType, s.M4ATag, {}},
             {s.AmplifyM4A, s.AmplifyM4ACoef}};
 }
 
@@ -236,7 +241,7 @@ FlacPageValues FlacPage(const FlacOptions& s) {
             s.FLACSampleRate,
             s.FLACBitsPerSample,
             RadioFromChannels(s.FLACChannels),
-            {s.FLACID3TagType, s.FLACTag},
+            {s.FLACID3TagType, s.FLACTag, {}},
             {s.AmplifyFLAC, s.AmplifyFLACCoeff}};
 }
 
@@ -262,7 +267,7 @@ OpusPageValues OpusPage(const OpusOptions& s) {
             s.OpusApplication,
             s.OpusComplexity,
             RadioFromChannels(s.OpusChannels),
-            {s.OpusID3TagType, s.OpusTag},
+            {s.OpusID3TagType, s.OpusTag, {}},
             {s.AmplifyOpus, s.AmplifyOpusCoeff}};
 }
 
@@ -318,6 +323,12 @@ void CopyOut(const OptionValues& v, Settings& s) {
     // The pages refuse what they can point at; what they cannot (a coefficient left out of
     // range behind an amplify box switched off) is stored as its check makes it.
     ValidateSettings(s);
+}
+
+void SetFirstListFile(OptionValues& v, const std::string& path) {
+    for (TagSectionValues* tags : {&v.mp3.tags, &v.wav.tags, &v.ogg.tags, &v.wma.tags,
+                                   &v.aac.tags, &v.m4a.tags, &v.flac.tags, &v.opus.tags})
+        tags->firstFile = path;
 }
 
 }  // namespace brevimo

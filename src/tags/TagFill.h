@@ -40,6 +40,7 @@ struct TagInput {
     int batchPosition = 1;  // 1-based place of the file in the run
     CAudioSource* source = nullptr;
     Mp4TagReader readMp4Tags = ReadMp4Tags;  // asked first for MP4-family input
+    const GeneralOptions* general = nullptr;  // the picture rules; none applied when null
 };
 
 // Fills the record by the tag source type; true when the file gets tags, false when it gets
