@@ -10,7 +10,6 @@
 #include "base/PathUtils.h"
 #include "platform/image/Image.h"
 #include "sources/AudioSource.h"
-#include "sources/InputTypes.h"
 #include "sources/SourceFactory.h"
 #include "tags/TagFill.h"
 
@@ -87,13 +86,15 @@ bool ReadPictureFile(const std::string& path, TagRecord::Picture& picture, std::
 }
 
 std::vector<TagRecord::Picture> ReadOwnPictures(const std::string& path) {
-    TagRecord record;
+    // The tag step's own reading, without the picture rules.
     const int type = GetInputTypeCode(path);
-    if (type == kInputMp4 && ReadMp4Tags(path, record) && !record.pictures.empty())
-        return record.pictures;
-    record = TagRecord{};
     const std::unique_ptr<CAudioSource> source = OpenAudioSource(path, type, 44100, false);
-    if (!source || !source->GetTags(record)) return {};
+    TagInput input;
+    input.sourcePath = path;
+    input.typeCode = type;
+    input.source = source.get();
+    TagRecord record;
+    FillTagRecord(kTagsFromSource, TagOptions{}, input, record);
     return record.pictures;
 }
 
