@@ -9,6 +9,7 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <filesystem>
 
 #include "support/CliRunner.h"
 #include "support/ImageFixtures.h"
@@ -78,6 +79,24 @@ TEST(PictureCli, FolderCoverArrivesInFlacAndMp3) {
     const test::ImageInfo info = test::ReadJpegInfo(picture);
     EXPECT_TRUE(info.ok);
     EXPECT_EQ(std::max(info.width, info.height), 500);
+}
+
+TEST(PictureCli, AChosenPictureFileThatIsGoneIsSaidAndTheFileConverts) {
+    TempDir dir;
+    const std::string song = dir / "song.wav";
+    ASSERT_TRUE(test::WriteWav(song, 44100, 1, std::vector<int16_t>(4410, 500)));
+    const std::string chosen = dir / "gone.jpg";
+    test::WriteFile(dir / "cover.jpg", test::MakeJpeg(50, 50, false));
+    const test::CliRunner runner(dir / "work");
+    const std::string out = dir / "out";
+    const test::CliResult r = runner.Run({"-q", "-f", "flac", "-o", out, "-s", "FLACID3TagType=0",
+                                          "-s", "FLACTag/PictureSource=1", "-s",
+                                          "FLACTag/PictureFile=" + chosen, song});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_NE(r.err.find("picture file not found: " + chosen), std::string::npos) << r.err;
+    EXPECT_TRUE(std::filesystem::exists(out + "/song.flac"));
+    // The folder's cover does not stand in for the chosen picture.
+    EXPECT_EQ(AttachedPicture(out + "/song.flac").size(), 0u);
 }
 
 }  // namespace
