@@ -149,13 +149,13 @@ bool DecodeJpeg(std::string_view bytes, int side, Pixels& out, int& orientation,
     out.width = int(info.output_width);
     out.height = int(info.output_height);
     out.channels = 3;
-    out.data.assign(size_t(out.width) * out.height * 3, 0);
-    row.resize(size_t(info.output_width) * info.output_components);
+    out.data.assign(size_t(out.width) * size_t(out.height) * 3, 0);
+    row.resize(size_t(info.output_width) * size_t(info.output_components));
     while (info.output_scanline < info.output_height) {
         const size_t y = info.output_scanline;
         JSAMPROW rows[1] = {row.data()};
         if (jpeg_read_scanlines(&info, rows, 1) != 1) break;
-        uint8_t* to = &out.data[y * out.width * 3];
+        uint8_t* to = &out.data[y * size_t(out.width) * 3];
         if (!cmyk) {
             std::memcpy(to, row.data(), size_t(out.width) * 3);
             continue;
@@ -206,7 +206,7 @@ bool EncodeJpeg(const Pixels& in, int quality, std::string& out) {
     jpeg_start_compress(&info, TRUE);
     while (info.next_scanline < info.image_height) {
         JSAMPROW rows[1] = {
-            const_cast<uint8_t*>(&in.data[size_t(info.next_scanline) * in.width * 3])};
+            const_cast<uint8_t*>(&in.data[size_t(info.next_scanline) * size_t(in.width) * 3])};
         jpeg_write_scanlines(&info, rows, 1);
     }
     jpeg_finish_compress(&info);
@@ -288,44 +288,45 @@ Taps AreaTaps(int from, int to) {
 
 // Scales to width × height by area averaging; alpha weighs the colour it carries.
 Pixels AreaScale(const Pixels& in, int width, int height) {
-    const int ch = in.channels;
+    const size_t ch = size_t(in.channels), W = size_t(width), H = size_t(height);
+    const size_t inW = size_t(in.width), inH = size_t(in.height);
     const Taps horizontal = AreaTaps(in.width, width);
     const Taps vertical = AreaTaps(in.height, height);
-    std::vector<float> rows(size_t(width) * in.height * ch);
-    for (int y = 0; y < in.height; ++y) {
-        const uint8_t* src = &in.data[size_t(y) * in.width * ch];
-        float* dst = &rows[size_t(y) * width * ch];
+    std::vector<float> rows(W * inH * ch);
+    for (size_t y = 0; y < inH; ++y) {
+        const uint8_t* src = &in.data[y * inW * ch];
+        float* dst = &rows[y * W * ch];
         size_t w = 0;
-        for (int x = 0; x < width; ++x) {
+        for (size_t x = 0; x < W; ++x) {
             float sum[4] = {};
             for (int k = 0; k < horizontal.count[x]; ++k, ++w) {
                 const uint8_t* p = src + size_t(horizontal.first[x] + k) * ch;
                 const float weight = horizontal.weights[w];
                 const float a = ch == 4 ? p[3] / 255.0f : 1.0f;
-                for (int c = 0; c < 3; ++c) sum[c] += p[c] * a * weight;
+                for (size_t c = 0; c < 3; ++c) sum[c] += p[c] * a * weight;
                 if (ch == 4) sum[3] += p[3] * weight;
             }
-            for (int c = 0; c < ch; ++c) dst[x * ch + c] = sum[c];
+            for (size_t c = 0; c < ch; ++c) dst[x * ch + c] = sum[c];
         }
     }
     Pixels out;
     out.width = width;
     out.height = height;
-    out.channels = ch;
-    out.data.resize(size_t(width) * height * ch);
+    out.channels = in.channels;
+    out.data.resize(W * H * ch);
     size_t w = 0;
-    for (int y = 0; y < height; ++y) {
-        std::vector<float> sum(size_t(width) * ch, 0.0f);
+    for (size_t y = 0; y < H; ++y) {
+        std::vector<float> sum(W * ch, 0.0f);
         for (int k = 0; k < vertical.count[y]; ++k, ++w) {
-            const float* src = &rows[size_t(vertical.first[y] + k) * width * ch];
+            const float* src = &rows[size_t(vertical.first[y] + k) * W * ch];
             const float weight = vertical.weights[w];
             for (size_t i = 0; i < sum.size(); ++i) sum[i] += src[i] * weight;
         }
-        uint8_t* dst = &out.data[size_t(y) * width * ch];
-        for (int x = 0; x < width; ++x) {
-            const float a = ch == 4 ? sum[size_t(x) * ch + 3] / 255.0f : 1.0f;
-            for (int c = 0; c < ch; ++c) {
-                float v = sum[size_t(x) * ch + c];
+        uint8_t* dst = &out.data[y * W * ch];
+        for (size_t x = 0; x < W; ++x) {
+            const float a = ch == 4 ? sum[x * ch + 3] / 255.0f : 1.0f;
+            for (size_t c = 0; c < ch; ++c) {
+                float v = sum[x * ch + c];
                 if (c < 3 && ch == 4) v = a > 0 ? v / a : 0;
                 dst[x * ch + c] = uint8_t(std::clamp(std::lround(v), 0L, 255L));
             }
@@ -356,8 +357,9 @@ Pixels Orient(const Pixels& in, int orientation) {
                 case 7: sx = W - 1 - y, sy = H - 1 - x; break;
                 case 8: sx = W - 1 - y, sy = x; break;
             }
-            std::memcpy(&out.data[(size_t(y) * out.width + x) * ch],
-                        &in.data[(size_t(sy) * W + sx) * ch], size_t(ch));
+            std::memcpy(&out.data[(size_t(y) * size_t(out.width) + size_t(x)) * size_t(ch)],
+                        &in.data[(size_t(sy) * size_t(W) + size_t(sx)) * size_t(ch)],
+                        size_t(ch));
         }
     }
     return out;
@@ -375,7 +377,7 @@ Pixels DropAlpha(const Pixels& in) {
     out.width = in.width;
     out.height = in.height;
     out.channels = 3;
-    out.data.resize(size_t(in.width) * in.height * 3);
+    out.data.resize(size_t(in.width) * size_t(in.height) * 3);
     for (size_t i = 0, j = 0; j < out.data.size(); i += 4, j += 3)
         std::memcpy(&out.data[j], &in.data[i], 3);
     return out;
