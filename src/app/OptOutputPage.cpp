@@ -199,8 +199,7 @@ QGroupBox* COptOutputPage::ConvertingGroup() {
 QGroupBox* COptOutputPage::PicturesGroup() {
     auto* pictures = new QGroupBox("Cover pictures", this);
     auto* grid = new QGridLayout(pictures);
-    m_folderCover =
-        new QCheckBox("Use the folder's co&ver picture when a file has none", pictures);
+    m_folderCover = new QCheckBox("Use the folder's co&ver picture when a file has none", pictures);
     m_folderCover->setObjectName("folderCoverCheck");
     m_folderCover->setToolTip("cover, folder or front .jpg, .jpeg or .png beside the file");
     grid->addWidget(m_folderCover, 0, 0, 1, 5);

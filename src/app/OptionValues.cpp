@@ -72,9 +72,10 @@ void StoreGeneralPage(const GeneralPageValues& g, GeneralOptions& s) {
 }
 
 PresetPageValues Mp3Page(const Mp3Options& s) {
-    return {s.AutoDestMP3EncodingParam,         s.MP3SampleRate,      s.MP3BitRate,
-            Mp3RadioFromMode(s.MP3ChannelMode), s.MP3WriteID3Version, {s.MP3ID3TagType, s.MP3Tag, {}},
-            {s.AmplifyMp3, s.AmplifyMp3Coeff}};
+    return {
+        s.AutoDestMP3EncodingParam,         s.MP3SampleRate,      s.MP3BitRate,
+        Mp3RadioFromMode(s.MP3ChannelMode), s.MP3WriteID3Version, {s.MP3ID3TagType, s.MP3Tag, {}},
+        {s.AmplifyMp3, s.AmplifyMp3Coeff}};
 }
 
 void StoreMp3Page(const PresetPageValues& v, Mp3Options& s) {
@@ -326,8 +327,8 @@ void CopyOut(const OptionValues& v, Settings& s) {
 }
 
 void SetFirstListFile(OptionValues& v, const std::string& path) {
-    for (TagSectionValues* tags : {&v.mp3.tags, &v.wav.tags, &v.ogg.tags, &v.wma.tags,
-                                   &v.aac.tags, &v.m4a.tags, &v.flac.tags, &v.opus.tags})
+    for (TagSectionValues* tags : {&v.mp3.tags, &v.wav.tags, &v.ogg.tags, &v.wma.tags, &v.aac.tags,
+                                   &v.m4a.tags, &v.flac.tags, &v.opus.tags})
         tags->firstFile = path;
 }
 

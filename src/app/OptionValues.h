@@ -32,8 +32,8 @@ struct GeneralPageValues {
     int filterOn = 0;
     int folderRule = kFolderSameAsSource;
     int existsRule = kExistsRename;
-    int simultaneous = 1;  // files converted at once
-    int folderCover = 1;   // the folder's cover for a file without a picture
+    int simultaneous = 1;     // files converted at once
+    int folderCover = 1;      // the folder's cover for a file without a picture
     int pictureLimit = 1024;  // KiB; 0 no limit
     int pictureMaxPixels = 1000;
 };

@@ -9,8 +9,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRadioButton>
 #include <QPixmap>
+#include <QRadioButton>
 #include <QStringList>
 #include <QVBoxLayout>
 
@@ -211,7 +211,8 @@ void CEditTagDlg::ShowPicture() {
     } else if (m_pictureSource == 0) {
         const std::vector<TagRecord::Picture> own =
             m_firstFile.empty() ? std::vector<TagRecord::Picture>{} : ReadOwnPictures(m_firstFile);
-        const std::string cover = m_firstFile.empty() ? std::string() : FindFolderCover(m_firstFile);
+        const std::string cover =
+            m_firstFile.empty() ? std::string() : FindFolderCover(m_firstFile);
         TagRecord::Picture picture;
         std::string why;
         if (!own.empty()) {

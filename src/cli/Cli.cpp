@@ -33,12 +33,12 @@
 #include "convert/driver/DecoderStartup.h"
 #include "convert/driver/Driver.h"
 #include "convert/driver/FileList.h"
-#include "tags/PictureRules.h"
-#include "tags/TagFill.h"
 #include "convert/routines/OutputFormats.h"
 #include "platform/shell/DesktopPaths.h"
 #include "platform/store/QtSettingsStore.h"
 #include "settings/Settings.h"
+#include "tags/PictureRules.h"
+#include "tags/TagFill.h"
 
 namespace brevimo {
 
@@ -603,23 +603,29 @@ bool GatherInputNames(Options& options) {
 void WarnOfPictureFile(const Settings& s) {
     const std::pair<int, const TagOptions*> tags = [&]() -> std::pair<int, const TagOptions*> {
         switch (s.OutputFormat) {
-            case kFormatMp3: return {s.MP3ID3TagType, &s.MP3Tag};
-            case kFormatOgg: return {s.OGGID3TagType, &s.OGGTag};
-            case kFormatWma: return {s.WMAID3TagType, &s.WMATag};
+            case kFormatMp3:
+                return {s.MP3ID3TagType, &s.MP3Tag};
+            case kFormatOgg:
+                return {s.OGGID3TagType, &s.OGGTag};
+            case kFormatWma:
+                return {s.WMAID3TagType, &s.WMATag};
             case kFormatM4a:
             case kFormatMp4:
-            case kFormatM4b: return {s.M4AID3TagType, &s.M4ATag};
-            case kFormatFlac: return {s.FLACID3TagType, &s.FLACTag};
-            case kFormatOpus: return {s.OpusID3TagType, &s.OpusTag};
-            default: return {kTagsNone, nullptr};
+            case kFormatM4b:
+                return {s.M4AID3TagType, &s.M4ATag};
+            case kFormatFlac:
+                return {s.FLACID3TagType, &s.FLACTag};
+            case kFormatOpus:
+                return {s.OpusID3TagType, &s.OpusTag};
+            default:
+                return {kTagsNone, nullptr};
         }
     }();
     if (tags.first != kTagsCustom || tags.second->PictureSource != 1) return;
     TagRecord::Picture picture;
     std::string why;
     if (!ReadPictureFile(tags.second->PictureFile, picture, why))
-        std::fprintf(stderr, "brevimo-cli: settings: %s; the files get no picture\n",
-                     why.c_str());
+        std::fprintf(stderr, "brevimo-cli: settings: %s; the files get no picture\n", why.c_str());
 }
 
 // The stored settings, then -s, -f and -o over them; false (said on stderr) on a bad -s.

@@ -24,8 +24,8 @@ constexpr int kFrontCover = 3;
 // Name before extension: a "cover" of any kind wins over "folder" (often a small picture a
 // media player made) and "front".
 constexpr const char* kCoverNames[] = {
-    "cover.jpg", "cover.jpeg", "cover.png",  "folder.jpg", "folder.jpeg",
-    "folder.png", "front.jpg", "front.jpeg", "front.png",
+    "cover.jpg",  "cover.jpeg", "cover.png",  "folder.jpg", "folder.jpeg",
+    "folder.png", "front.jpg",  "front.jpeg", "front.png",
 };
 
 std::string Join(const std::string& a, const std::string& b) {
@@ -63,8 +63,8 @@ bool ReadPictureFile(const std::string& path, TagRecord::Picture& picture, std::
     const auto size = fs::file_size(path, error);
     if (error || size > kMaxPictureFileBytes) {
         why = error ? "picture file cannot be read: " + path
-                    : "picture file is larger than " +
-                          std::to_string(kMaxPictureFileBytes >> 20) + " MiB: " + path;
+                    : "picture file is larger than " + std::to_string(kMaxPictureFileBytes >> 20) +
+                          " MiB: " + path;
         return false;
     }
     std::ifstream in(path, std::ios::binary);

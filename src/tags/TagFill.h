@@ -39,7 +39,7 @@ struct TagInput {
     int typeCode = 0;       // input type code
     int batchPosition = 1;  // 1-based place of the file in the run
     CAudioSource* source = nullptr;
-    Mp4TagReader readMp4Tags = ReadMp4Tags;  // asked first for MP4-family input
+    Mp4TagReader readMp4Tags = ReadMp4Tags;   // asked first for MP4-family input
     const GeneralOptions* general = nullptr;  // the picture rules; none applied when null
 };
 

@@ -49,15 +49,15 @@ TEST(PictureCli, FolderCoverArrivesInFlacAndMp3) {
         const char* extension;
         const char* tagSetting;
     };
-    for (const Case c : {Case{"flac", "flac", "FLACID3TagType=1"},
-                         Case{"mp3", "mp3", "MP3ID3TagType=1"}}) {
+    for (const Case c :
+         {Case{"flac", "flac", "FLACID3TagType=1"}, Case{"mp3", "mp3", "MP3ID3TagType=1"}}) {
         SCOPED_TRACE(c.format);
         const std::string out = dir / (std::string("out-") + c.format);
         test::CliResult r = runner.Run({"-q", "-f", c.format, "-o", out, "-s", c.tagSetting, song});
         ASSERT_EQ(r.code, 0) << r.err;
         const std::string picture = AttachedPicture(out + "/song." + c.extension);
-        EXPECT_TRUE(picture == cover) << "picture of " << picture.size() << " bytes, cover "
-                                      << cover.size();
+        EXPECT_TRUE(picture == cover)
+            << "picture of " << picture.size() << " bytes, cover " << cover.size();
 
         // Switched off: no picture.
         const std::string off = out + "-off";
@@ -89,9 +89,9 @@ TEST(PictureCli, AChosenPictureFileThatIsGoneIsSaidAndTheFileConverts) {
     test::WriteFile(dir / "cover.jpg", test::MakeJpeg(50, 50, false));
     const test::CliRunner runner(dir / "work");
     const std::string out = dir / "out";
-    const test::CliResult r = runner.Run({"-q", "-f", "flac", "-o", out, "-s", "FLACID3TagType=0",
-                                          "-s", "FLACTag/PictureSource=1", "-s",
-                                          "FLACTag/PictureFile=" + chosen, song});
+    const test::CliResult r =
+        runner.Run({"-q", "-f", "flac", "-o", out, "-s", "FLACID3TagType=0", "-s",
+                    "FLACTag/PictureSource=1", "-s", "FLACTag/PictureFile=" + chosen, song});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_NE(r.err.find("picture file not found: " + chosen), std::string::npos) << r.err;
     EXPECT_TRUE(std::filesystem::exists(out + "/song.flac"));

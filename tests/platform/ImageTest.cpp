@@ -1,13 +1,12 @@
 // SPDX-FileCopyrightText: 2026 The Brevimo developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "platform/image/Image.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <thread>
 #include <vector>
 
+#include "platform/image/Image.h"
 #include "support/ImageFixtures.h"
 
 namespace brevimo::image {

@@ -35,7 +35,8 @@ std::vector<uint8_t> Pattern(int width, int height, int channels, bool noise) {
         for (int x = 0; x < width; ++x)
             for (int c = 0; c < channels; ++c) {
                 uint8_t& p = pixels[(size_t(y) * width + x) * channels + c];
-                p = noise ? uint8_t(random()) : uint8_t((x * 255 / width + y * 97 / height + c * 60));
+                p = noise ? uint8_t(random())
+                          : uint8_t((x * 255 / width + y * 97 / height + c * 60));
                 if (c == 3) p = x < width / 2 ? 128 : 255;
             }
     return pixels;
@@ -67,9 +68,13 @@ std::string MakeJpeg(int width, int height, bool noise, int quality, int orienta
     jpeg_start_compress(&info, TRUE);
     if (orientation != 1) {
         // Exif, little-endian TIFF, one IFD entry: Orientation (0x0112), SHORT, 1 value.
-        const uint8_t exif[] = {'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0, 8, 0, 0, 0, 1, 0,
-                                0x12, 0x01, 3, 0, 1, 0, 0, 0, uint8_t(orientation), 0, 0, 0,
-                                0, 0, 0, 0};
+        const uint8_t exif[] = {'E', 'x',  'i',  'f', 0,
+                                0,   'I',  'I',  42,  0,
+                                8,   0,    0,    0,   1,
+                                0,   0x12, 0x01, 3,   0,
+                                1,   0,    0,    0,   uint8_t(orientation),
+                                0,   0,    0,    0,   0,
+                                0,   0};
         jpeg_write_marker(&info, JPEG_APP0 + 1, exif, sizeof exif);
     }
     while (info.next_scanline < info.image_height) {
@@ -143,7 +148,8 @@ ImageInfo ReadPngInfo(const std::string& bytes) {
 
 void FixPngCrc(std::string& png, size_t chunkStart) {
     const auto* p = reinterpret_cast<const uint8_t*>(png.data()) + chunkStart;
-    const uint32_t length = uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
+    const uint32_t length =
+        uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3];
     const uLong crc = crc32(0L, p + 4, uInt(length + 4));
     for (int i = 0; i < 4; ++i)
         png[chunkStart + 8 + length + size_t(i)] = char(uint8_t(crc >> (24 - 8 * i)));

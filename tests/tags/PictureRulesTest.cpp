@@ -1,13 +1,12 @@
 // SPDX-FileCopyrightText: 2026 The Brevimo developers
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "tags/PictureRules.h"
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
 
 #include "support/ImageFixtures.h"
 #include "support/TestSupport.h"
+#include "tags/PictureRules.h"
 #include "tags/TagFill.h"
 
 namespace brevimo {
@@ -56,8 +55,8 @@ public:
     int ReadChunk(PcmBlock&) override { return 0; }
     bool GetTags(TagRecord& tags) override {
         tags.title = "Own";
-        tags.pictures.push_back({.type = 3, .mime = "image/png", .description = "own",
-                                 .data = "own picture bytes"});
+        tags.pictures.push_back(
+            {.type = 3, .mime = "image/png", .description = "own", .data = "own picture bytes"});
         return true;
     }
 };
@@ -76,8 +75,8 @@ struct PictureFolder {
 
 TEST(PictureRules, SourceOfThePictureByTagModeAndPictureSource) {
     PictureFolder folder;
-    const TagRecord::Picture own{.type = 4, .mime = "image/jpeg", .description = "back",
-                                 .data = "record's own"};
+    const TagRecord::Picture own{
+        .type = 4, .mime = "image/jpeg", .description = "back", .data = "record's own"};
     enum What { kNone, kOwn, kCover, kChosen, kFromSource };
     struct Case {
         const char* name;
@@ -122,7 +121,9 @@ TEST(PictureRules, SourceOfThePictureByTagModeAndPictureSource) {
                 EXPECT_EQ(p.type, 4);
                 EXPECT_EQ(p.description, "back");
                 break;
-            case kFromSource: EXPECT_EQ(p.data, "own picture bytes"); break;
+            case kFromSource:
+                EXPECT_EQ(p.data, "own picture bytes");
+                break;
             case kCover:
                 EXPECT_EQ(p.data, folder.cover);
                 EXPECT_EQ(p.mime, "image/jpeg");
@@ -133,7 +134,8 @@ TEST(PictureRules, SourceOfThePictureByTagModeAndPictureSource) {
                 EXPECT_EQ(p.mime, "image/png");
                 EXPECT_EQ(p.type, 3);
                 break;
-            default: break;
+            default:
+                break;
         }
     }
 }
@@ -155,8 +157,8 @@ TEST(PictureRules, UnusablePictureFilesAreNamedAndTheFileGoesOn) {
         tag.PictureFile = path;
         TagRecord record;
         record.title = "kept";
-        const std::string note = ApplyPictureRules(record, GeneralOptions{}, tag, kTagsCustom,
-                                                   folder.Song());
+        const std::string note =
+            ApplyPictureRules(record, GeneralOptions{}, tag, kTagsCustom, folder.Song());
         EXPECT_NE(note.find(words), std::string::npos) << path << ": " << note;
         EXPECT_TRUE(record.pictures.empty()) << path;
         EXPECT_EQ(record.title, "kept");
@@ -193,8 +195,8 @@ TEST(PictureRules, TheSizeRuleAppliesToEveryPicture) {
 
     general.PictureSizeLimit = 1;
     record = TagRecord{};
-    record.pictures.push_back({.type = 3, .mime = "image/jpeg", .description = "",
-                               .data = scan.substr(0, 4000)});
+    record.pictures.push_back(
+        {.type = 3, .mime = "image/jpeg", .description = "", .data = scan.substr(0, 4000)});
     record.pictures.push_back({.type = 0, .mime = "image/png", .description = "", .data = "tiny"});
     const std::string note =
         ApplyPictureRules(record, general, TagOptions{}, kTagsFromSource, dir / "a.wav");

@@ -64,8 +64,7 @@ void OnJpegProgress(j_common_ptr common) {
     auto* info = reinterpret_cast<j_decompress_ptr>(common);
     if (info->input_scan_number > kMaxJpegScans) {
         auto* error = reinterpret_cast<JpegError*>(common->err);
-        std::snprintf(error->message, sizeof error->message, "more than %d scans",
-                      kMaxJpegScans);
+        std::snprintf(error->message, sizeof error->message, "more than %d scans", kMaxJpegScans);
         std::longjmp(error->jump, 1);
     }
 }
@@ -103,8 +102,7 @@ int ExifOrientation(const uint8_t* data, size_t size) {
 
 // Decodes at the smallest of libjpeg's scales (n/8) that keeps the longer side at least twice
 // `side`, so a large photo is never held at full size; the area average does the rest.
-bool DecodeJpeg(std::string_view bytes, int side, Pixels& out, int& orientation,
-                std::string& why) {
+bool DecodeJpeg(std::string_view bytes, int side, Pixels& out, int& orientation, std::string& why) {
     jpeg_decompress_struct info{};
     JpegError error;
     jpeg_progress_mgr progress{};
@@ -349,17 +347,30 @@ Pixels Orient(const Pixels& in, int orientation) {
         for (int x = 0; x < out.width; ++x) {
             int sx = x, sy = y;
             switch (orientation) {
-                case 2: sx = W - 1 - x; break;
-                case 3: sx = W - 1 - x, sy = H - 1 - y; break;
-                case 4: sy = H - 1 - y; break;
-                case 5: sx = y, sy = x; break;
-                case 6: sx = y, sy = H - 1 - x; break;
-                case 7: sx = W - 1 - y, sy = H - 1 - x; break;
-                case 8: sx = W - 1 - y, sy = x; break;
+                case 2:
+                    sx = W - 1 - x;
+                    break;
+                case 3:
+                    sx = W - 1 - x, sy = H - 1 - y;
+                    break;
+                case 4:
+                    sy = H - 1 - y;
+                    break;
+                case 5:
+                    sx = y, sy = x;
+                    break;
+                case 6:
+                    sx = y, sy = H - 1 - x;
+                    break;
+                case 7:
+                    sx = W - 1 - y, sy = H - 1 - x;
+                    break;
+                case 8:
+                    sx = W - 1 - y, sy = x;
+                    break;
             }
             std::memcpy(&out.data[(size_t(y) * size_t(out.width) + size_t(x)) * size_t(ch)],
-                        &in.data[(size_t(sy) * size_t(W) + size_t(sx)) * size_t(ch)],
-                        size_t(ch));
+                        &in.data[(size_t(sy) * size_t(W) + size_t(sx)) * size_t(ch)], size_t(ch));
         }
     }
     return out;
@@ -460,8 +471,8 @@ Shrunk ShrinkPicture(std::string_view bytes, const SizeRule& rule) {
         if (fit < kSmallestSide) break;
     }
     result.mime.clear();
-    result.reason = "picture stays over the size limit even at " +
-                    std::to_string(kSmallestSide) + " pixels";
+    result.reason =
+        "picture stays over the size limit even at " + std::to_string(kSmallestSide) + " pixels";
     return result;
 }
 

@@ -23,16 +23,16 @@ struct SizeRule {
 };
 
 enum class ShrinkStatus {
-    kKept,        // within the limit: the bytes are the input's, untouched
-    kShrunk,      // decoded, scaled and encoded again, now within the limit
-    kRefused,     // over the limit and not made smaller (not an image we read, damaged, or
-                  // still over the limit at the smallest size tried)
+    kKept,     // within the limit: the bytes are the input's, untouched
+    kShrunk,   // decoded, scaled and encoded again, now within the limit
+    kRefused,  // over the limit and not made smaller (not an image we read, damaged, or
+               // still over the limit at the smallest size tried)
 };
 
 struct Shrunk {
     ShrinkStatus status = ShrinkStatus::kRefused;
-    std::string data;  // the picture to store (empty when refused)
-    std::string mime;  // its MIME type (for kKept: the sniffed one, empty when unknown)
+    std::string data;           // the picture to store (empty when refused)
+    std::string mime;           // its MIME type (for kKept: the sniffed one, empty when unknown)
     int width = 0, height = 0;  // of a shrunk picture
     std::string reason;         // why a picture was refused
 };
