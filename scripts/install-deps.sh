@@ -17,6 +17,8 @@ packages=(
   libswresample-dev libmp3lame-dev libvorbis-dev libogg-dev libtag1-dev libmpg123-dev
   libopenmpt-dev libfluidsynth-dev libflac-dev libwavpack-dev libmpcdec-dev libopusenc-dev
   libopencore-amrnb-dev libopencore-amrwb-dev libvo-amrwbenc-dev
+  # cover pictures made smaller
+  libjpeg62-turbo-dev libpng-dev
   # JSON Lines reports of brevimo-cli
   nlohmann-json3-dev
   # the General MIDI SoundFont installed beside the program

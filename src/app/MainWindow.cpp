@@ -922,6 +922,7 @@ void CMainWindow::OnOptions() {
         }
         if (const OutputFormatInfo* format = FindOutputFormat(m_settings.OutputFormat))
             values.general.exampleExt = format->extension;
+        if (m_list.Count() > 0) SetFirstListFile(values, m_list.Entry(0).path);
         sheet = std::make_unique<COptSheet>(m_shell, values, m_wmaOffers, this);
         sheet->SetStartPage(m_settings.OptStartPageIndex);
         sheet->CentreOnOwner();

@@ -93,6 +93,7 @@ COptOutputPage::COptOutputPage(IWindowShell& shell, const GeneralPageValues& val
     m_layout->addWidget(MonoGroup());
     m_layout->addWidget(FilterGroup());
     m_layout->addWidget(ConvertingGroup());
+    m_layout->addWidget(PicturesGroup());
     m_layout->addStretch();
     Show(values);
 }
@@ -269,6 +270,37 @@ QGroupBox* COptOutputPage::ConvertingGroup() {
     return converting;
 }
 
+QGroupBox* COptOutputPage::PicturesGroup() {
+    auto* pictures = new QGroupBox("Cover pictures", this);
+    auto* grid = new QGridLayout(pictures);
+    m_folderCover = new QCheckBox("Use the folder's co&ver picture when a file has none", pictures);
+    m_folderCover->setObjectName("folderCoverCheck");
+    m_folderCover->setToolTip("cover, folder or front .jpg, .jpeg or .png beside the file");
+    grid->addWidget(m_folderCover, 0, 0, 1, 5);
+    auto* limitLabel = new QLabel("Ma&ke pictures larger than", pictures);
+    m_pictureLimit = new QSpinBox(pictures);
+    m_pictureLimit->setObjectName("pictureLimitSpin");
+    m_pictureLimit->setRange(0, 1048576);
+    m_pictureLimit->setSuffix(" KiB");
+    m_pictureLimit->setSpecialValueText("no limit");
+    m_pictureLimit->setToolTip("0: every picture is kept as it is");
+    limitLabel->setBuddy(m_pictureLimit);
+    auto* sideLabel = new QLabel("smaller, at most", pictures);
+    m_pictureSide = new QSpinBox(pictures);
+    m_pictureSide->setObjectName("pictureSideSpin");
+    m_pictureSide->setRange(16, 65535);
+    m_pictureSide->setSuffix(" pixels");
+    sideLabel->setBuddy(m_pictureSide);
+    grid->addWidget(limitLabel, 1, 0);
+    grid->addWidget(m_pictureLimit, 1, 1);
+    grid->addWidget(sideLabel, 1, 2);
+    grid->addWidget(m_pictureSide, 1, 3);
+    grid->setColumnStretch(4, 1);
+    connect(m_pictureLimit, &QSpinBox::valueChanged, this,
+            [this](int limit) { m_pictureSide->setEnabled(limit != 0); });
+    return pictures;
+}
+
 void COptOutputPage::Show(const GeneralPageValues& values) {
     if (!SelectValue(m_folderRule, values.folderRule)) m_folderRule->setCurrentIndex(0);
     m_folder->setText(Q(values.customFolder));
@@ -284,6 +316,10 @@ void COptOutputPage::Show(const GeneralPageValues& values) {
     m_pattern->setText(Q(values.namePattern));
     if (!SelectValue(m_safeNames, values.safeNames)) m_safeNames->setCurrentIndex(0);
     m_keepTime->setChecked(values.keepTime != 0);
+    m_folderCover->setChecked(values.folderCover != 0);
+    m_pictureLimit->setValue(values.pictureLimit);
+    m_pictureSide->setValue(values.pictureMaxPixels);
+    m_pictureSide->setEnabled(values.pictureLimit != 0);
     UpdateFolderControls();
     UpdateExample();
 }
@@ -326,6 +362,11 @@ bool COptOutputPage::Validate() {
     v.namePattern = m_pattern->text().toStdString();
     v.safeNames = SelectedValue(m_safeNames, 2);
     v.keepTime = m_keepTime->isChecked() ? 1 : 0;
+    v.folderCover = m_folderCover->isChecked() ? 1 : 0;
+    m_pictureLimit->interpretText();
+    v.pictureLimit = m_pictureLimit->value();
+    m_pictureSide->interpretText();
+    v.pictureMaxPixels = m_pictureSide->value();
     return true;
 }
 

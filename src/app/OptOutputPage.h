@@ -1,7 +1,7 @@
 // SPDX-FileCopyrightText: 2026 The Brevimo developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The General page: the output folder and target rules, output names and times, mono output,
-// the extension filter and the number of simultaneous conversions.
+// the extension filter, the number of simultaneous conversions and the cover picture rules.
 #pragma once
 
 #include "app/OptPage.h"
@@ -25,6 +25,7 @@ private:
     QGroupBox* MonoGroup();
     QGroupBox* FilterGroup();  // the extensions Add Folder and drops take
     QGroupBox* ConvertingGroup();
+    QGroupBox* PicturesGroup();  // the folder's cover and the size rule
     void Show(const GeneralPageValues& values);
     void UpdateFolderControls();
     GeneralPageValues m_values;
@@ -44,6 +45,9 @@ private:
     QLabel* m_patternExample;
     QComboBox* m_safeNames;
     QCheckBox* m_keepTime;
+    QCheckBox* m_folderCover;
+    QSpinBox* m_pictureLimit;
+    QSpinBox* m_pictureSide;
 };
 
 }  // namespace brevimo

@@ -183,6 +183,7 @@ CTagSection::CTagSection(IWindowShell& shell, bool mp4Words, QWidget* parent)
 
 void CTagSection::Load(const TagSectionValues& values) {
     m_tag = values.tag;
+    m_firstFile = values.firstFile;
     if (QAbstractButton* button = m_type->button(values.tagType)) button->setChecked(true);
     m_edit->setEnabled(values.tagType == 0);
 }
@@ -194,7 +195,7 @@ void CTagSection::Take(TagSectionValues& values) const {
 }
 
 void CTagSection::EditTag() {
-    CEditTagDlg dialog(m_shell, m_tag, !m_mp4, window());
+    CEditTagDlg dialog(m_shell, m_tag, !m_mp4, window(), m_firstFile);
     dialog.CentreOnOwner();
     if (m_shell.RunModal(dialog) == QDialog::Accepted) m_tag = dialog.Tag();
 }

@@ -98,6 +98,7 @@ private:
     IWindowShell& m_shell;
     bool m_mp4;
     TagOptions m_tag;
+    std::string m_firstFile;
     QButtonGroup* m_type;
     QPushButton* m_edit;
     QGridLayout* m_grid;

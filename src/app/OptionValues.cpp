@@ -60,6 +60,9 @@ GeneralPageValues GeneralPage(const GeneralOptions& s) {
     g.namePattern = s.OutputNamePattern;
     g.safeNames = s.SafeFileNames;
     g.keepTime = s.KeepSourceTime;
+    g.folderCover = s.FolderCoverPicture;
+    g.pictureLimit = s.PictureSizeLimit;
+    g.pictureMaxPixels = s.PictureMaxPixels;
     return g;
 }
 
@@ -77,12 +80,16 @@ void StoreGeneralPage(const GeneralPageValues& g, GeneralOptions& s) {
     s.OutputNamePattern = g.namePattern;
     s.SafeFileNames = g.safeNames;
     s.KeepSourceTime = g.keepTime;
+    s.FolderCoverPicture = g.folderCover;
+    s.PictureSizeLimit = g.pictureLimit;
+    s.PictureMaxPixels = g.pictureMaxPixels;
 }
 
 PresetPageValues Mp3Page(const Mp3Options& s) {
-    return {s.AutoDestMP3EncodingParam,         s.MP3SampleRate,      s.MP3BitRate,
-            Mp3RadioFromMode(s.MP3ChannelMode), s.MP3WriteID3Version, {s.MP3ID3TagType, s.MP3Tag},
-            {s.AmplifyMp3, s.AmplifyMp3Coeff}};
+    return {
+        s.AutoDestMP3EncodingParam,         s.MP3SampleRate,      s.MP3BitRate,
+        Mp3RadioFromMode(s.MP3ChannelMode), s.MP3WriteID3Version, {s.MP3ID3TagType, s.MP3Tag, {}},
+        {s.AmplifyMp3, s.AmplifyMp3Coeff}};
 }
 
 void StoreMp3Page(const PresetPageValues& v, Mp3Options& s) {
@@ -126,7 +133,7 @@ PresetPageValues OggPage(const OggOptions& s) {
             s.OGGBitRate,
             RadioFromChannels(s.OGGChannels),
             0,
-            {s.OGGID3TagType, s.OGGTag},
+            {s.OGGID3TagType, s.OGGTag, {}},
             {s.AmplifyOGG, s.AmplifyOGGCoeff}};
 }
 
@@ -148,7 +155,7 @@ WmaPageValues WmaPage(const WmaOptions& s) {
             s.WMABitRate,
             s.WMASampleRate,
             s.WMAChannels,
-            {s.WMAID3TagType, s.WMATag},
+            {s.WMAID3TagType, s.WMATag, {}},
             {s.AmplifyWMA, s.AmplifyWMACoeff}};
 }
 
@@ -223,7 +230,7 @@ AacPageValues M4aPage(const M4aOptions& s) {
             s.M4AEnableTNS,
             s.M4AEnableMidside,
             s.M4ABlockType,
-            {s.M4AID3TagType, s.M4ATag},
+            {s.M4AID3TagType, s.M4ATag, {}},
             {s.AmplifyM4A, s.AmplifyM4ACoef}};
 }
 
@@ -249,7 +256,7 @@ FlacPageValues FlacPage(const FlacOptions& s) {
             s.FLACSampleRate,
             s.FLACBitsPerSample,
             RadioFromChannels(s.FLACChannels),
-            {s.FLACID3TagType, s.FLACTag},
+            {s.FLACID3TagType, s.FLACTag, {}},
             {s.AmplifyFLAC, s.AmplifyFLACCoeff}};
 }
 
@@ -275,7 +282,7 @@ OpusPageValues OpusPage(const OpusOptions& s) {
             s.OpusApplication,
             s.OpusComplexity,
             RadioFromChannels(s.OpusChannels),
-            {s.OpusID3TagType, s.OpusTag},
+            {s.OpusID3TagType, s.OpusTag, {}},
             {s.AmplifyOpus, s.AmplifyOpusCoeff}};
 }
 
@@ -331,6 +338,12 @@ void CopyOut(const OptionValues& v, Settings& s) {
     // The pages refuse what they can point at; what they cannot (a coefficient left out of
     // range behind an amplify box switched off) is stored as its check makes it.
     ValidateSettings(s);
+}
+
+void SetFirstListFile(OptionValues& v, const std::string& path) {
+    for (TagSectionValues* tags : {&v.mp3.tags, &v.wav.tags, &v.ogg.tags, &v.wma.tags, &v.aac.tags,
+                                   &v.m4a.tags, &v.flac.tags, &v.opus.tags})
+        tags->firstFile = path;
 }
 
 }  // namespace brevimo

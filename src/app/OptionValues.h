@@ -20,6 +20,7 @@ struct SoundValues {
 struct TagSectionValues {
     int tagType = 1;  // 0 own tag, 1 transfer, 2 none
     TagOptions tag;
+    std::string firstFile;  // the list's first file, whose own picture the tag dialog shows
 };
 
 struct GeneralPageValues {
@@ -41,6 +42,10 @@ struct GeneralPageValues {
     std::string exampleSource;
     TagRecord exampleTags;
     std::string exampleExt = ".mp3";
+    int simultaneous = 1;     // files converted at once
+    int folderCover = 1;      // the folder's cover for a file without a picture
+    int pictureLimit = 1024;  // KiB; 0 no limit
+    int pictureMaxPixels = 1000;
 };
 
 // MP3, WAV and OGG: presets, a sample rate, a second list (bit rate or bits) and channel radios.
@@ -123,5 +128,7 @@ struct OptionValues {
 OptionValues CopyIn(const Settings& settings);
 // Stores the pages' values; encoder values of a format whose Auto is on are left as they were.
 void CopyOut(const OptionValues& values, Settings& settings);
+// Names the list's first file to every page's tag section (not stored).
+void SetFirstListFile(OptionValues& values, const std::string& path);
 
 }  // namespace brevimo

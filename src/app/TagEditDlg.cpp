@@ -9,12 +9,15 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPixmap>
 #include <QRadioButton>
 #include <QStringList>
+#include <QVBoxLayout>
 
 #include "app/OptionControls.h"
 #include "app/ShellUtils.h"
 #include "app/WindowShell.h"
+#include "tags/PictureRules.h"
 #include "widgets/Skin.h"
 #include "widgets/SkinButtons.h"
 #include "writers/Id3Builder.h"
@@ -25,6 +28,7 @@ namespace {
 
 constexpr int kTrackMin = 0;
 constexpr int kTrackMax = kMaxTrackNumber;
+constexpr int kThumbSide = 96;
 
 QString Q(const std::string& text) {
     return QString::fromStdString(text);
@@ -33,8 +37,13 @@ QString Q(const std::string& text) {
 }  // namespace
 
 CEditTagDlg::CEditTagDlg(IWindowShell& shell, const TagOptions& tag, bool showCopyright,
-                         QWidget* owner)
-    : CSkinDialog(owner, "Edit ID3 Tag"), m_shell(shell), m_tag(tag) {
+                         QWidget* owner, const std::string& firstFile)
+    : CSkinDialog(owner, "Edit ID3 Tag"),
+      m_shell(shell),
+      m_tag(tag),
+      m_firstFile(firstFile),
+      m_pictureSource(tag.PictureSource),
+      m_pictureFile(tag.PictureFile) {
     setObjectName("editTagDialog");
     setWindowTitle("Edit ID3 Tag");
     SetEnterEscapeEnd(true);
@@ -99,6 +108,64 @@ CEditTagDlg::CEditTagDlg(IWindowShell& shell, const TagOptions& tag, bool showCo
     m_copyright = copyright;
     copyrightLabel->setVisible(showCopyright);
     m_copyright->setVisible(showCopyright);
+    // The picture the files get: a thumbnail, what it is, and the buttons that change it.
+    auto* pictureLabel = new QLabel("Picture:", this);
+    grid->addWidget(pictureLabel, row, 0, Qt::AlignTop);
+    auto* pictureRow = new QHBoxLayout;
+    m_thumb = new QLabel(this);
+    m_thumb->setObjectName("pictureThumb");
+    m_thumb->setFixedSize(kThumbSide, kThumbSide);
+    m_thumb->setAlignment(Qt::AlignCenter);
+    m_thumb->setFrameShape(QFrame::StyledPanel);
+    pictureRow->addWidget(m_thumb);
+    auto* pictureColumn = new QVBoxLayout;
+    m_pictureText = new QLabel(this);
+    m_pictureText->setObjectName("pictureText");
+    m_pictureText->setWordWrap(true);
+    m_pictureText->setTextFormat(Qt::PlainText);
+    pictureColumn->addWidget(m_pictureText);
+    auto* pictureButtons = new QHBoxLayout;
+    auto* choose = new CSkinButton("C&hoose...", this);
+    choose->setObjectName("choosePictureButton");
+    m_removePicture = new CSkinButton("&Remove", this);
+    m_removePicture->setObjectName("removePictureButton");
+    m_ownPicture = new CSkinButton("File's o&wn", this);
+    m_ownPicture->setObjectName("ownPictureButton");
+    m_ownPicture->setToolTip("The picture each file holds, or its folder's cover");
+    for (QPushButton* b : {static_cast<QPushButton*>(choose), m_removePicture, m_ownPicture}) {
+        b->setMinimumWidth(b->sizeHint().width() + 16);
+        pictureButtons->addWidget(b);
+    }
+    pictureButtons->addStretch();
+    pictureColumn->addLayout(pictureButtons);
+    pictureColumn->addStretch();
+    pictureRow->addLayout(pictureColumn, 1);
+    grid->addLayout(pictureRow, row++, 1);
+    pictureLabel->setBuddy(choose);
+    connect(choose, &QPushButton::clicked, this, [this] {
+        const std::vector<std::string> chosen =
+            m_shell.ChooseFiles("Pictures (*.jpg *.jpeg *.png);;All files (*)");
+        if (chosen.empty()) return;
+        TagRecord::Picture picture;
+        std::string why;
+        if (!ReadPictureFile(chosen.front(), picture, why)) {
+            m_shell.ShowMessage("The picture cannot be used: " + why, MessageIcon::kExclamation,
+                                ApplicationTitle());
+            return;
+        }
+        m_pictureSource = 1;
+        m_pictureFile = chosen.front();
+        ShowPicture();
+    });
+    connect(m_removePicture, &QPushButton::clicked, this, [this] {
+        m_pictureSource = 2;
+        ShowPicture();
+    });
+    connect(m_ownPicture, &QPushButton::clicked, this, [this] {
+        m_pictureSource = 0;
+        ShowPicture();
+    });
+
     grid->setColumnStretch(1, 1);
     grid->setColumnMinimumWidth(1, 320);
 
@@ -127,6 +194,50 @@ CEditTagDlg::CEditTagDlg(IWindowShell& shell, const TagOptions& tag, bool showCo
     });
     connect(m_titleAsFileName, &QCheckBox::clicked, this, [this] { UpdateEnabled(); });
     UpdateEnabled();
+    ShowPicture();
+}
+
+void CEditTagDlg::ShowPicture() {
+    std::string bytes, text;
+    if (m_pictureSource == 1) {
+        TagRecord::Picture picture;
+        std::string why;
+        if (ReadPictureFile(m_pictureFile, picture, why)) {
+            bytes = std::move(picture.data);
+            text = "Picture file: " + m_pictureFile;
+        } else {
+            text = "The " + why + " - the files get no picture.";
+        }
+    } else if (m_pictureSource == 0) {
+        const std::vector<TagRecord::Picture> own =
+            m_firstFile.empty() ? std::vector<TagRecord::Picture>{} : ReadOwnPictures(m_firstFile);
+        const std::string cover =
+            m_firstFile.empty() ? std::string() : FindFolderCover(m_firstFile);
+        TagRecord::Picture picture;
+        std::string why;
+        if (!own.empty()) {
+            bytes = own.front().data;
+            text = "Each file's own picture (shown: the first file's)";
+        } else if (!cover.empty() && ReadPictureFile(cover, picture, why)) {
+            bytes = std::move(picture.data);
+            text = "The folder's cover, for files without a picture (shown: " + cover + ")";
+        } else {
+            text = "Each file's own picture, or its folder's cover";
+        }
+    } else {
+        text = "No picture";
+    }
+    QPixmap pixmap;
+    if (!bytes.empty() &&
+        pixmap.loadFromData(reinterpret_cast<const uchar*>(bytes.data()), uint(bytes.size())))
+        m_thumb->setPixmap(pixmap.scaled(kThumbSide - 4, kThumbSide - 4, Qt::KeepAspectRatio,
+                                         Qt::SmoothTransformation));
+    else
+        m_thumb->setPixmap(QPixmap());
+    m_thumb->setToolTip(bytes.empty() ? QString() : QString("%1 bytes").arg(bytes.size()));
+    m_pictureText->setText(Q(text));
+    m_removePicture->setEnabled(m_pictureSource != 2);
+    m_ownPicture->setEnabled(m_pictureSource != 0);
 }
 
 void CEditTagDlg::UpdateEnabled() {
@@ -158,6 +269,8 @@ void CEditTagDlg::accept() {
     m_tag.Comment = m_comment->text().toStdString();
     m_tag.Composer = m_composer->text().toStdString();
     if (m_copyright->isVisibleTo(this)) m_tag.Copyright = m_copyright->text().toStdString();
+    m_tag.PictureSource = m_pictureSource;
+    m_tag.PictureFile = m_pictureFile;
     QDialog::accept();
 }
 

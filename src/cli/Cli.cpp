@@ -44,6 +44,8 @@
 #include "platform/store/QtSettingsStore.h"
 #include "platform/tagfile/TagFile.h"
 #include "settings/Settings.h"
+#include "tags/PictureRules.h"
+#include "tags/TagFill.h"
 
 namespace brevimo {
 
@@ -720,6 +722,36 @@ bool GatherInputNames(Options& options) {
     return true;
 }
 
+// A picture file chosen for the run's own tags that cannot be used is said once, up front;
+// the files convert without it.
+void WarnOfPictureFile(const Settings& s) {
+    const std::pair<int, const TagOptions*> tags = [&]() -> std::pair<int, const TagOptions*> {
+        switch (s.OutputFormat) {
+            case kFormatMp3:
+                return {s.MP3ID3TagType, &s.MP3Tag};
+            case kFormatOgg:
+                return {s.OGGID3TagType, &s.OGGTag};
+            case kFormatWma:
+                return {s.WMAID3TagType, &s.WMATag};
+            case kFormatM4a:
+            case kFormatMp4:
+            case kFormatM4b:
+                return {s.M4AID3TagType, &s.M4ATag};
+            case kFormatFlac:
+                return {s.FLACID3TagType, &s.FLACTag};
+            case kFormatOpus:
+                return {s.OpusID3TagType, &s.OpusTag};
+            default:
+                return {kTagsNone, nullptr};
+        }
+    }();
+    if (tags.first != kTagsCustom || tags.second->PictureSource != 1) return;
+    TagRecord::Picture picture;
+    std::string why;
+    if (!ReadPictureFile(tags.second->PictureFile, picture, why))
+        std::fprintf(stderr, "brevimo-cli: settings: %s; the files get no picture\n", why.c_str());
+}
+
 // The stored settings, then -s, -f and -o over them; false (said on stderr) on a bad -s.
 bool LoadRunSettings(Settings& settings, const Options& options) {
     {
@@ -756,6 +788,7 @@ bool LoadRunSettings(Settings& settings, const Options& options) {
     settings.OutputFormat = EffectiveOutputFormat(settings.OutputFormat);
     if (options.format) settings.OutputFormat = *options.format;
     if (options.update) settings.TargetExistsOpt = kExistsUpdate;
+    WarnOfPictureFile(settings);
     if (options.outputDir) {
         settings.DestOutputFolderOpt = kFolderCustom;
         settings.DestSpecifiedFolder = Absolute(*options.outputDir);

@@ -6,6 +6,7 @@
 
 #include "base/Text.h"
 #include "sources/InputTypes.h"
+#include "tags/PictureRules.h"
 
 namespace brevimo {
 
@@ -87,12 +88,18 @@ bool FillTagRecord(int tagSourceType, const TagOptions& options, const TagInput&
     }
     if (!tagged) {
         record = TagRecord{};
-        return false;
+        // A file without tags of its own still takes its folder's cover.
+        if (tagSourceType != kTagsFromSource || !input.general) return false;
+        ApplyPictureRules(record, *input.general, options, tagSourceType, input.sourcePath);
+        return !record.pictures.empty();
     }
     // Every writer is handed UTF-8, whatever the options or the source held.
     for (std::string TagRecord::*text : kTagRecordTexts) record.*text = Utf8OrLatin1(record.*text);
     for (auto& [key, values] : record.extra)
         for (std::string& value : values) value = Utf8OrLatin1(value);
+    if (input.general)
+        ApplyPictureRules(record, *input.general, options, tagSourceType, input.sourcePath,
+                          input.source);
     return true;
 }
 

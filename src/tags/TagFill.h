@@ -49,6 +49,7 @@ struct TagInput {
     // The output's samples are scaled by its amplification: gain values measured on the input
     // would be wrong for it.
     bool amplified = false;
+    const GeneralOptions* general = nullptr;  // the picture rules; none applied when null
 };
 
 // Fills the record by the tag source type; true when the file gets tags, false when it gets

@@ -7,6 +7,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -15,6 +16,8 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <cstdlib>
+#include <filesystem>
 #include <optional>
 
 #include "WindowTestSupport.h"
@@ -22,6 +25,7 @@
 #include "app/OptSheet.h"
 #include "app/OptionValues.h"
 #include "platform/store/QtSettingsStore.h"
+#include "support/TestSupport.h"
 #include "writers/Id3Builder.h"
 
 namespace brevimo::test {
@@ -94,8 +98,10 @@ class OptionsSheet : public WindowFixture {
 protected:
     ~OptionsSheet() override { sheet.reset(); }
 
-    COptSheet& Open(int page, WmaOfferSource wma = {}) {
-        sheet = std::make_unique<COptSheet>(shell, CopyIn(settings), std::move(wma), nullptr);
+    COptSheet& Open(int page, WmaOfferSource wma = {}, const std::string& firstFile = {}) {
+        OptionValues values = CopyIn(settings);
+        SetFirstListFile(values, firstFile);
+        sheet = std::make_unique<COptSheet>(shell, values, std::move(wma), nullptr);
         sheet->SetStartPage(page);
         sheet->show();
         QCoreApplication::processEvents();
@@ -761,6 +767,142 @@ TEST_F(OptionsSheet, EditTagDialogEditsThePagesOwnTag) {
     EXPECT_EQ(settings.MP3Tag.CustomTrackNum, 300);
     EXPECT_EQ(settings.M4ATag.Artist, "");
     EXPECT_EQ(settings.M4ATag.Copyright, "(c) Ana");
+}
+
+TEST_F(OptionsSheet, GeneralPagePictureRules) {
+    Open(kGeneral);
+    auto* cover = In<QCheckBox>(kGeneral, "folderCoverCheck");
+    auto* limit = In<QSpinBox>(kGeneral, "pictureLimitSpin");
+    auto* side = In<QSpinBox>(kGeneral, "pictureSideSpin");
+    EXPECT_EQ(cover->text(), "Use the folder's co&ver picture when a file has none");
+    EXPECT_TRUE(cover->isChecked());
+    EXPECT_EQ(limit->value(), 1024);
+    EXPECT_EQ(side->value(), 1000);
+    EXPECT_TRUE(side->isEnabled());
+    ClickOn(cover);
+    TypeInto(limit, "0");
+    EXPECT_EQ(limit->value(), 0);
+    EXPECT_FALSE(side->isEnabled()) << "no limit: nothing is made smaller";
+    TypeInto(limit, "300");
+    EXPECT_TRUE(side->isEnabled());
+    TypeInto(side, "600");
+    ASSERT_TRUE(Ok());
+    EXPECT_EQ(settings.FolderCoverPicture, 0);
+    EXPECT_EQ(settings.PictureSizeLimit, 300);
+    EXPECT_EQ(settings.PictureMaxPixels, 600);
+
+    // What the settings hold comes back on the page.
+    Open(kGeneral);
+    EXPECT_FALSE(In<QCheckBox>(kGeneral, "folderCoverCheck")->isChecked());
+    EXPECT_EQ(In<QSpinBox>(kGeneral, "pictureLimitSpin")->value(), 300);
+    EXPECT_EQ(In<QSpinBox>(kGeneral, "pictureSideSpin")->value(), 600);
+}
+
+// A picture file Qt writes, `width` x `height`.
+std::string SavePicture(const std::string& path, int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    EXPECT_TRUE(image.save(QString::fromStdString(path)));
+    return path;
+}
+
+TEST_F(OptionsSheet, EditTagDialogChoosesAndRemovesThePicture) {
+    const std::string song = dir / "song.wav";
+    ASSERT_TRUE(WriteWav(song, 8000, 1, std::vector<int16_t>(800)));
+    SavePicture(dir / "Folder.jpg", 60, 40);
+    const std::string chosen = SavePicture(dir / "chosen.png", 30, 50);
+    WriteFile(dir / "notes.png", "not a picture");
+    settings.FLACID3TagType = 0;
+    Open(kFlac, {}, song);
+    int runs = 0;
+    shell.onModal = [&](QDialog& dialog) {
+        ++runs;
+        auto* thumb = Find<QLabel>(&dialog, "pictureThumb");
+        auto* text = Find<QLabel>(&dialog, "pictureText");
+        auto* remove = Find<QPushButton>(&dialog, "removePictureButton");
+        auto* own = Find<QPushButton>(&dialog, "ownPictureButton");
+        // The file has no picture of its own: its folder's cover is what it gets.
+        EXPECT_FALSE(thumb->pixmap().isNull());
+        EXPECT_TRUE(text->text().contains("Folder.jpg")) << text->text().toStdString();
+        EXPECT_FALSE(own->isEnabled());
+
+        shell.fileChoices.push_back({dir / "notes.png"});
+        ClickOn(Find<QPushButton>(&dialog, "choosePictureButton"));
+        ASSERT_EQ(shell.messages.size(), 1u);
+        EXPECT_NE(shell.messages[0].text.find("notes.png"), std::string::npos);
+        shell.messages.clear();
+        EXPECT_TRUE(text->text().contains("Folder.jpg"));
+
+        shell.fileChoices.push_back({chosen});
+        ClickOn(Find<QPushButton>(&dialog, "choosePictureButton"));
+        EXPECT_TRUE(text->text().contains("chosen.png"));
+        ASSERT_FALSE(thumb->pixmap().isNull());
+        // 30 x 50 fills the thumbnail's height.
+        EXPECT_LT(thumb->pixmap().width(), thumb->pixmap().height());
+        EXPECT_TRUE(own->isEnabled());
+
+        ClickOn(remove);
+        EXPECT_TRUE(thumb->pixmap().isNull());
+        EXPECT_EQ(text->text(), "No picture");
+        EXPECT_FALSE(remove->isEnabled());
+        ClickOn(Find<QPushButton>(&dialog, "tagOkButton"));
+    };
+    ClickOn(In<QPushButton>(kFlac, "editTagButton"));
+    ASSERT_EQ(runs, 1);
+
+    // Chosen again, then OK: the file is the tag's picture.
+    shell.onModal = [&](QDialog& dialog) {
+        ++runs;
+        EXPECT_EQ(Find<QLabel>(&dialog, "pictureText")->text(), "No picture");
+        shell.fileChoices.push_back({chosen});
+        ClickOn(Find<QPushButton>(&dialog, "choosePictureButton"));
+        ClickOn(Find<QPushButton>(&dialog, "tagOkButton"));
+    };
+    ClickOn(In<QPushButton>(kFlac, "editTagButton"));
+    ASSERT_TRUE(Ok());
+    EXPECT_EQ(settings.FLACTag.PictureSource, 1);
+    EXPECT_EQ(settings.FLACTag.PictureFile, chosen);
+
+    // A chosen file that has gone since is said so.
+    std::filesystem::remove(chosen);
+    Open(kFlac, {}, song);
+    shell.onModal = [&](QDialog& dialog) {
+        ++runs;
+        EXPECT_TRUE(Find<QLabel>(&dialog, "pictureThumb")->pixmap().isNull());
+        EXPECT_TRUE(Find<QLabel>(&dialog, "pictureText")->text().contains("not found"));
+        ClickOn(Find<QPushButton>(&dialog, "ownPictureButton"));
+        ClickOn(Find<QPushButton>(&dialog, "tagOkButton"));
+    };
+    ClickOn(In<QPushButton>(kFlac, "editTagButton"));
+    ASSERT_TRUE(Ok());
+    EXPECT_EQ(runs, 3);
+    EXPECT_EQ(settings.FLACTag.PictureSource, 0);
+}
+
+TEST_F(OptionsSheet, EditTagDialogShowsTheFirstFilesOwnPicture) {
+    const std::string wav = dir / "song.wav";
+    ASSERT_TRUE(WriteWav(wav, 8000, 1, std::vector<int16_t>(800)));
+    const std::string picture = SavePicture(dir / "art.png", 80, 20);
+    const std::string song = dir / "song.flac";
+    const std::string command = "flac -s -f -o '" + song + "' '" + wav +
+                                "' && metaflac --import-picture-from='" + picture + "' '" + song +
+                                "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+    std::filesystem::remove(picture);
+    std::filesystem::remove(wav);
+    settings.MP3ID3TagType = 0;
+    Open(kMp3, {}, song);
+    int runs = 0;
+    shell.onModal = [&](QDialog& dialog) {
+        ++runs;
+        auto* thumb = Find<QLabel>(&dialog, "pictureThumb");
+        ASSERT_FALSE(thumb->pixmap().isNull());
+        EXPECT_GT(thumb->pixmap().width(), thumb->pixmap().height());  // the wide one
+        EXPECT_TRUE(Find<QLabel>(&dialog, "pictureText")->text().contains("own picture"));
+        ClickOn(Find<QPushButton>(&dialog, "tagCancelButton"));
+    };
+    ClickOn(In<QPushButton>(kMp3, "editTagButton"));
+    EXPECT_EQ(runs, 1);
 }
 
 // --- Keyboard and scaling --------------------------------------------------------------------

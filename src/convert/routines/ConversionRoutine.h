@@ -80,6 +80,7 @@ inline TagInput TagInputFor(const RoutineContext& context, CAudioSource& source,
     input.typeCode = context.typeCode;
     input.batchPosition = context.batchPosition;
     input.source = &source;
+    input.general = &context.settings;
     return input;
 }
 
