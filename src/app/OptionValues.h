@@ -37,15 +37,14 @@ struct GeneralPageValues {
     std::string namePattern;
     int safeNames = 2;  // 0 off, 1 on, 2 on FAT/exFAT/NTFS volumes
     int keepTime = 0;
+    int folderCover = 1;      // the folder's cover for a file without a picture
+    int pictureLimit = 1024;  // KiB; 0 no limit
+    int pictureMaxPixels = 1000;
     // Not stored: the file the pattern's example line names (the list's selected file), its own
     // tags, and the output's extension. Without a file the example shows a made-up one.
     std::string exampleSource;
     TagRecord exampleTags;
     std::string exampleExt = ".mp3";
-    int simultaneous = 1;     // files converted at once
-    int folderCover = 1;      // the folder's cover for a file without a picture
-    int pictureLimit = 1024;  // KiB; 0 no limit
-    int pictureMaxPixels = 1000;
 };
 
 // MP3, WAV and OGG: presets, a sample rate, a second list (bit rate or bits) and channel radios.

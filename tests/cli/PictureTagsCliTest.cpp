@@ -79,7 +79,7 @@ const Source kSources[] = {
     {"ape", {}, false, true},
 };
 
-const char* const kOutputs[] = {"mp3", "ogg", "opus", "flac"};
+const char* const kOutputs[] = {"mp3", "ogg", "opus", "flac", "m4a", "wma"};
 
 class PictureTagsCli : public ::testing::Test {
 protected:
@@ -125,6 +125,10 @@ protected:
                                          "-s",
                                          "FLACID3TagType=1",
                                          "-s",
+                                         "M4AID3TagType=1",
+                                         "-s",
+                                         "WMAID3TagType=1",
+                                         "-s",
                                          "MP3WriteID3Version=2"};
         args.insert(args.end(), extra.begin(), extra.end());
         for (const Source& s : kSources)
@@ -153,8 +157,10 @@ TEST_F(PictureTagsCli, PictureAndAlbumFieldsArriveInEveryOutput) {
             const Json& p = d["pictures"][0];
             EXPECT_EQ(p["size"], cover.size());
             EXPECT_EQ(p["mime"], "image/png");
-            EXPECT_EQ(p["type"], s.typed ? 4 : 3);
-            EXPECT_EQ(p["description"], s.typed ? "Cover" : "");
+            // MP4 keeps neither a picture's type nor its description, as source or as output.
+            const bool typed = s.typed && std::string(output) != "m4a";
+            EXPECT_EQ(p["type"], typed ? 4 : 3);
+            EXPECT_EQ(p["description"], typed ? "Cover" : "");
             EXPECT_EQ(p["md5"], coverMd5);
 
             const Json& f = d["fields"];

@@ -182,6 +182,50 @@ def dump(path):
             pictures.append(flac.Picture(base64.b64decode(b64)))
         for p in pictures:
             out["pictures"].append(picture_json(p.type, p.mime, p.desc, p.data))
+    elif isinstance(a, mp4.MP4):
+        t = a.tags or {}
+        first = lambda k: t[k][0] if k in t and t[k] else None
+        free = lambda k: bytes(t[k][0]).decode("utf-8") if k in t else None
+        fields["albumartist"] = first("aART")
+        if "disk" in t:
+            fields["disc"], fields["disctotal"] = (str(n) for n in t["disk"][0])
+        if "trkn" in t:
+            fields["track"], fields["tracktotal"] = (str(n) for n in t["trkn"][0])
+        fields["date"] = first("\xa9day")
+        fields["isrc"] = free("----:com.apple.iTunes:ISRC")
+        fields["artistsort"] = first("soar")
+        fields["lyrics"] = first("\xa9lyr")
+        fields["mb_albumid"] = free("----:com.apple.iTunes:MusicBrainz Album Id")
+        fields["rg_track_gain"] = free("----:com.apple.iTunes:replaygain_track_gain")
+        for c in t.get("covr", []):
+            mime = "image/png" if c.imageformat == mp4.MP4Cover.FORMAT_PNG else "image/jpeg"
+            # MP4 keeps neither a picture's type nor its description: a front cover.
+            out["pictures"].append(picture_json(3, mime, "", bytes(c)))
+    elif isinstance(a, asf.ASF):
+        t = a.tags
+        first = lambda k: str(t[k][0].value) if k in t else None
+        fields["albumartist"] = first("WM/AlbumArtist")
+        if "WM/PartOfSet" in t:
+            fields["disc"], _, fields["disctotal"] = first("WM/PartOfSet").partition("/")
+        fields["track"] = first("WM/TrackNumber")
+        fields["tracktotal"] = first("TotalTracks")
+        fields["date"] = first("WM/Year")
+        fields["isrc"] = first("WM/ISRC")
+        fields["artistsort"] = first("WM/ArtistSortOrder")
+        fields["lyrics"] = first("WM/Lyrics")
+        fields["mb_albumid"] = first("MusicBrainz/Album Id")
+        fields["rg_track_gain"] = first("replaygain_track_gain")
+        for v in t.get("WM/Picture", []):
+            b = bytes(v.value)
+            size = struct.unpack_from("<I", b, 1)[0]
+            pos, texts = 5, []
+            for _ in range(2):
+                end = pos
+                while b[end:end + 2] != b"\0\0":
+                    end += 2
+                texts.append(b[pos:end].decode("utf-16-le"))
+                pos = end + 2
+            out["pictures"].append(picture_json(b[0], texts[0], texts[1], b[pos:pos + size]))
     print(json.dumps(out, sort_keys=True))
 
 
