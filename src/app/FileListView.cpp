@@ -13,6 +13,7 @@
 #include <QStyle>
 #include <algorithm>
 #include <numeric>
+#include <unordered_map>
 
 #include "base/PathUtils.h"
 #include "convert/driver/FileList.h"
@@ -320,17 +321,28 @@ std::vector<int> CFileListModel::SortedOrder(int column, bool ascending) const {
     std::vector<long long> keys(count);
     if (SortKindOf(column) == SortKind::kText) {
         // Channels and Status have few distinct texts: each is ranked once, the rows by rank.
-        QHash<QString, int> ids;
+        // The channel texts are compared as the engine writes them, before any QString is made.
         std::vector<QString> distinct;
         std::vector<int> idOf(count);
-        for (size_t i = 0; i < count; ++i) {
-            QString text = CellText(static_cast<int>(i), column);
-            auto at = ids.constFind(text);
-            if (at == ids.constEnd()) {
-                at = ids.insert(text, static_cast<int>(distinct.size()));
-                distinct.push_back(std::move(text));
+        if (column == kColumnChannels) {
+            std::unordered_map<std::string, int> ids;
+            for (size_t i = 0; i < count; ++i) {
+                auto [at, added] = ids.try_emplace(ChannelsText(*m_rows[i].entry),
+                                                   static_cast<int>(distinct.size()));
+                if (added) distinct.push_back(QString::fromStdString(at->first));
+                idOf[i] = at->second;
             }
-            idOf[i] = *at;
+        } else {
+            QHash<QString, int> ids;
+            for (size_t i = 0; i < count; ++i) {
+                const QString text = CellText(static_cast<int>(i), column);
+                auto at = ids.constFind(text);
+                if (at == ids.constEnd()) {
+                    at = ids.insert(text, static_cast<int>(distinct.size()));
+                    distinct.push_back(text);
+                }
+                idOf[i] = *at;
+            }
         }
         const std::vector<long long> rank = TextRanks(distinct);
         for (size_t i = 0; i < count; ++i) keys[i] = rank[size_t(idOf[i])];
