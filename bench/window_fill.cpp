@@ -52,6 +52,12 @@ long ResidentBytes() {
     return resident * sysconf(_SC_PAGESIZE);
 }
 
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
 // Notes the longest gap between turns of a 5 ms timer: how long the event loop was kept busy.
 class LoopWatch {
 public:
@@ -84,25 +90,22 @@ public:
     double LongestCpu() const { return m_longestCpu; }
 
 private:
-    static double ThreadCpuMs() {
-        timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
-    }
-
     QTimer m_timer;
     QElapsedTimer m_since;
     qint64 m_longest = 0;
     double m_longestCpu = 0, m_cpuAt = 0;
 };
 
-// Runs a synchronous command; the time it took is the time the event loop waited.
+// Runs a synchronous command; the time it took is the time the event loop waited. In brackets
+// the CPU time of the window's thread in it: on a busy machine the wait is mostly other work's.
 template <typename F>
 void Timed(const char* what, F&& command) {
     QElapsedTimer took;
     took.start();
+    const double cpu = ThreadCpuMs();
     command();
-    std::printf("  %-44s %8lld ms\n", what, static_cast<long long>(took.elapsed()));
+    std::printf("  %-44s %8lld ms (%4.0f ms CPU)\n", what, static_cast<long long>(took.elapsed()),
+                ThreadCpuMs() - cpu);
 }
 
 void Interact(CMainWindow& window, const std::string& out, LoopWatch& watch) {

@@ -226,8 +226,17 @@ std::unordered_set<const FileEntry*> CFileListModel::RemoveRows(const std::vecto
     }
     // Scattered rows: each removal would move every row after it, so the rows are compacted in
     // one pass and the view starts afresh.
+    std::vector<bool> removed(m_rows.size());
+    for (const auto& [first, last] : runs)
+        for (int row = first; row <= last; ++row) removed[size_t(row)] = true;
     beginResetModel();
-    std::erase_if(m_rows, [&gone](const Row& r) { return gone.count(r.entry) != 0; });
+    size_t kept = 0;
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        if (removed[i]) continue;
+        if (kept != i) m_rows[kept] = std::move(m_rows[i]);
+        ++kept;
+    }
+    m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(kept), m_rows.end());
     endResetModel();
     return gone;
 }
