@@ -2,8 +2,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's list of files: one row per file entry, six columns, whole-row selection of
 // several rows, and sorting by a header click. Rows point at entries the CFileList owns. The
-// rows are a flat vector behind a table model, so a list of a hundred thousand files costs tens
-// of bytes a row and the view paints only the rows on screen.
+// rows are a flat vector behind a table model, so a list of a hundred thousand files costs a
+// couple of hundred bytes a row (most of it the name's collation key, kept so that a sort by
+// name compares bytes) and the view paints only the rows on screen.
 #pragma once
 
 #include <QAbstractTableModel>
