@@ -19,6 +19,7 @@
 #include <QItemSelectionModel>
 #include <QScrollBar>
 #include <QTimer>
+#include <QWindow>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -49,6 +50,12 @@ long ResidentBytes() {
     long pages = 0, resident = 0;
     statm >> pages >> resident;
     return resident * sysconf(_SC_PAGESIZE);
+}
+
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
 }
 
 // Notes the longest gap between turns of a 5 ms timer: how long the event loop was kept busy.
@@ -83,25 +90,22 @@ public:
     double LongestCpu() const { return m_longestCpu; }
 
 private:
-    static double ThreadCpuMs() {
-        timespec t{};
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-        return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-    }
-
     QTimer m_timer;
     QElapsedTimer m_since;
     qint64 m_longest = 0;
     double m_longestCpu = 0, m_cpuAt = 0;
 };
 
-// Runs a synchronous command; the time it took is the time the event loop waited.
+// Runs a synchronous command; the time it took is the time the event loop waited. In brackets
+// the CPU time of the window's thread in it: on a busy machine the wait is mostly other work's.
 template <typename F>
 void Timed(const char* what, F&& command) {
     QElapsedTimer took;
     took.start();
+    const double cpu = ThreadCpuMs();
     command();
-    std::printf("  %-44s %8lld ms\n", what, static_cast<long long>(took.elapsed()));
+    std::printf("  %-44s %8lld ms (%4.0f ms CPU)\n", what, static_cast<long long>(took.elapsed()),
+                ThreadCpuMs() - cpu);
 }
 
 void Interact(CMainWindow& window, const std::string& out, LoopWatch& watch) {
@@ -113,12 +117,13 @@ void Interact(CMainWindow& window, const std::string& out, LoopWatch& watch) {
     Timed("sort by File again (descending)", [&] { view->SortByColumn(kColumnFile); });
 
     Timed("select every other row", [&] {
-        // Ranges appended as they are: QItemSelection::select would merge each with the rest.
+        // Ranges of whole rows appended as they are: QItemSelection::select, or the Rows flag,
+        // would merge each with all the others, a cost of the benchmark's, not the window's.
         QItemSelection every;
         for (int row = 0; row < view->RowCount(); row += 2)
-            every.append(QItemSelectionRange(view->model()->index(row, 0)));
-        view->selectionModel()->select(every,
-                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
+            every.append(QItemSelectionRange(view->model()->index(row, 0),
+                                             view->model()->index(row, kColumnCount - 1)));
+        view->selectionModel()->select(every, QItemSelectionModel::Select);
     });
     Timed("remove every other row (scattered)", [&] { window.OnRemove(); });
     Timed("select the first half as one block", [&] {
@@ -178,9 +183,11 @@ int main(int argc, char** argv) {
         // As `brevimo FOLDER` does it: the folder is added once the window is on screen. The
         // memory the rows take is counted from there.
         window.show();
-        QElapsedTimer settle;
-        settle.start();
-        while (settle.elapsed() < 100) app.processEvents(QEventLoop::AllEvents, 10);
+        // Until the window is on screen and painted once, as it is when the program's event
+        // loop takes the folder; no longer, or the wait would count as the window's time.
+        while (!window.windowHandle() || !window.windowHandle()->isExposed())
+            app.processEvents(QEventLoop::AllEvents, 10);
+        app.processEvents();
         const long residentBefore = ResidentBytes();
         window.AddAtStart({folder + "/"});
         watch.Start();
@@ -189,7 +196,8 @@ int main(int argc, char** argv) {
         QTimer poll;
         bool began = false;
         QObject::connect(&poll, &QTimer::timeout, [&] {
-            began = began || window.IsAdding();
+            // A small folder may be added between two turns of this timer.
+            began = began || window.IsAdding() || window.View()->RowCount() > 0;
             if (!began || window.IsAdding()) return;
             poll.stop();
             window.View()->scrollToBottom();

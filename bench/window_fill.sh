@@ -57,10 +57,10 @@ for n in $sizes; do
   "$cli" -l "$work/f$n" >/dev/null 2>&1 || true  # the page cache warm for both
   cw="" cc="" ww="" wc="" ratios="" peak=0 cpeak=0 wait=0 wait_cpu=0 per_row=0
   for _ in $(seq "$rounds"); do
-    /usr/bin/time -f "%e %U %S %M" -o "$work/time" "$cli" -l "$work/f$n" >/dev/null 2>&1 || true
+    /usr/bin/time -q -f "%e %U %S %M" -o "$work/time" "$cli" -l "$work/f$n" >/dev/null 2>&1 || true
     read -r t u s m < "$work/time"
     cw+="$t "; cc+="$(awk "BEGIN{print $u + $s}") "; [ "$m" -gt "$cpeak" ] && cpeak=$m
-    /usr/bin/time -f "%e %U %S %M" -o "$work/time" "$bench" "$work/f$n" >"$work/out" 2>"$work/log" || {
+    /usr/bin/time -q -f "%e %U %S %M" -o "$work/time" "$bench" "$work/f$n" >"$work/out" 2>"$work/log" || {
       cat "$work/log" >&2; echo "FAIL: the window did not fill" >&2; exit 1; }
     read -r _ u s m < "$work/time"
     shown=$(awk '/^last_row_shown_s/{print $2}' "$work/out")

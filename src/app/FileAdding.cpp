@@ -10,17 +10,20 @@
 #include <unistd.h>
 #endif
 
+#include "app/FileListView.h"
 #include "base/PathUtils.h"
 
 namespace brevimo {
 
 CAddingJob::CAddingJob(const CFileList& list, const Settings& settings,
-                       std::vector<std::string> paths, bool search, int workers)
+                       std::vector<std::string> paths, bool search, int workers,
+                       std::function<void()> finished)
     : m_list(list),
       m_settings(settings),
       m_roots(std::move(paths)),
       m_search(search),
-      m_workers(std::max(1, workers)) {
+      m_workers(std::max(1, workers)),
+      m_onFinished(std::move(finished)) {
     m_thread = std::thread([this] { Run(); });
 }
 
@@ -46,6 +49,7 @@ void CAddingJob::Run() {
     }
     m_roots.clear();
     m_results.resize(m_paths.size());
+    m_nameKeys.resize(m_paths.size());
     m_ready = std::make_unique<std::atomic<bool>[]>(m_paths.size());
     m_searched = true;
 
@@ -55,6 +59,7 @@ void CAddingJob::Run() {
     Work();
     for (std::thread& t : helpers) t.join();
     m_finished = true;
+    if (m_onFinished) m_onFinished();
 }
 
 void CAddingJob::Work() {
@@ -70,6 +75,8 @@ void CAddingJob::Work() {
         const size_t i = m_next.fetch_add(1);
         if (i >= m_paths.size()) return;
         m_results[i] = m_list.Probe(m_paths[i]);
+        // The list sorts by it; made here rather than on the window's thread.
+        m_nameKeys[i] = FileNameSortKey(m_paths[i]);
         m_ready[i].store(true, std::memory_order_release);
     }
 }
@@ -79,7 +86,8 @@ std::vector<CAddingJob::Result> CAddingJob::TakeReady(size_t limit) {
     if (!m_searched) return out;
     while (m_taken < m_paths.size() && out.size() < limit &&
            m_ready[m_taken].load(std::memory_order_acquire)) {
-        out.push_back({std::move(m_paths[m_taken]), std::move(m_results[m_taken])});
+        out.push_back({std::move(m_paths[m_taken]), std::move(m_results[m_taken]),
+                       std::move(m_nameKeys[m_taken])});
         ++m_taken;
     }
     return out;

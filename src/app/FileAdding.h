@@ -5,10 +5,13 @@
 // takes the results in that order, a batch at a time, while its own events go on.
 #pragma once
 
+#include <QCollatorSortKey>
 #include <atomic>
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -23,8 +26,9 @@ public:
     // `search` true: `paths` are dropped items, folders searched and files put through the
     // extension filter; false: files taken as they are (Add Files). The list is only probed
     // through (Probe touches nothing of it) and must outlive the job.
+    // `finished` is called on a worker's thread once every worker has stopped.
     CAddingJob(const CFileList& list, const Settings& settings, std::vector<std::string> paths,
-               bool search, int workers);
+               bool search, int workers, std::function<void()> finished = {});
     ~CAddingJob();  // cancels and waits for the workers
     CAddingJob(const CAddingJob&) = delete;
     CAddingJob& operator=(const CAddingJob&) = delete;
@@ -44,6 +48,7 @@ public:
     struct Result {
         std::string path;
         ProbedFile probed;
+        std::optional<QCollatorSortKey> nameKey;  // the path's FileNameSortKey
     };
     // The results ready from the next one on, in list order, at most `limit` of them.
     std::vector<Result> TakeReady(size_t limit);
@@ -57,10 +62,12 @@ private:
     std::vector<std::string> m_roots;
     const bool m_search;
     const int m_workers;
+    const std::function<void()> m_onFinished;
 
     // Written by the search before m_searched is set, read-only after.
     std::vector<std::string> m_paths;
     std::vector<ProbedFile> m_results;
+    std::vector<std::optional<QCollatorSortKey>> m_nameKeys;
     std::unique_ptr<std::atomic<bool>[]> m_ready;
     std::atomic<size_t> m_next{0};
     size_t m_taken = 0;  // the window's thread only

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QCollator>
 #include <QContextMenuEvent>
+#include <QHash>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QPainter>
@@ -12,6 +13,7 @@
 #include <QStyle>
 #include <algorithm>
 #include <numeric>
+#include <unordered_map>
 
 #include "base/PathUtils.h"
 #include "convert/driver/FileList.h"
@@ -90,6 +92,24 @@ long long NumberKey(int column, const FileEntry& entry) {
     }
 }
 
+// Ranks of distinct texts in CellLess order. Made from collation keys, so that the sort compares
+// bytes, not texts.
+std::vector<long long> TextRanks(const std::vector<QString>& texts) {
+    const size_t count = texts.size();
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(count);
+    for (const QString& text : texts) keys.push_back(Collator().sortKey(text));
+    std::vector<size_t> order(count);
+    std::iota(order.begin(), order.end(), size_t{0});
+    std::sort(order.begin(), order.end(), [&](size_t a, size_t b) {
+        const int byKey = keys[a].compare(keys[b]);
+        return byKey != 0 ? byKey < 0 : texts[a] < texts[b];
+    });
+    std::vector<long long> rank(count);
+    for (size_t i = 0; i < count; ++i) rank[order[i]] = static_cast<long long>(i);
+    return rank;
+}
+
 const QIcon& ErrorIcon() {
     static const QIcon icon = [] {
         QIcon i = QIcon::fromTheme("dialog-error");
@@ -102,6 +122,10 @@ const QIcon& ErrorIcon() {
 
 SortKind SortKindOf(int column) {
     return column >= 0 && column < kColumnCount ? kColumns[column].sort : SortKind::kText;
+}
+
+QCollatorSortKey FileNameSortKey(const std::string& path) {
+    return Collator().sortKey(QString::fromStdString(FileNameOf(path)));
 }
 
 bool CellLess(SortKind kind, const QString& a, const QString& b) {
@@ -160,12 +184,19 @@ QVariant CFileListModel::headerData(int section, Qt::Orientation orientation, in
     return {};
 }
 
-void CFileListModel::Append(const std::vector<FileEntry*>& entries) {
+void CFileListModel::Append(const std::vector<FileEntry*>& entries,
+                            std::vector<QCollatorSortKey> nameKeys) {
     if (entries.empty()) return;
+    if (nameKeys.size() != entries.size()) {
+        nameKeys.clear();
+        nameKeys.reserve(entries.size());
+        for (const FileEntry* entry : entries) nameKeys.push_back(FileNameSortKey(entry->path));
+    }
     const int first = rowCount();
     beginInsertRows({}, first, first + static_cast<int>(entries.size()) - 1);
     m_rows.reserve(m_rows.size() + entries.size());
-    for (FileEntry* entry : entries) m_rows.push_back({entry, QString(), false});
+    for (size_t i = 0; i < entries.size(); ++i)
+        m_rows.push_back({entries[i], QString(), false, std::move(nameKeys[i])});
     endInsertRows();
 }
 
@@ -195,8 +226,17 @@ std::unordered_set<const FileEntry*> CFileListModel::RemoveRows(const std::vecto
     }
     // Scattered rows: each removal would move every row after it, so the rows are compacted in
     // one pass and the view starts afresh.
+    std::vector<bool> removed(m_rows.size());
+    for (const auto& [first, last] : runs)
+        for (int row = first; row <= last; ++row) removed[size_t(row)] = true;
     beginResetModel();
-    std::erase_if(m_rows, [&gone](const Row& r) { return gone.count(r.entry) != 0; });
+    size_t kept = 0;
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        if (removed[i]) continue;
+        if (kept != i) m_rows[kept] = std::move(m_rows[i]);
+        ++kept;
+    }
+    m_rows.erase(m_rows.begin() + static_cast<std::ptrdiff_t>(kept), m_rows.end());
     endResetModel();
     return gone;
 }
@@ -246,35 +286,86 @@ bool CFileListModel::IsFailed(int row) const {
     return row >= 0 && row < rowCount() && m_rows[static_cast<size_t>(row)].failed;
 }
 
-void CFileListModel::SortRows(int column, bool ascending) {
+std::vector<int> CFileListModel::SortedOrder(int column, bool ascending) const {
     const size_t count = m_rows.size();
     std::vector<int> order(count);
     std::iota(order.begin(), order.end(), 0);
-    if (SortKindOf(column) == SortKind::kText) {
-        // One collation key per row, so that the sort compares bytes, not texts.
-        std::vector<QString> texts(count);
-        std::vector<QCollatorSortKey> keys;
-        keys.reserve(count);
-        for (size_t i = 0; i < count; ++i) {
-            texts[i] = CellText(static_cast<int>(i), column);
-            keys.push_back(Collator().sortKey(texts[i]));
-        }
-        auto less = [&](int a, int b) {
-            const int byKey = keys[size_t(a)].compare(keys[size_t(b)]);
-            return byKey != 0 ? byKey < 0 : texts[size_t(a)] < texts[size_t(b)];
-        };
+    auto sortBy = [&](auto less, std::vector<int>::iterator from, std::vector<int>::iterator to) {
         if (ascending)
-            std::stable_sort(order.begin(), order.end(), less);
+            std::stable_sort(from, to, less);
         else
-            std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return less(b, a); });
-    } else {
-        std::vector<long long> keys(count);
-        for (size_t i = 0; i < count; ++i) keys[i] = NumberKey(column, *m_rows[i].entry);
-        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
-            return ascending ? keys[size_t(a)] < keys[size_t(b)]
-                             : keys[size_t(b)] < keys[size_t(a)];
-        });
+            std::stable_sort(from, to, [&less](int a, int b) { return less(b, a); });
+    };
+    auto row = [this](int i) -> const Row& { return m_rows[static_cast<size_t>(i)]; };
+
+    if (column == kColumnFile) {
+        // By the keys made when the rows came; names the collation finds equal (they differ in
+        // case, or are the same name in two folders) then go by their characters.
+        auto keyLess = [&row](int a, int b) {
+            return row(a).nameKey->compare(*row(b).nameKey) < 0;
+        };
+        sortBy(keyLess, order.begin(), order.end());
+        std::vector<std::pair<QString, int>> texts;
+        for (size_t start = 0; start < count;) {
+            size_t end = start + 1;
+            while (end < count && row(order[end]).nameKey->compare(*row(order[start]).nameKey) == 0)
+                ++end;
+            if (end - start > 1) {
+                texts.clear();
+                for (size_t i = start; i < end; ++i)
+                    texts.emplace_back(CellText(order[i], kColumnFile), order[i]);
+                std::vector<int> run(end - start);
+                std::iota(run.begin(), run.end(), 0);
+                sortBy([&texts](int a,
+                                int b) { return texts[size_t(a)].first < texts[size_t(b)].first; },
+                       run.begin(), run.end());
+                for (size_t i = 0; i < run.size(); ++i)
+                    order[start + i] = texts[size_t(run[i])].second;
+            }
+            start = end;
+        }
+        return order;
     }
+
+    std::vector<long long> keys(count);
+    if (SortKindOf(column) == SortKind::kText) {
+        // Channels and Status have few distinct texts: each is ranked once, the rows by rank.
+        // The channel texts are compared as the engine writes them, before any QString is made.
+        std::vector<QString> distinct;
+        std::vector<int> idOf(count);
+        if (column == kColumnChannels) {
+            std::unordered_map<std::string, int> ids;
+            for (size_t i = 0; i < count; ++i) {
+                auto [at, added] = ids.try_emplace(ChannelsText(*m_rows[i].entry),
+                                                   static_cast<int>(distinct.size()));
+                if (added) distinct.push_back(QString::fromStdString(at->first));
+                idOf[i] = at->second;
+            }
+        } else {
+            QHash<QString, int> ids;
+            for (size_t i = 0; i < count; ++i) {
+                const QString text = CellText(static_cast<int>(i), column);
+                auto at = ids.constFind(text);
+                if (at == ids.constEnd()) {
+                    at = ids.insert(text, static_cast<int>(distinct.size()));
+                    distinct.push_back(text);
+                }
+                idOf[i] = *at;
+            }
+        }
+        const std::vector<long long> rank = TextRanks(distinct);
+        for (size_t i = 0; i < count; ++i) keys[i] = rank[size_t(idOf[i])];
+    } else {
+        for (size_t i = 0; i < count; ++i) keys[i] = NumberKey(column, *m_rows[i].entry);
+    }
+    sortBy([&keys](int a, int b) { return keys[size_t(a)] < keys[size_t(b)]; }, order.begin(),
+           order.end());
+    return order;
+}
+
+void CFileListModel::SortRows(int column, bool ascending) {
+    const size_t count = m_rows.size();
+    const std::vector<int> order = SortedOrder(column, ascending);
 
     emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     std::vector<Row> sorted;
@@ -321,11 +412,12 @@ CFileListView::CFileListView(QWidget* parent)
     connect(head, &QHeaderView::sectionClicked, this, &CFileListView::SortByColumn);
 }
 
-void CFileListView::AppendEntries(const std::vector<FileEntry*>& entries) {
+void CFileListView::AppendEntries(const std::vector<FileEntry*>& entries,
+                                  std::vector<QCollatorSortKey> nameKeys) {
     if (entries.empty()) return;
     QScrollBar* bar = verticalScrollBar();
     const bool following = RowCount() == 0 || bar->value() >= bar->maximum();
-    m_model->Append(entries);
+    m_model->Append(entries, std::move(nameKeys));
     if (following) scrollToBottom();
 }
 
@@ -411,6 +503,27 @@ void CFileListView::paintEvent(QPaintEvent* event) {
         p.setBrush(Qt::NoBrush);
         p.drawRect(area.adjusted(2, 2, -2, -2));
     }
+}
+
+// Only the rows on screen can need painting: a selection of many scattered rows then costs a
+// look at each range, not a search of the rows for each.
+QRegion CFileListView::visualRegionForSelection(const QItemSelection& selection) const {
+    const QModelIndex topIndex = indexAt(QPoint(0, 0));
+    if (selection.isEmpty() || !topIndex.isValid()) return {};
+    const QModelIndex bottomIndex = indexAt(QPoint(0, viewport()->height() - 1));
+    const int first = topIndex.row();
+    const int last = bottomIndex.isValid() ? bottomIndex.row() : RowCount() - 1;
+    QRegion region;
+    for (const QItemSelectionRange& range : selection) {
+        if (!range.isValid() || range.parent().isValid()) continue;
+        const int top = std::max(range.top(), first);
+        const int bottom = std::min(range.bottom(), last);
+        if (top > bottom) continue;
+        const QRect from = visualRect(m_model->index(top, 0));
+        const QRect to = visualRect(m_model->index(bottom, 0));
+        region += QRect(0, from.top(), viewport()->width(), to.bottom() - from.top() + 1);
+    }
+    return region;
 }
 
 void CFileListView::contextMenuEvent(QContextMenuEvent* event) {

@@ -2,12 +2,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The main window's list of files: one row per file entry, six columns, whole-row selection of
 // several rows, and sorting by a header click. Rows point at entries the CFileList owns. The
-// rows are a flat vector behind a table model, so a list of a hundred thousand files costs tens
-// of bytes a row and the view paints only the rows on screen.
+// rows are a flat vector behind a table model, so a list of a hundred thousand files costs a
+// couple of hundred bytes a row (most of it the name's collation key, kept so that a sort by
+// name compares bytes) and the view paints only the rows on screen.
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QCollatorSortKey>
 #include <QTreeView>
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
@@ -32,6 +35,9 @@ SortKind SortKindOf(int column);
 // locale's collation, ignoring case, with numbers in natural order ("Track 2" before
 // "Track 10"); texts it finds equal fall back to their characters, so the order is stable.
 bool CellLess(SortKind kind, const QString& a, const QString& b);
+// The collation key CellLess orders the File cell of this path by. Any thread may make it: the
+// adding workers do, so that the window never makes a hundred thousand of them at once.
+QCollatorSortKey FileNameSortKey(const std::string& path);
 
 class CFileListModel : public QAbstractTableModel {
     Q_OBJECT
@@ -43,7 +49,9 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
-    void Append(const std::vector<FileEntry*>& entries);
+    // `nameKeys` are the entries' FileNameSortKey, in order; made here when empty.
+    void Append(const std::vector<FileEntry*>& entries,
+                std::vector<QCollatorSortKey> nameKeys = {});
     FileEntry* EntryAt(int row) const;
     // Removes the rows (ascending, no repeats) and returns their entries.
     std::unordered_set<const FileEntry*> RemoveRows(const std::vector<int>& rows);
@@ -60,7 +68,10 @@ private:
         FileEntry* entry;
         QString status;
         bool failed = false;
+        std::optional<QCollatorSortKey> nameKey;  // always set; the key has no empty state
     };
+    // The rows in a stable order by the column, as CellLess orders the cells.
+    std::vector<int> SortedOrder(int column, bool ascending) const;
     std::vector<Row> m_rows;
 };
 
@@ -70,7 +81,8 @@ public:
     explicit CFileListView(QWidget* parent);
 
     // Appends rows for the entries; the view follows them down while it is scrolled to the end.
-    void AppendEntries(const std::vector<FileEntry*>& entries);
+    void AppendEntries(const std::vector<FileEntry*>& entries,
+                       std::vector<QCollatorSortKey> nameKeys = {});
     FileEntry* EntryAt(int row) const { return m_model->EntryAt(row); }
     int RowCount() const { return m_model->rowCount(); }
     std::vector<int> SelectedRows() const;  // top to bottom
@@ -108,6 +120,7 @@ signals:
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    QRegion visualRegionForSelection(const QItemSelection& selection) const override;
 
 private:
     CFileListModel* m_model;

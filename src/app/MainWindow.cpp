@@ -589,8 +589,12 @@ void CMainWindow::StartAdding(std::vector<std::string> paths, bool search) {
     const int workers =
         std::max(2, ValidSimultaneousConversions(m_settings.SimultaneousConversions));
     m_sortedWhileAdding = false;
-    m_addingJob =
-        std::make_unique<CAddingJob>(m_list, m_settings, std::move(paths), search, workers);
+    // The last files are taken as soon as they are ready, not at the timer's next turn.
+    auto finished = [this] {
+        QMetaObject::invokeMethod(this, &CMainWindow::TakeAddedFiles, Qt::QueuedConnection);
+    };
+    m_addingJob = std::make_unique<CAddingJob>(m_list, m_settings, std::move(paths), search,
+                                               workers, finished);
     m_addingText->setText("Searching files...");
     m_addingBar->setRange(0, 0);
     m_dropHint->hide();
@@ -614,15 +618,23 @@ void CMainWindow::TakeAddedFiles() {
         QElapsedTimer spent;
         spent.start();
         std::vector<FileEntry*> added;
+        std::vector<QCollatorSortKey> nameKeys;
         for (;;) {
             std::vector<CAddingJob::Result> ready = m_addingJob->TakeReady(4096);
             if (ready.empty()) break;
-            for (CAddingJob::Result& r : ready)
-                if (m_list.AddProbed(r.path, std::move(r.probed)) == AddResult::kAdded)
-                    added.push_back(&m_list.Entry(m_list.Count() - 1));
+            for (CAddingJob::Result& r : ready) {
+                if (m_list.AddProbed(r.path, std::move(r.probed)) != AddResult::kAdded) continue;
+                FileEntry* entry = &m_list.Entry(m_list.Count() - 1);
+                added.push_back(entry);
+                // The worker's key is of the path it opened; an entry listed under another
+                // name gets its own.
+                nameKeys.push_back(r.nameKey && entry->path == r.path
+                                       ? std::move(*r.nameKey)
+                                       : FileNameSortKey(entry->path));
+            }
             if (spent.elapsed() > 25) break;  // the rest comes with the next batch
         }
-        m_view->AppendEntries(added);
+        m_view->AppendEntries(added, std::move(nameKeys));
         if (!m_addingJob->Searching()) {
             const size_t total = m_addingJob->Total();
             m_addingText->setText(AddingProgressText(m_addingJob->Taken(), total));
@@ -634,6 +646,8 @@ void CMainWindow::TakeAddedFiles() {
     }
     if (finished && (m_addingJob->Cancelled() || m_addingJob->Taken() == m_addingJob->Total()))
         EndAdding();
+    else if (finished)  // the rest right after the window's other events, not a turn later
+        QMetaObject::invokeMethod(this, &CMainWindow::TakeAddedFiles, Qt::QueuedConnection);
 }
 
 void CMainWindow::CancelAdding() {

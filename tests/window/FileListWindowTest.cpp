@@ -443,11 +443,153 @@ TEST_F(FileListWindow, NamesSortLikeAPersonWould) {
     EXPECT_EQ(Column(kColumnFile).front(), "Zebra.mp3");
 
     const std::tuple<const char*, const char*, bool> cases[] = {
-        {"Track 2", "Track 10", true}, {"Track 10", "Track 2", false}, {"a", "B", true},
-        {"B", "a", false},             {"A", "a", true},               {"a", "A", false},
+        {"Track 2", "Track 10", true},
+        {"Track 10", "Track 2", false},
+        {"a", "B", true},
+        {"B", "a", false},
+        {"A", "a", true},
+        {"a", "A", false},
     };
     for (const auto& [a, b, less] : cases)
         EXPECT_EQ(CellLess(SortKind::kText, a, b), less) << a << " < " << b;
+}
+
+// The rows top to bottom: each one's entry and its cell in the column.
+std::vector<std::pair<const FileEntry*, QString>> RowsOf(const CFileListView& view, int column) {
+    std::vector<std::pair<const FileEntry*, QString>> rows;
+    for (int row = 0; row < view.RowCount(); ++row)
+        rows.emplace_back(view.EntryAt(row), view.CellText(row, column));
+    return rows;
+}
+
+// The entries of `before` in a stable sort by the column, as CellLess orders its cells.
+std::vector<const FileEntry*> SortedEntries(
+    std::vector<std::pair<const FileEntry*, QString>> before, int column, bool ascending) {
+    const SortKind kind = SortKindOf(column);
+    std::stable_sort(before.begin(), before.end(), [&](const auto& a, const auto& b) {
+        return ascending ? CellLess(kind, a.second, b.second) : CellLess(kind, b.second, a.second);
+    });
+    std::vector<const FileEntry*> entries;
+    for (const auto& row : before) entries.push_back(row.first);
+    return entries;
+}
+
+std::vector<const FileEntry*> EntriesOf(const CFileListView& view) {
+    std::vector<const FileEntry*> entries;
+    for (int row = 0; row < view.RowCount(); ++row) entries.push_back(view.EntryAt(row));
+    return entries;
+}
+
+// Every column, ascending and then descending, orders the rows as CellLess orders the cells,
+// and rows whose cells are equal keep the order they had: names equal but for case, one name in
+// two folders, few distinct channel and status texts.
+TEST_F(FileListWindow, EveryColumnSortsStablyByItsCells) {
+    shell.fileChoices.push_back({
+        File("x/Song.mp3", Facts(60, 128, 44100, 2, 1)),
+        File("b.wav", Facts(61, 1411, 44100, 6)),
+        File("y/song.mp3", Facts(30, 64, 22050, 2, 3)),
+        File("z/Song.mp3", Facts(60, 128, 44100, 2, 1)),
+        File("Track 10.wav", Facts(5, 8, 8000, 4)),
+        File("track 2.wav", Facts(5, 8, 8000, 1)),
+        File("a.mp3", Facts(0, 0, 0, 2, 4)),
+        File("w/song.mp3", Facts(3600, 320, 48000, 2, 0)),
+    });
+    Click("addFilesButton");
+    CFileListView* view = window->View();
+    ASSERT_EQ(view->RowCount(), 8);
+    const char* statuses[] = {"Done", "done", "Failed", "", "Track 10", "Track 2", "Done", ""};
+    for (int row = 0; row < 8; ++row) view->SetStatus(row, statuses[row]);
+
+    for (int column = 0; column < kColumnCount; ++column) {
+        for (bool ascending : {true, false}) {
+            const auto before = RowsOf(*view, column);
+            ClickHeader(column);
+            EXPECT_EQ(EntriesOf(*view), SortedEntries(before, column, ascending))
+                << "column " << column << (ascending ? " ascending" : " descending");
+        }
+    }
+
+    // By name: the collation first, then the characters; one name in two folders keeps its
+    // order whichever way the list is sorted.
+    auto folders = [&] {
+        std::vector<std::string> out;
+        for (int row = 0; row < view->RowCount(); ++row)
+            out.push_back(
+                std::filesystem::path(view->EntryAt(row)->path).parent_path().filename().string());
+        return out;
+    };
+    ClickHeader(kColumnFile);
+    ASSERT_EQ(Column(kColumnFile),
+              (std::vector<std::string>{"a.mp3", "b.wav", "Song.mp3", "Song.mp3", "song.mp3",
+                                        "song.mp3", "track 2.wav", "Track 10.wav"}));
+    const std::vector<std::string> up = folders();
+    EXPECT_EQ(std::vector<std::string>(up.begin() + 2, up.begin() + 6),
+              (std::vector<std::string>{"x", "z", "y", "w"}));
+    ClickHeader(kColumnFile);
+    const std::vector<std::string> down = folders();
+    EXPECT_EQ(std::vector<std::string>(down.begin() + 2, down.begin() + 6),
+              (std::vector<std::string>{"y", "w", "x", "z"}));
+}
+
+// A sort asked for while files are added takes in the rows that came after it, and the list
+// sorts right after rows are removed and others added.
+TEST_F(FileListWindow, SortCoversRowsAddedLaterAndRemovals) {
+    // Named so that the order of adding is the reverse of the order by name, and numbers count
+    // by value ("Track 9" before "Track 10").
+    std::vector<std::string> chosen;
+    for (int i = 0; i < 160; ++i)
+        chosen.push_back(File("Track " + std::to_string(160 - i) + ".mp3", Facts(i + 1)));
+    std::mutex mutex;
+    std::condition_variable released;
+    bool open = false;
+    onFactSourceOpen = [&](const std::string& path) {
+        if (std::atoi(FileNameOf(path).c_str() + 6) > 80) return;
+        std::unique_lock lock(mutex);
+        released.wait_for(lock, std::chrono::seconds(5), [&] { return open; });
+    };
+    auto byNumber = [](std::vector<std::string> names, bool ascending) {
+        std::sort(names.begin(), names.end(), [&](const std::string& a, const std::string& b) {
+            const int na = std::atoi(a.c_str() + 6), nb = std::atoi(b.c_str() + 6);
+            return ascending ? na < nb : nb < na;
+        });
+        return names;
+    };
+
+    shell.fileChoices.push_back(chosen);
+    QTest::mouseClick(Window().findChild<QAbstractButton*>("addFilesButton"), Qt::LeftButton);
+    CFileListView* view = window->View();
+    ASSERT_TRUE(WaitUntil([&] { return view->RowCount() == 80; }));
+    ClickHeader(kColumnFile);
+    EXPECT_EQ(Column(kColumnFile), byNumber(Column(kColumnFile), true));
+    EXPECT_EQ(Column(kColumnFile).front(), "Track 81.mp3");
+    {
+        std::lock_guard lock(mutex);
+        open = true;
+    }
+    released.notify_all();
+    WaitForAdding();
+    onFactSourceOpen = nullptr;
+    std::vector<std::string> all;
+    for (const std::string& path : chosen) all.push_back(FileNameOf(path));
+    EXPECT_EQ(Column(kColumnFile), byNumber(all, true)) << "the rows added after the click too";
+
+    // Every third row removed, the rest sorted the other way, the removed ones added again at
+    // the end, and all sorted once more.
+    std::vector<std::string> kept;
+    for (int row = 0; row < view->RowCount(); ++row) {
+        view->SelectRow(row, row % 3 == 0);
+        if (row % 3 != 0) kept.push_back(Column(kColumnFile)[size_t(row)]);
+    }
+    window->OnRemove();
+    ClickHeader(kColumnFile);
+    EXPECT_EQ(Column(kColumnFile), byNumber(kept, false));
+    shell.fileChoices.push_back(chosen);
+    Click("addFilesButton");
+    ASSERT_EQ(view->RowCount(), 160);
+    const auto before = RowsOf(*view, kColumnFile);
+    ClickHeader(kColumnFile);
+    EXPECT_EQ(EntriesOf(*view), SortedEntries(before, kColumnFile, true));
+    EXPECT_EQ(Column(kColumnFile), byNumber(all, true));
 }
 
 // `brevimo a.mp3 music/`: the files and folders named at start are listed as if dropped, with
@@ -459,7 +601,8 @@ TEST_F(FileListWindow, CommandLineFilesAreListed) {
     File("music/inner/c.mp3", Facts(180));
     File("broken.mp3", "not audio");
 
-    const QStringList arguments = {"brevimo", "a.mp3", "music", QString::fromStdString(dir / "broken.mp3"), ""};
+    const QStringList arguments = {"brevimo", "a.mp3", "music",
+                                   QString::fromStdString(dir / "broken.mp3"), ""};
     const std::vector<std::string> paths =
         CommandLinePaths(arguments, QString::fromStdString(dir.path()));
     EXPECT_EQ(paths, (std::vector<std::string>{dir / "a.mp3", dir / "music/", dir / "broken.mp3"}));
@@ -494,8 +637,7 @@ TEST_F(FileListWindow, EmptyListInvitesADropAndADragLightsItUp) {
 
     QMimeData mime;
     mime.setUrls({QUrl::fromLocalFile(QString::fromStdString(File("a.mp3", Facts(5))))});
-    QDragEnterEvent enter(QPoint(300, 200), Qt::CopyAction, &mime, Qt::LeftButton,
-                          Qt::NoModifier);
+    QDragEnterEvent enter(QPoint(300, 200), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(window.get(), &enter);
     EXPECT_TRUE(view->DropHighlight());
     QDragLeaveEvent leave;
