@@ -4,6 +4,7 @@
 // 16 bits and does its own resampling and down-mixing; tags come from the MP3 tag options, from
 // the input, or not at all.
 #include "convert/routines/ConversionRoutine.h"
+#include "convert/routines/Verify.h"
 #include "tags/TagFill.h"
 #include "writers/Id3Builder.h"
 #include "writers/Mp3Writer.h"
@@ -40,6 +41,8 @@ protected:
         if (p.mode) m_writer.SetChannelMode(*p.mode);
         if (p.outRate) m_writer.SetOutSampleRate(*p.outRate);
         if (p.bitrate) m_writer.SetBitrate(*p.bitrate);
+        m_writer.SetInfoFrame(s.MP3InfoFrame != 0);
+        if (ctx.record) ctx.record->trimmed = s.MP3InfoFrame != 0;
         if (!m_writer.Start()) {
             m_writer.Close();
             return false;
