@@ -339,12 +339,12 @@ public:
 
     void Facts(const FileEntry& e) {
         if (!m_json) {
-            std::printf("%s\t%s\t%s\t%s\t%s\n", Escaped(e.path).c_str(),
+            std::printf("%s\t%s\t%s\t%s\t%s\n", Escaped(RowName(e)).c_str(),
                         DurationText(e.durationSeconds).c_str(), BitrateText(e.bitrateKbps).c_str(),
                         FrequencyText(e.sampleRate).c_str(), Escaped(ChannelsText(e)).c_str());
             return;
         }
-        Json o = FileObject(e.path);
+        Json o = FileObject(e);
         AddFacts(o, e);
         PutLine(o);
     }
@@ -365,8 +365,8 @@ public:
         const std::string kind = OutcomeKindName(outcome.kind);
         ++m_counts[kind];
         if (!converted) failed = true;
-        if (!m_json) return Line(e.path, status);
-        Json o = FileObject(e.path);
+        if (!m_json) return Line(RowName(e), status);
+        Json o = FileObject(e);
         PutPath(o, "status", status);  // may hold a target's name
         o["kind"] = kind;
         if (converted) {
@@ -402,6 +402,15 @@ private:
         Json o = Json::object();
         o["type"] = "file";
         PutPath(o, "input", path);
+        return o;
+    }
+    // A sheet's track is its file and its track number, and names its sheet.
+    static Json FileObject(const FileEntry& e) {
+        Json o = FileObject(e.path);
+        if (e.cue) {
+            o["track"] = e.cue->track;
+            PutPath(o, "cue_sheet", e.cue->sheet);
+        }
         return o;
     }
     static void AddFacts(Json& o, const FileEntry& e) {

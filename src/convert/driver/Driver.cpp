@@ -11,8 +11,8 @@
 #include "base/ProjectAddresses.h"
 #include "convert/driver/BatchRun.h"
 #include "convert/driver/DecoderStartup.h"
-#include "convert/routines/OutputFormats.h"
 #include "convert/driver/TargetNaming.h"
+#include "convert/routines/OutputFormats.h"
 #include "convert/routines/Verify.h"
 #include "platform/wmrt/WmaRuntime.h"
 
@@ -55,6 +55,7 @@ bool CConversionDriver::PrepareTarget(FileEntry& entry, Outcome& outcome,
     bool fallbackUsed = false;
 
     const std::string& source = entry.path;
+    const std::string naming = NamingSource(entry);
 
     for (;;) {
         std::string base;
@@ -68,7 +69,7 @@ bool CConversionDriver::PrepareTarget(FileEntry& entry, Outcome& outcome,
                 outcome = {OutcomeKind::kFolderFailed, FolderFailure(folder)};
                 failed = true;
             } else {
-                base = TargetBase(source, folder, keepTree);
+                base = TargetBase(naming, folder, keepTree);
                 const std::string parent = base.substr(0, base.size() - FileNameOf(base).size());
                 if (keepTree && !makeFolder(parent)) {
                     outcome = {OutcomeKind::kFolderFailed, FolderFailure(parent)};
@@ -76,7 +77,7 @@ bool CConversionDriver::PrepareTarget(FileEntry& entry, Outcome& outcome,
                 }
             }
         } else {
-            base = TargetBase(source, {}, false);
+            base = TargetBase(naming, {}, false);
         }
 
         if (!failed) {
@@ -129,6 +130,7 @@ Outcome CConversionDriver::ConvertPrepared(FileEntry& entry, int batchPosition,
         RoutineContext context{entry.typeCode, entry.path,    output.Path(), progress,
                                m_settings,     batchPosition, m_sources,     wmaFormats};
         if (verify) context.record = &record;
+        if (entry.cue) context.cue = &*entry.cue;
         record.hashSamples = VerifyRuleFor(m_settings.OutputFormat).by == VerifyBy::kSamples;
         result = routine(context);
     }
@@ -150,7 +152,7 @@ Outcome CConversionDriver::ConvertPrepared(FileEntry& entry, int batchPosition,
     int error = output.Place(target, overwrite);
     if (error == EEXIST && m_settings.TargetExistsOpt != kExistsSkip && !overwrite) {
         const OutputFormatInfo* format = FindOutputFormat(m_settings.OutputFormat);
-        target = NumberedTarget(NumberingBase(entry.path, target),
+        target = NumberedTarget(NumberingBase(NamingSource(entry), target),
                                 format ? format->extension : ExtensionOf(target),
                                 [&](const std::string& name) {
                                     error = output.Place(name, false);
