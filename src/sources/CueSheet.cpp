@@ -112,7 +112,7 @@ bool ParseCueSheet(std::string_view bytes, CueSheet& out, std::string* error) {
     CueTrack* track = nullptr;
     bool haveFile = false;
     int lineNumber = 0;
-    for (size_t at = 0; at <= text.size();) {
+    for (size_t at = 0; at < text.size();) {
         size_t end = text.find_first_of("\r\n", at);
         if (end == std::string::npos) end = text.size();
         const std::string_view line = std::string_view(text).substr(at, end - at);
@@ -195,7 +195,6 @@ bool ParseCueSheet(std::string_view bytes, CueSheet& out, std::string* error) {
         }
         // Anything else (FLAGS, ISRC, CATALOG, PREGAP, POSTGAP, CDTEXTFILE, other REM lines)
         // says nothing about where the audio is or what it is called.
-        if (end == text.size()) break;
     }
     if (sheet.tracks.empty()) return Fail(error, lineNumber, "no TRACK");
     if (sheet.tracks.back().start < 0)

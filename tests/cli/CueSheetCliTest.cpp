@@ -169,8 +169,8 @@ TEST_F(CueSheetCliTest, Latin1SheetMissingFileAndIndexPastTheEnd) {
                     "TRACK 02 AUDIO\nINDEX 01 10:00:00\n");
     r = Run({"-q", "-f", "flac", "-o", dir / "c", dir / "beyond.cue"});
     EXPECT_EQ(r.code, 1);
-    EXPECT_EQ(r.out,
-              (dir / "album.flac") + "#1\t01.flac\n" + (dir / "album.flac") + "#2\tFailure\n");
+    EXPECT_EQ(r.out, (dir / "album.flac") + "#1\t01.flac\n" + (dir / "album.flac") +
+                         "#2\tConversion Failure\n");
     EXPECT_EQ(test::ReadWav(dir / "c/01.flac").frames, albumFrames);
     EXPECT_FALSE(fs::exists(dir / "c/02.flac"));
 
@@ -197,8 +197,7 @@ TEST_F(CueSheetCliTest, AFolderListsTheSheetInsteadOfTheFileItNames) {
 
     r = Run({"--list", "-s", "CueSheetsOnAddFolder=0", dir / "music"});
     ASSERT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(r.out.find('#'), std::string::npos) << r.out;
-    EXPECT_NE(r.out.find(flac + "\t00:05"), std::string::npos) << r.out;
+    EXPECT_EQ(NamesAndLengths(r.out), flac + " 00:05\n" + (dir / "music/other.wav") + " 00:01\n");
 }
 
 }  // namespace

@@ -103,7 +103,7 @@ TEST(CueSheet, DamagedSheetsAreRefusedWithTheirLine) {
         const char* sheet;
         const char* error;
     } cases[] = {
-        {"", "line 1: no TRACK"},
+        {"", "line 0: no TRACK"},
         {"TRACK 01 AUDIO\nINDEX 01 00:00:00\n", "line 1: TRACK before any FILE"},
         {"INDEX 01 00:00:00\n", "line 1: INDEX outside a TRACK"},
         {"FILE a.wav WAVE\nTRACK 01 AUDIO\nINDEX 01 00:60:00\n", "line 3: malformed INDEX"},

@@ -308,6 +308,8 @@ void CollectInto(const fs::path& folder, const Settings& settings, std::vector<s
             continue;
         }
         if (named.count(f.lexically_normal().string())) continue;
+        // Without the setting a folder's sheets are not its music.
+        if (!settings.CueSheetsOnAddFolder && IsCueSheetPath(f.string())) continue;
         std::string accepted = AcceptPath(f.string(), settings);
         if (!accepted.empty()) out.push_back(accepted);
     }

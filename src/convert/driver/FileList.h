@@ -92,7 +92,7 @@ std::string AcceptPath(const std::string& path, const Settings& settings);
 // Every acceptable entry below `folder`: the folder's own entries first, then each subfolder's,
 // depth first, names in byte order. Links to folders are followed; a folder reached again (a
 // link loop, two links to one folder) is skipped. With CueSheetsOnAddFolder, a CUE sheet that
-// reads stands in for the audio files beside it that it names.
+// reads stands in for the audio files beside it that it names; without it, sheets are skipped.
 std::vector<std::string> CollectFolder(const std::string& folder, const Settings& settings);
 
 // Cell texts of the list's columns.
