@@ -69,8 +69,9 @@ protected:
 private:
     void TagStep(const RoutineContext& ctx, CAudioSource& source) {
         const Settings& s = ctx.settings;
-        if (s.MP3ID3TagType == kTagsFromSource && ctx.typeCode == kInputMp3) {
-            // The input's own blocks go over unchanged, whichever versions were asked for.
+        if (s.MP3ID3TagType == kTagsFromSource && ctx.typeCode == kInputMp3 && !ctx.cue) {
+            // The input's own blocks go over unchanged, whichever versions were asked for (not
+            // for a sheet's track, whose tags are the sheet's).
             if (const uint8_t* v1 = source.GetId3v1Tag()) m_writer.SetId3v1Block(v1);
             int size = 0;
             const uint8_t* v2 = source.GetId3v2Tag(&size);
