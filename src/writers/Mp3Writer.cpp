@@ -63,6 +63,7 @@ bool CMp3Writer::Open(const std::string& path) {
     m_started = false;
     m_failed = false;
     m_audioStart = 0;
+    m_wroteInfoFrame = false;
     m_channels = 1;
     return true;
 }
@@ -132,7 +133,7 @@ void CMp3Writer::RewriteInfoFrame() {
         m_failed = true;
         return;
     }
-    WriteBytes(m_outBuffer.data(), size);
+    m_wroteInfoFrame = WriteBytes(m_outBuffer.data(), size);
 }
 
 bool CMp3Writer::Write(const int16_t* left, const int16_t* right, int count) {

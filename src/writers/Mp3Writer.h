@@ -43,6 +43,9 @@ public:
     // Without it the frames are the bare audio, longer than the source by the encoder's delay
     // and padding.
     void SetInfoFrame(bool on) { m_infoFrame = on; }
+    // After Close: whether the file holds the info frame. The encoder leaves it out where it
+    // does not fit in one frame (the lowest bit rates at 22.05 kHz and below).
+    bool WroteInfoFrame() const { return m_wroteInfoFrame; }
 
     // A 128-byte block starting "TAG", appended at Close; false (and no block) otherwise.
     bool SetId3v1Block(const uint8_t* bytes);
@@ -69,6 +72,7 @@ private:
     bool m_started = false;
     bool m_failed = false;
     bool m_infoFrame = true;
+    bool m_wroteInfoFrame = false;
     long m_audioStart = 0;  // where the first frame (the info frame) begins in the file
     int m_channels = 1;
     std::array<uint8_t, kOutBufferBytes> m_outBuffer{};

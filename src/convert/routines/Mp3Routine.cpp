@@ -42,7 +42,7 @@ protected:
         if (p.outRate) m_writer.SetOutSampleRate(*p.outRate);
         if (p.bitrate) m_writer.SetBitrate(*p.bitrate);
         m_writer.SetInfoFrame(s.MP3InfoFrame != 0);
-        if (ctx.record) ctx.record->trimmed = s.MP3InfoFrame != 0;
+        m_record = ctx.record;
         if (!m_writer.Start()) {
             m_writer.Close();
             return false;
@@ -64,7 +64,11 @@ protected:
                               block.frames);
     }
 
-    bool Finish() override { return m_writer.Close(); }
+    bool Finish() override {
+        const bool ok = m_writer.Close();
+        if (m_record) m_record->trimmed = m_writer.WroteInfoFrame();
+        return ok;
+    }
 
 private:
     void TagStep(const RoutineContext& ctx, CAudioSource& source) {
@@ -94,6 +98,7 @@ private:
     }
 
     CMp3Writer m_writer;
+    CPcmRecord* m_record = nullptr;
 };
 
 }  // namespace
