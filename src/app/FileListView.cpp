@@ -164,7 +164,7 @@ QVariant CFileListModel::data(const QModelIndex& index, int role) const {
         case Qt::TextAlignmentRole:
             return QVariant::fromValue(kColumns[column].align | Qt::AlignVCenter);
         case Qt::ToolTipRole:
-            if (column == kColumnFile) return QString::fromStdString(row.entry->path);
+            if (column == kColumnFile) return QString::fromStdString(RowName(*row.entry));
             if (column == kColumnStatus && row.failed) return QString("Conversion failed");
             return {};
         case Qt::ForegroundRole:
@@ -252,8 +252,13 @@ QString CFileListModel::CellText(int row, int column) const {
     if (row < 0 || row >= rowCount()) return {};
     const Row& r = m_rows[static_cast<size_t>(row)];
     switch (column) {
-        case kColumnFile:
-            return QString::fromStdString(FileNameOf(r.entry->path));
+        case kColumnFile: {
+            // A sheet's track: its file, its number and its title.
+            std::string name = FileNameOf(RowName(*r.entry));
+            if (r.entry->cue && !r.entry->cue->tags.title.empty())
+                name += " - " + r.entry->cue->tags.title;
+            return QString::fromStdString(name);
+        }
         case kColumnDuration:
             return QString::fromStdString(DurationText(r.entry->durationSeconds));
         case kColumnBitRate:

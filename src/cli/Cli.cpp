@@ -365,12 +365,12 @@ public:
     void Facts(const FileEntry& e) {
         const bool picture = HasEmbeddedPicture(e.path);
         if (!m_json)
-            std::printf("%s\t%s\t%s\t%s\t%s%s\n", Escaped(e.path).c_str(),
+            std::printf("%s\t%s\t%s\t%s\t%s%s\n", Escaped(RowName(e)).c_str(),
                         DurationText(e.durationSeconds).c_str(), BitrateText(e.bitrateKbps).c_str(),
                         FrequencyText(e.sampleRate).c_str(), Escaped(ChannelsText(e)).c_str(),
                         picture ? "\tPicture" : "");
         if (!Objects()) return;
-        Json o = FileObject(e.path);
+        Json o = FileObject(e);
         AddFacts(o, e);
         o["picture"] = picture;
         Put(o);
@@ -397,9 +397,9 @@ public:
             outcome.kind == OutcomeKind::kUpToDate ||
             ((skipIsSuccess || update) && outcome.kind == OutcomeKind::kSkipped);
         if (!converted && !settled) failed = true;
-        if (!m_json) Line(e.path, status);
+        if (!m_json) Line(RowName(e), status);
         if (!Objects()) return;
-        Json o = FileObject(e.path);
+        Json o = FileObject(e);
         PutPath(o, "status", status);  // may hold a target's name
         o["kind"] = kind;
         if (converted) {
@@ -458,6 +458,15 @@ private:
         Json o = Json::object();
         o["type"] = "file";
         PutPath(o, "input", path);
+        return o;
+    }
+    // A sheet's track is its file and its track number, and names its sheet.
+    static Json FileObject(const FileEntry& e) {
+        Json o = FileObject(e.path);
+        if (e.cue) {
+            o["track"] = e.cue->track;
+            PutPath(o, "cue_sheet", e.cue->sheet);
+        }
         return o;
     }
     static void AddFacts(Json& o, const FileEntry& e) {

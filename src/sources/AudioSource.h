@@ -67,6 +67,9 @@ public:
     // The input's own text tags, the track as the file writes it (trackText; the number is the
     // tag step's). True when the file carries any; false leaves the record as it was.
     virtual bool GetTags(TagRecord& /*tags*/) { return false; }
+    // Before the first Read: the next Read starts at frame `frame` of the stream exactly; false
+    // (nothing changed) where this source cannot seek to the sample.
+    virtual bool SeekFrame(uint64_t /*frame*/) { return false; }
 
 protected:
     // One chunk into the planes of `block`; the frames delivered, below 1 at the end or on error.

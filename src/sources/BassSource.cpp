@@ -205,6 +205,15 @@ int CBassSource::ReadChunk(PcmBlock& block) {
     return frames;
 }
 
+bool CBassSource::SeekFrame(uint64_t frame) {
+    if (!m_channel || m_channels < 1) return false;
+    const auto frameBytes = static_cast<uint64_t>(m_channels) *
+                            static_cast<uint64_t>(BytesPerSample(BlockFormat().sampleFormat));
+    if (!b::BASS_ChannelSetPosition(m_channel, frame * frameBytes, b::BASS_POS_BYTE)) return false;
+    m_position = frame * frameBytes;
+    return true;
+}
+
 bool CBassSource::HoldsSampleBytes() {
     return FileHoldsSampleBytes(m_path);
 }

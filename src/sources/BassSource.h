@@ -28,6 +28,7 @@ public:
     const uint8_t* GetId3v1Tag() override;
     const uint8_t* GetId3v2Tag(int* size) override;
     bool GetTags(TagRecord& tags) override;
+    bool SeekFrame(uint64_t frame) override;
 
     int GetKind() const { return m_kind; }
 

@@ -62,6 +62,8 @@ bool CMp3Writer::Open(const std::string& path) {
     m_encoder = encoder;
     m_started = false;
     m_failed = false;
+    m_audioStart = 0;
+    m_wroteInfoFrame = false;
     m_channels = 1;
     return true;
 }
@@ -111,14 +113,27 @@ bool CMp3Writer::WriteBytes(const uint8_t* data, size_t size) {
 
 bool CMp3Writer::Start() {
     if (!m_encoder || m_started) return false;
-    lame_set_bWriteVbrTag(m_encoder, 0);
+    // The encoder puts a placeholder for the info frame first; Close fills it in.
+    lame_set_bWriteVbrTag(m_encoder, m_infoFrame ? 1 : 0);
     lame_set_VBR(m_encoder, vbr_off);
     {
         std::lock_guard<std::mutex> lock(g_lameSetUp);
         if (lame_init_params(m_encoder) < 0) return false;
     }
     m_started = true;
+    m_audioStart = static_cast<long>(m_id3v2Block.size());
     return m_id3v2Block.empty() || WriteBytes(m_id3v2Block.data(), m_id3v2Block.size());
+}
+
+void CMp3Writer::RewriteInfoFrame() {
+    // The frame holds the frame and byte counts, the padding and the CRCs, known only now.
+    const size_t size = lame_get_lametag_frame(m_encoder, m_outBuffer.data(), kOutBufferBytes);
+    if (size == 0 || size > kOutBufferBytes || m_failed) return;
+    if (std::fseek(m_file, m_audioStart, SEEK_SET) != 0) {
+        m_failed = true;
+        return;
+    }
+    m_wroteInfoFrame = WriteBytes(m_outBuffer.data(), size);
 }
 
 bool CMp3Writer::Write(const int16_t* left, const int16_t* right, int count) {
@@ -149,6 +164,7 @@ bool CMp3Writer::Close() {
             WriteBytes(m_outBuffer.data(), static_cast<size_t>(bytes));
     }
     if (!m_id3v1Block.empty()) WriteBytes(m_id3v1Block.data(), m_id3v1Block.size());
+    if (m_started && m_infoFrame) RewriteInfoFrame();
     if (std::fclose(m_file) != 0) m_failed = true;
     m_file = nullptr;
     m_id3v1Block.clear();

@@ -1,8 +1,9 @@
 // SPDX-FileCopyrightText: 2026 The Brevimo developers
 // SPDX-License-Identifier: GPL-3.0-or-later
 // MP3 output: libmp3lame in constant bit rate, with an optional ID3v2 block before the audio and
-// an optional 128-byte ID3v1 block after it. Also the choice of encoder parameters from the MP3
-// settings and the open source.
+// an optional 128-byte ID3v1 block after it. The audio starts with the encoder's info frame
+// (the encoder delay and end padding players cut for gapless play) unless it is turned off. Also
+// the choice of encoder parameters from the MP3 settings and the open source.
 #pragma once
 
 #include <array>
@@ -38,28 +39,41 @@ public:
     void SetChannels(int channels);  // 1..2
     void SetChannelMode(int mode);   // 0 stereo, 1 joint, 3 mono; others stereo
 
+    // Whether the audio starts with the info frame ("Info" with the LAME tag); on by default.
+    // Without it the frames are the bare audio, longer than the source by the encoder's delay
+    // and padding.
+    void SetInfoFrame(bool on) { m_infoFrame = on; }
+    // After Close: whether the file holds the info frame. The encoder leaves it out where it
+    // does not fit in one frame (the lowest bit rates at 22.05 kHz and below).
+    bool WroteInfoFrame() const { return m_wroteInfoFrame; }
+
     // A 128-byte block starting "TAG", appended at Close; false (and no block) otherwise.
     bool SetId3v1Block(const uint8_t* bytes);
     // A complete ID3v2 block (header "ID3" included), written first by Start; false (and no
     // block) when it is not one.
     bool SetId3v2Block(const uint8_t* bytes, size_t size);
 
-    // Initialises the encoder (no VBR info frame, constant bit rate) and writes the ID3v2 block.
+    // Initialises the encoder (constant bit rate) and writes the ID3v2 block.
     bool Start();
     // count frames of 16-bit samples; right is ignored for one channel.
     bool Write(const int16_t* left, const int16_t* right, int count);
-    // Flushes the encoder, appends the ID3v1 block and closes; false when anything of the file
+    // Flushes the encoder, appends the ID3v1 block, rewrites the info frame with the final
+    // counts and closes; false when anything of the file
     // could not be written. Safe twice and on a writer never opened.
     bool Close();
 
 private:
     bool WriteBytes(const uint8_t* data, size_t size);
+    void RewriteInfoFrame();
 
     std::string m_path;
     std::FILE* m_file = nullptr;
     lame_global_struct* m_encoder = nullptr;
     bool m_started = false;
     bool m_failed = false;
+    bool m_infoFrame = true;
+    bool m_wroteInfoFrame = false;
+    long m_audioStart = 0;  // where the first frame (the info frame) begins in the file
     int m_channels = 1;
     std::array<uint8_t, kOutBufferBytes> m_outBuffer{};
     std::vector<uint8_t> m_id3v1Block;

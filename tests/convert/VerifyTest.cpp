@@ -9,9 +9,9 @@
 #include <memory>
 
 #include "base/PathUtils.h"
-#include "convert/routines/ConversionRoutine.h"
 #include "convert/driver/DecoderStartup.h"
 #include "convert/driver/Driver.h"
+#include "convert/routines/ConversionRoutine.h"
 #include "convert/routines/Verify.h"
 #include "sources/AudioSource.h"
 #include "support/TestSupport.h"
@@ -43,6 +43,7 @@ protected:
         target.conditioning = Conditioning::kWhole;
         if (m_format == kFormatWav)
             return m_wav.Open(ctx.targetPath, target.channels == 2, 16, target.sampleRate);
+        m_record = ctx.record;
         if (!m_mp3.Open(ctx.targetPath)) return false;
         m_mp3.SetInSampleRate(target.sampleRate);
         m_mp3.SetChannels(target.channels);
@@ -55,12 +56,18 @@ protected:
                                       : m_mp3.Write(block.Plane<const int16_t>(0),
                                                     block.Plane<const int16_t>(1), block.frames);
     }
-    bool Finish() override { return m_format == kFormatWav ? m_wav.Close() : m_mp3.Close(); }
+    bool Finish() override {
+        if (m_format == kFormatWav) return m_wav.Close();
+        const bool ok = m_mp3.Close();
+        if (m_record) m_record->trimmed = m_mp3.WroteInfoFrame();
+        return ok;
+    }
 
 private:
     int m_format, m_drop, m_chunks = 0;
     CWavWriter m_wav;
     CMp3Writer m_mp3;
+    CPcmRecord* m_record = nullptr;
 };
 
 // Music-like stereo: two detuned partials and a decaying noise burst every half second.

@@ -153,32 +153,42 @@ TEST(Mp3Writer, ConstantBitRateStreamThatDecodesToTheInput) {
         {22050, 1, 3, 64, 3},  {48000, 2, 2, 160, 0},  // dual channel is written as stereo
         {32000, 2, 4, 96, 0},
     };
-    for (const auto& c : cases) {
-        TempDir dir;
-        CMp3Writer w;
-        Encoded e =
-            Encode(w, dir / "out.mp3", c.rate, c.channels, c.rate * 2, [&](CMp3Writer& writer) {
-                writer.SetChannelMode(c.mode);
-                writer.SetOutSampleRate(c.rate);
-                writer.SetBitrate(c.kbps);
-            });
-        ASSERT_TRUE(e.opened && e.started && e.written && e.closed);
-        const test::Mp3Stream s = DecodeMp3(dir / "out.mp3");
-        ASSERT_TRUE(s.ok);
-        EXPECT_EQ(s.rate, c.rate);
-        EXPECT_EQ(s.channels, c.channels);
-        EXPECT_EQ(s.mode, c.expectMode);
-        EXPECT_EQ(s.bitrate, c.kbps);
-        EXPECT_TRUE(s.constantBitrate);
-        const std::string bytes = ReadFile(dir / "out.mp3");
-        EXPECT_EQ(uint8_t(bytes[0]), 0xFF) << "no info frame or tag before the first frame";
-        int lag = 0;
-        EXPECT_GT(test::AlignedSnrDb(e.input, s.samples, c.channels, &lag), 20.0)
-            << c.rate << " Hz " << c.kbps << " kbit/s";
-        // Encoder delay plus decoder delay, nothing more: no audio went missing at the start.
-        EXPECT_NEAR(lag, 1105, 50);
-        EXPECT_NEAR(double(s.samples.size()) / c.channels, c.rate * 2.0, 3000.0);
-    }
+    for (const auto& c : cases)
+        for (const bool info : {false, true}) {
+            TempDir dir;
+            CMp3Writer w;
+            Encoded e =
+                Encode(w, dir / "out.mp3", c.rate, c.channels, c.rate * 2, [&](CMp3Writer& writer) {
+                    writer.SetChannelMode(c.mode);
+                    writer.SetOutSampleRate(c.rate);
+                    writer.SetBitrate(c.kbps);
+                    writer.SetInfoFrame(info);
+                });
+            ASSERT_TRUE(e.opened && e.started && e.written && e.closed);
+            const test::Mp3Stream s = DecodeMp3(dir / "out.mp3");
+            ASSERT_TRUE(s.ok);
+            EXPECT_EQ(s.rate, c.rate);
+            EXPECT_EQ(s.channels, c.channels);
+            EXPECT_EQ(s.mode, c.expectMode);
+            EXPECT_EQ(s.bitrate, c.kbps);
+            EXPECT_TRUE(s.constantBitrate);
+            const std::string bytes = ReadFile(dir / "out.mp3");
+            EXPECT_EQ(uint8_t(bytes[0]), 0xFF) << "no tag before the first frame";
+            EXPECT_EQ(bytes.find("Info") != std::string::npos, info);
+            int lag = 0;
+            EXPECT_GT(test::AlignedSnrDb(e.input, s.samples, c.channels, &lag), 20.0)
+                << c.rate << " Hz " << c.kbps << " kbit/s";
+            if (info) {
+                // The info frame tells the decoder the delay and the padding: the input exactly.
+                EXPECT_EQ(lag, 0);
+                EXPECT_EQ(s.samples.size() / size_t(c.channels), size_t(c.rate * 2));
+            } else {
+                // Encoder delay plus decoder delay, nothing more: no audio went missing at the
+                // start.
+                EXPECT_NEAR(lag, 1105, 50);
+                EXPECT_NEAR(double(s.samples.size()) / c.channels, c.rate * 2.0, 3000.0);
+            }
+        }
 }
 
 TEST(Mp3Writer, TagBlocksFrameTheAudio) {

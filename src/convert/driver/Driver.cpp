@@ -77,6 +77,8 @@ bool CConversionDriver::PrepareTarget(FileEntry& entry, Outcome& outcome,
     // before the source is opened.
     const std::optional<FileStamp> sourceStamp = update ? StampOf(source) : std::nullopt;
     std::optional<TagRecord> tags;
+    const std::string naming = NamingSource(entry);
+    const std::string settingsKey = SettingsKey(entry);
 
     for (;;) {
         std::string root;
@@ -99,7 +101,7 @@ bool CConversionDriver::PrepareTarget(FileEntry& entry, Outcome& outcome,
         Plan plan;
         if (!failed && update) {
             plan.index = &IndexFor(root);
-            if (std::optional<std::string> made = UpToDateIn(*plan.index, source, sourceStamp)) {
+            if (std::optional<std::string> made = UpToDateIn(*plan.index, source, sourceStamp, settingsKey)) {
                 entry.outputPath = *made;
                 outcome = {OutcomeKind::kUpToDate, kStatusUpToDate};
                 return false;
@@ -112,9 +114,19 @@ bool CConversionDriver::PrepareTarget(FileEntry& entry, Outcome& outcome,
             std::string relative =
                 folderRule == kFolderCustom && keepTree ? SourceFolderTree(source) : std::string();
             if (m_settings.OutputNamePattern.empty()) {
-                relative += StemOf(FileNameOf(source));
+                relative += StemOf(FileNameOf(naming));
             } else {
-                if (!tags) tags = ReadNameTags(source, entry.typeCode);
+                if (!tags) {
+                    tags = ReadNameTags(source, entry.typeCode);
+                    // A sheet's track is named by the sheet's fields, the file's filling gaps.
+                    if (entry.cue) {
+                        for (std::string TagRecord::*text : kTagRecordTexts)
+                            if (!(entry.cue->tags.*text).empty())
+                                (*tags).*text = entry.cue->tags.*text;
+                        for (const auto& [key, values] : entry.cue->tags.extra)
+                            tags->extra[key] = values;
+                    }
+                }
                 relative += ExpandNamePattern(m_settings.OutputNamePattern, *tags, source);
             }
             if (SafeNamesFor(m_settings.SafeFileNames, root))
@@ -182,13 +194,19 @@ bool CConversionDriver::PrepareTarget(FileEntry& entry, Outcome& outcome,
     }
 }
 
+// The tracks of one CUE sheet share their audio file: each track's record is told apart by its
+// number beside the settings' hash.
+std::string CConversionDriver::SettingsKey(const FileEntry& entry) const {
+    return entry.cue ? m_settingsHash + "#" + std::to_string(entry.cue->track) : m_settingsHash;
+}
+
 std::optional<std::string> CConversionDriver::UpToDateIn(
     const CMirrorIndex& index, const std::string& source,
-    const std::optional<FileStamp>& sourceStamp) const {
+    const std::optional<FileStamp>& sourceStamp, const std::string& settingsKey) const {
     if (!sourceStamp) return std::nullopt;
     for (const MirrorRecord& r : index.ForSource(source)) {
         const std::string output = index.Folder() + r.output;
-        if (r.sourceStamp == *sourceStamp && r.settings == m_settingsHash &&
+        if (r.sourceStamp == *sourceStamp && r.settings == settingsKey &&
             StampOf(output) == r.outputStamp)
             return output;
     }
@@ -203,7 +221,7 @@ bool CConversionDriver::UpToDate(const std::string& source) {
                            : FolderPart(source);
     if (root.empty() || !FolderExists(root)) return false;
     if (root.back() != '/') root += '/';
-    return UpToDateIn(IndexFor(root), source, StampOf(source)).has_value();
+    return UpToDateIn(IndexFor(root), source, StampOf(source), m_settingsHash).has_value();
 }
 
 std::optional<CConversionDriver::Plan> CConversionDriver::TakePlan(const FileEntry& entry) const {
@@ -243,7 +261,7 @@ void CConversionDriver::Record(const FileEntry& entry, const Plan& plan, const s
     const std::string relative = plan.index->Relative(target);
     const std::optional<FileStamp> placed = StampOf(target);
     if (relative.empty() || !placed) return;
-    plan.index->Put({relative, entry.path, sourceStamp, m_settingsHash, *placed});
+    plan.index->Put({relative, entry.path, sourceStamp, SettingsKey(entry), *placed});
     // The source's output under its former name (re-tagged, or another pattern) goes, when it is
     // still the file that was placed there. An output in another format is another copy's.
     for (const MirrorRecord& r : plan.earlier) {
@@ -270,6 +288,7 @@ Outcome CConversionDriver::ConvertPrepared(FileEntry& entry, int batchPosition,
         RoutineContext context{entry.typeCode, entry.path,    output.Path(), progress,
                                m_settings,     batchPosition, m_sources,     wmaFormats};
         if (verify) context.record = &record;
+        if (entry.cue) context.cue = &*entry.cue;
         record.hashSamples = VerifyRuleFor(m_settings.OutputFormat).by == VerifyBy::kSamples;
         result = routine(context);
     }
@@ -298,7 +317,7 @@ Outcome CConversionDriver::ConvertPrepared(FileEntry& entry, int batchPosition,
     int error = output.Place(target, overwrite);
     if (error == EEXIST && m_settings.TargetExistsOpt != kExistsSkip && !overwrite) {
         const OutputFormatInfo* format = FindOutputFormat(m_settings.OutputFormat);
-        target = NumberedTarget(plan ? plan->numberingBase : NumberingBase(entry.path, target),
+        target = NumberedTarget(plan ? plan->numberingBase : NumberingBase(naming, target),
                                 format ? format->extension : ExtensionOf(target),
                                 [&](const std::string& name) {
                                     error = output.Place(name, false);

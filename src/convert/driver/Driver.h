@@ -145,7 +145,9 @@ private:
     CMirrorIndex& IndexFor(const std::string& folder);
     // The output of `source` in `index` that is what these settings would make now.
     std::optional<std::string> UpToDateIn(const CMirrorIndex& index, const std::string& source,
-                                          const std::optional<FileStamp>& sourceStamp) const;
+                                          const std::optional<FileStamp>& sourceStamp,
+                                          const std::string& settingsKey) const;
+    std::string SettingsKey(const FileEntry& entry) const;
     std::optional<Plan> TakePlan(const FileEntry& entry) const;
     void Record(const FileEntry& entry, const Plan& plan, const std::string& target,
                 const FileStamp& sourceStamp) const;

@@ -33,11 +33,16 @@ std::string SameFileKey(const std::string& path) {
     return ec ? path : canonical.string();
 }
 
+bool IsCueSheetPath(const std::string& path) {
+    return ToLowerAscii(ExtensionOf(path)) == ".cue";
+}
+
 AddResult CFileList::AddFile(const std::string& path) {
     // Only regular files are opened: opening a pipe waits for a writer for ever, and a device
     // or socket is no audio file either.
     struct stat st;
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return AddResult::kFailed;
+    if (IsCueSheetPath(path)) return AddProbed(path, Probe(path));
 
     std::string key = Key(path);
     if (m_listed.count(key)) return AddResult::kDuplicate;
@@ -69,6 +74,75 @@ std::unique_ptr<FileEntry> CFileList::OpenEntry(const std::string& path) const {
     return entry;
 }
 
+namespace {
+
+bool ReadCueSheet(const std::string& path, CueSheet& sheet, std::string* error) {
+    std::string bytes;
+    if (const auto size = FileSize(path); !size || *size > kMaxCueSheetBytes) {
+        *error = "too big for a CUE sheet";
+        return false;
+    }
+    std::FILE* f = std::fopen(path.c_str(), "rbe");
+    if (!f) {
+        *error = "cannot be read";
+        return false;
+    }
+    char buffer[65536];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, f)) > 0;) bytes.append(buffer, n);
+    std::fclose(f);
+    return ParseCueSheet(bytes, sheet, error);
+}
+
+// The folder part of a path, with its separator.
+std::string FolderOf(const std::string& path) {
+    return path.substr(0, path.size() - FileNameOf(path).size());
+}
+
+// Where a file a sheet names is: beside the sheet unless the name is absolute.
+std::string SheetFilePath(const std::string& sheetPath, const std::string& named) {
+    return !named.empty() && named[0] == '/' ? named : FolderOf(sheetPath) + named;
+}
+
+}  // namespace
+
+void CFileList::ProbeSheet(const std::string& path, ProbedFile& probed) const {
+    probed.sheet = true;
+    CueSheet sheet;
+    if (!ReadCueSheet(path, sheet, &probed.error)) return;
+    // Each file is opened once, however many tracks it holds.
+    std::vector<std::unique_ptr<FileEntry>> files(sheet.files.size());
+    std::vector<bool> opened(sheet.files.size());
+    for (size_t i = 0; i < sheet.tracks.size(); ++i) {
+        const CueTrack& t = sheet.tracks[i];
+        const std::string audio = SheetFilePath(path, sheet.files[t.file]);
+        ProbedFile track;
+        track.name = audio + "#" + std::to_string(t.number);
+        struct stat st;
+        if (::stat(audio.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            if (!opened[t.file]) files[t.file] = OpenEntry(audio);
+            opened[t.file] = true;
+            track.key = Key(audio) + "#" + std::to_string(t.number);
+            if (const auto& whole = files[t.file]) {
+                track.entry = std::make_unique<FileEntry>(*whole);
+                CueCut cut{path, t.number, CueTrackSpan(sheet, i), CueTrackTags(sheet, i)};
+                // The row shows the track's own length where the sheet tells it.
+                if (cut.span.end >= 0)
+                    track.entry->durationSeconds =
+                        static_cast<uint32_t>((cut.span.end - cut.span.start) / kCdFramesPerSecond);
+                else
+                    track.entry->durationSeconds = static_cast<uint32_t>(
+                        std::max<int64_t>(
+                            int64_t{track.entry->durationSeconds} * kCdFramesPerSecond -
+                                cut.span.start,
+                            0) /
+                        kCdFramesPerSecond);
+                track.entry->cue = std::move(cut);
+            }
+        }
+        probed.tracks.push_back(std::move(track));
+    }
+}
+
 AddResult CFileList::Insert(std::string key, std::unique_ptr<FileEntry> entry) {
     if (m_listed.count(key)) return AddResult::kDuplicate;
     if (!entry) return AddResult::kFailed;
@@ -83,11 +157,30 @@ ProbedFile CFileList::Probe(const std::string& path) const {
     struct stat st;
     if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return probed;
     probed.key = Key(path);
-    probed.entry = OpenEntry(path);
+    if (IsCueSheetPath(path))
+        ProbeSheet(path, probed);
+    else
+        probed.entry = OpenEntry(path);
     return probed;
 }
 
 AddResult CFileList::AddProbed(const std::string& path, ProbedFile probed) {
+    if (probed.sheet && probed.error.empty()) {
+        // Each track is a row of its own, taken or failed on its own.
+        AddResult result = AddResult::kDuplicate;
+        for (ProbedFile& track : probed.tracks) {
+            const AddResult one = track.key.empty()
+                                      ? AddResult::kFailed
+                                      : Insert(std::move(track.key), std::move(track.entry));
+            if (one == AddResult::kFailed) NoteFailure(track.name);
+            if (one == AddResult::kAdded || result == AddResult::kDuplicate) result = one;
+        }
+        return result;
+    }
+    if (probed.sheet && !probed.key.empty()) {
+        NoteFailure(path, probed.error);
+        return AddResult::kFailed;
+    }
     const AddResult result = probed.key.empty()
                                  ? AddResult::kFailed
                                  : Insert(std::move(probed.key), std::move(probed.entry));
@@ -96,15 +189,20 @@ AddResult CFileList::AddProbed(const std::string& path, ProbedFile probed) {
 }
 
 void CFileList::AddFiles(const std::vector<std::string>& paths) {
-    for (const std::string& path : paths)
-        if (AddFile(path) == AddResult::kFailed) NoteFailure(path);
+    for (const std::string& path : paths) {
+        // A sheet notes its own failures, row by row.
+        if (IsCueSheetPath(path))
+            AddProbed(path, Probe(path));
+        else if (AddFile(path) == AddResult::kFailed)
+            NoteFailure(path);
+    }
 }
 
-void CFileList::NoteFailure(const std::string& path) {
+void CFileList::NoteFailure(const std::string& path, const std::string& why) {
     ++m_failedCount;
     m_failedPaths.push_back(path);
     if (m_failedCount <= 10)
-        m_failureText += path + "\n";
+        m_failureText += path + (why.empty() ? "" : " (" + why + ")") + "\n";
     else if (m_failedCount == 11)
         m_failureText += "<more files>...\n";
 }
@@ -196,7 +294,28 @@ void CollectInto(const fs::path& folder, const Settings& settings, std::vector<s
     }
     std::sort(files.begin(), files.end());
     std::sort(folders.begin(), folders.end());
+    // A sheet that reads stands for the files beside it that it names: they are listed as its
+    // tracks, in the sheet's place, and not again as themselves.
+    std::set<std::string> named;
+    std::set<std::string> sheets;
+    if (settings.CueSheetsOnAddFolder) {
+        for (const auto& f : files) {
+            CueSheet sheet;
+            std::string error;
+            if (!IsCueSheetPath(f.string()) || !ReadCueSheet(f.string(), sheet, &error)) continue;
+            sheets.insert(f.string());
+            for (const std::string& name : sheet.files)
+                named.insert(fs::path(SheetFilePath(f.string(), name)).lexically_normal().string());
+        }
+    }
     for (const auto& f : files) {
+        if (sheets.count(f.string())) {
+            out.push_back(f.string());
+            continue;
+        }
+        if (named.count(f.lexically_normal().string())) continue;
+        // Without the setting a folder's sheets are not its music.
+        if (!settings.CueSheetsOnAddFolder && IsCueSheetPath(f.string())) continue;
         std::string accepted = AcceptPath(f.string(), settings);
         if (!accepted.empty()) out.push_back(accepted);
     }
@@ -211,6 +330,20 @@ std::vector<std::string> CollectFolder(const std::string& folder, const Settings
     std::set<FolderId> visited;
     CollectInto(fs::path(folder), settings, out, visited, 0);
     return out;
+}
+
+std::string NamingSource(const FileEntry& entry) {
+    if (!entry.cue) return entry.path;
+    char number[16];
+    std::snprintf(number, sizeof number, "%02d", entry.cue->track);
+    std::string name = number;
+    if (!entry.cue->tags.title.empty()) name += " - " + entry.cue->tags.title;
+    // A title is no path: its separators would make folders.
+    for (char& c : name)
+        if (c == '/') c = '-';
+    const std::string folder =
+        entry.path.substr(0, entry.path.size() - FileNameOf(entry.path).size());
+    return folder + name + ".cue";
 }
 
 std::string DurationText(uint32_t seconds) {

@@ -20,10 +20,19 @@ namespace brevimo {
 enum class AddResult { kFailed, kDuplicate, kAdded };
 
 // What opening one file for the list found out, before the list decides whether it takes it.
+// A CUE sheet stands for its tracks: each comes as one ProbedFile of `tracks`, keyed by its
+// file and track number.
 struct ProbedFile {
     std::string key;                   // SameFileKey; empty for anything but a regular file
     std::unique_ptr<FileEntry> entry;  // null when no source opened it
+    bool sheet = false;
+    std::string error;  // why a sheet could not be read
+    std::string name;   // a track's row name, for the failure summary
+    std::vector<ProbedFile> tracks;
 };
+
+// Whether the path names a CUE sheet (by its extension).
+bool IsCueSheetPath(const std::string& path);
 
 class CFileList {
 public:
@@ -63,8 +72,9 @@ public:
 private:
     std::string Key(const std::string& path) const;
     std::unique_ptr<FileEntry> OpenEntry(const std::string& path) const;
+    void ProbeSheet(const std::string& path, ProbedFile& probed) const;
     AddResult Insert(std::string key, std::unique_ptr<FileEntry> entry);
-    void NoteFailure(const std::string& path);
+    void NoteFailure(const std::string& path, const std::string& why = {});
 
     const SourceMakers& m_sources;
     std::vector<std::unique_ptr<FileEntry>> m_entries;
@@ -86,7 +96,8 @@ std::string AcceptPath(const std::string& path, const Settings& settings);
 
 // Every acceptable entry below `folder`: the folder's own entries first, then each subfolder's,
 // depth first, names in byte order. Links to folders are followed; a folder reached again (a
-// link loop, two links to one folder) is skipped.
+// link loop, two links to one folder) is skipped. With CueSheetsOnAddFolder, a CUE sheet that
+// reads stands in for the audio files beside it that it names; without it, sheets are skipped.
 std::vector<std::string> CollectFolder(const std::string& folder, const Settings& settings);
 
 // Cell texts of the list's columns.

@@ -14,6 +14,7 @@
 #include "convert/pcm/PcmConverter.h"
 #include "convert/routines/Verify.h"
 #include "sources/SourceFactory.h"
+#include "sources/TrackSource.h"
 
 namespace brevimo {
 
@@ -202,6 +203,14 @@ int CConversionRoutine::Run(const RoutineContext& ctx) {
             OpenAudioSource(ctx.sourcePath, ctx.typeCode, RenderRate(ctx.settings), true,
                             ctx.sources, Delivery(ctx.settings));
         if (!source) return 0;
+        if (ctx.cue) {
+            // The sheet's times become sample positions at the file's own rate.
+            const int rate = source->BlockFormat().sampleRate;
+            const CueSpan& span = ctx.cue->span;
+            source = std::make_unique<CTrackSource>(
+                std::move(source), CdFramesToSamples(span.start, rate),
+                span.end < 0 ? -1 : CdFramesToSamples(span.end, rate), ctx.cue->tags);
+        }
         TargetFormat target;
         if (SetUp(ctx, *source, target)) {
             Pump pump(ctx, *source, target);
@@ -216,6 +225,8 @@ int CConversionRoutine::Run(const RoutineContext& ctx) {
             if (ok && !pump.delivered && source->HoldsSampleBytes()) ok = false;
             // Nor an output of a format that cannot hold an empty stream players open.
             if (ok && !pump.delivered && !HoldsEmptyStream()) ok = false;
+            // Nor a track of a sheet that starts past the end of its file.
+            if (ok && !pump.delivered && ctx.cue) ok = false;
             // The writer is finished on every path; only a complete one counts.
             ok = Finish() && ok;
             result = ok ? 1 : 0;

@@ -4,6 +4,7 @@
 // 16 bits and does its own resampling and down-mixing; tags come from the MP3 tag options, from
 // the input, or not at all.
 #include "convert/routines/ConversionRoutine.h"
+#include "convert/routines/Verify.h"
 #include "tags/TagFill.h"
 #include "writers/Id3Builder.h"
 #include "writers/Mp3Writer.h"
@@ -40,6 +41,8 @@ protected:
         if (p.mode) m_writer.SetChannelMode(*p.mode);
         if (p.outRate) m_writer.SetOutSampleRate(*p.outRate);
         if (p.bitrate) m_writer.SetBitrate(*p.bitrate);
+        m_writer.SetInfoFrame(s.MP3InfoFrame != 0);
+        m_record = ctx.record;
         if (!m_writer.Start()) {
             m_writer.Close();
             return false;
@@ -61,13 +64,18 @@ protected:
                               block.frames);
     }
 
-    bool Finish() override { return m_writer.Close(); }
+    bool Finish() override {
+        const bool ok = m_writer.Close();
+        if (m_record) m_record->trimmed = m_writer.WroteInfoFrame();
+        return ok;
+    }
 
 private:
     void TagStep(const RoutineContext& ctx, CAudioSource& source) {
         const Settings& s = ctx.settings;
-        if (s.MP3ID3TagType == kTagsFromSource && ctx.typeCode == kInputMp3) {
-            // The input's own blocks go over unchanged, whichever versions were asked for.
+        if (s.MP3ID3TagType == kTagsFromSource && ctx.typeCode == kInputMp3 && !ctx.cue) {
+            // The input's own blocks go over unchanged, whichever versions were asked for (not
+            // for a sheet's track, whose tags are the sheet's).
             if (const uint8_t* v1 = source.GetId3v1Tag()) m_writer.SetId3v1Block(v1);
             int size = 0;
             const uint8_t* v2 = source.GetId3v2Tag(&size);
@@ -93,6 +101,7 @@ private:
     }
 
     CMp3Writer m_writer;
+    CPcmRecord* m_record = nullptr;
 };
 
 }  // namespace

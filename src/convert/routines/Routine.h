@@ -8,6 +8,7 @@
 
 #include "convert/ProgressSink.h"
 #include "settings/Settings.h"
+#include "sources/CueSheet.h"
 #include "sources/SourceFactory.h"
 #include "writers/WmaFormats.h"
 
@@ -29,6 +30,8 @@ struct RoutineContext {
     const WmaFormatList* wmaFormats = nullptr;
     // When set, every chunk handed to the writer is recorded here too, for verification.
     CPcmRecord* record = nullptr;
+    // When set, only this track of the source is converted, with the sheet's tags.
+    const CueCut* cue = nullptr;
 };
 
 // Returns nonzero on success; on failure or cancel it leaves no file at targetPath.

@@ -16,8 +16,9 @@ namespace brevimo {
 
 namespace {
 
-// Measured on our writers and decoders. MP3 carries no gapless header, so its decode keeps the
-// encoder's 576 and the decoder's 529 frames of delay and pads the last frame to 1152; Vorbis
+// Measured on our writers and decoders. MP3 without its info frame carries no gapless header, so
+// its decode keeps the encoder's 576 and the decoder's 529 frames of delay and pads the last
+// frame to 1152; Vorbis
 // decodes to exactly what was encoded, its granule positions marking both ends; the AMR framer
 // pads to whole 20 ms frames. Lossy bars hold down to the lowest bit rates (8 kbit/s
 // MP3 resampled to 8 kHz correlates at about 0.85 with the linearly resampled reference).
@@ -275,7 +276,9 @@ bool VerifyOutput(const std::string& path, const CPcmRecord& record, int formatC
                   : static_cast<long long>(record.frames));
     const int64_t slack = resampled ? rate / 50 : 0;
     const int64_t extra = static_cast<int64_t>(frames) - expected;
-    if (extra < rule.minExtra - slack || extra > rule.maxExtra + slack)
+    const int minExtra = record.trimmed ? 0 : rule.minExtra;
+    const int maxExtra = record.trimmed ? 0 : rule.maxExtra;
+    if (extra < minExtra - slack || extra > maxExtra + slack)
         return Fail(why, "decoded " + std::to_string(frames) + " frames where " +
                              std::to_string(expected) + " were written");
 

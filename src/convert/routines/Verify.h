@@ -34,6 +34,9 @@ public:
     uint64_t frames = 0;
     uint64_t hash = 0;
     bool hashSamples = true;  // set by the owner: only a sample-exact rule reads the hash
+    // Set by a routine whose output tells decoders its priming and padding (an MP3 info frame):
+    // the decoded count is then exact, whatever the format's rule allows.
+    bool trimmed = false;
     std::vector<float> mono;  // -1..1, at most kCompareSeconds of it
 };
 

@@ -62,6 +62,7 @@ public:
         if (r < 0) return -1;
         return static_cast<long>(std::min<int64_t>(r, static_cast<int64_t>(bytes)));
     }
+    bool Seek(uint64_t frame) override { return m_api->seek && m_api->seek(m_handle, frame) == 1; }
 
 private:
     const BrevimoDecodePlugin* m_api;
@@ -406,6 +407,18 @@ QWORD BASS_ChannelGetPosition(DWORD handle, DWORD mode) {
     if (mode != BASS_POS_BYTE) return Fail(BASS_ERROR_NOTAVAIL, ~QWORD{0});
     t_error = BASS_OK;
     return c->position;
+}
+
+BOOL BASS_ChannelSetPosition(DWORD handle, QWORD pos, DWORD mode) {
+    auto c = Find(handle);
+    if (!c) return Fail(BASS_ERROR_HANDLE, 0);
+    const auto frame = static_cast<QWORD>(c->decoder->Format().FrameBytes());
+    // Only forward from the start, before anything was read, and to a whole frame.
+    if (mode != BASS_POS_BYTE || frame == 0 || pos % frame != 0 || c->position != 0 || c->ended)
+        return Fail(BASS_ERROR_NOTAVAIL, 0);
+    if (!c->decoder->Seek(pos / frame)) return Fail(BASS_ERROR_NOTAVAIL, 0);
+    c->position = pos;
+    return Ok();
 }
 
 double BASS_ChannelBytes2Seconds(DWORD handle, QWORD pos) {

@@ -126,6 +126,9 @@ BOOL BASS_MusicFree(HMUSIC handle);
 // Bytes of decoded PCM; -1 on error or when the length is not known.
 QWORD BASS_ChannelGetLength(DWORD handle, DWORD mode);
 QWORD BASS_ChannelGetPosition(DWORD handle, DWORD mode);
+// Before the first read only: the next read starts at byte `pos` of the decoded stream (a whole
+// frame). Fails (BASS_ERROR_NOTAVAIL, nothing changed) where the decoder cannot seek exactly.
+BOOL BASS_ChannelSetPosition(DWORD handle, QWORD pos, DWORD mode);
 double BASS_ChannelBytes2Seconds(DWORD handle, QWORD pos);
 BOOL BASS_ChannelGetInfo(DWORD handle, BASS_CHANNELINFO* info);
 // Offsets in the file: BASS_FILEPOS_START (start of the audio data), BASS_FILEPOS_END (the file

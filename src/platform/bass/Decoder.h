@@ -37,6 +37,9 @@ public:
     virtual long Read(uint8_t* out, size_t bytes) = 0;
     // Sets the SoundFont of a MIDI decoder before it starts rendering.
     virtual bool SetFont(const std::string& /*path*/) { return false; }
+    // Before the first Read: the next Read starts at PCM frame `frame` exactly; false (nothing
+    // changed) where the decoder cannot.
+    virtual bool Seek(uint64_t /*frame*/) { return false; }
     const PcmFormat& Format() const { return m_format; }
 
 protected:

@@ -12,7 +12,7 @@
 extern "C" {
 #endif
 
-#define BREVIMO_DECODE_PLUGIN_ABI 2
+#define BREVIMO_DECODE_PLUGIN_ABI 3
 #define BREVIMO_DECODE_PLUGIN_ENTRY "BrevimoDecodePluginEntry"
 
 typedef struct BrevimoPcmFormat {
@@ -41,6 +41,9 @@ typedef struct BrevimoDecodePlugin {
     /* Delivers up to bytes of whole frames; 0 at the end, -1 on a decoding error. */
     int64_t (*read)(void* decoder, void* buffer, uint32_t bytes);
     void (*close)(void* decoder);
+    /* Before the first read: makes the next read start at PCM frame `frame` exactly. 1 when it
+     * did; 0 when the decoder cannot, the next read then starting at the stream's start. */
+    int (*seek)(void* decoder, uint64_t frame);
 } BrevimoDecodePlugin;
 
 typedef const BrevimoDecodePlugin* (*BrevimoDecodePluginEntryFn)(void);

@@ -220,6 +220,12 @@ public:
         return static_cast<long>(n);
     }
 
+    // Exact for the PCM encodings libsndfile reads.
+    bool Seek(uint64_t frame) override {
+        return frame > 0 && sf_seek(m_file.get(), static_cast<sf_count_t>(frame), SEEK_SET) ==
+                                static_cast<sf_count_t>(frame);
+    }
+
 private:
     // The file's own width: float as it is, integers from libsndfile's left-aligned ints.
     long ReadWide(uint8_t* out, size_t frames) {

@@ -78,6 +78,23 @@ public:
         return static_cast<int64_t>(filled);
     }
 
+    // libFLAC seeks to the sample (through the seek table or by bisection) and hands over the
+    // frame that holds it from that sample on.
+    bool Seek(uint64_t frame) override {
+        if (frame == 0 || frame >= m_totalSamples) return false;
+        m_pending.clear();
+        m_pos = 0;
+        if (FLAC__stream_decoder_seek_absolute(m_decoder.get(), frame) && !m_failed) return true;
+        // A failed seek leaves the decoder unusable until it starts over.
+        m_pending.clear();
+        m_ended = false;
+        m_failed = false;
+        if (!FLAC__stream_decoder_reset(m_decoder.get()) ||
+            !FLAC__stream_decoder_process_until_end_of_metadata(m_decoder.get()))
+            m_ended = true;
+        return false;
+    }
+
 private:
     static FLAC__StreamDecoderWriteStatus Write(const FLAC__StreamDecoder*,
                                                 const FLAC__Frame* frame,

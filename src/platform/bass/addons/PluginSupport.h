@@ -22,6 +22,8 @@ public:
     virtual ~PluginDecoder() = default;
     // Up to `bytes` bytes of whole frames; 0 at the end, -1 on an error.
     virtual int64_t Read(uint8_t* out, uint32_t bytes) = 0;
+    // See BrevimoDecodePlugin::seek.
+    virtual bool Seek(uint64_t /*frame*/) { return false; }
 };
 
 // native: deliver the file's own width (BREVIMO_DECODE_NATIVE).
@@ -72,6 +74,13 @@ struct PluginTable {
         }
     }
     static void DoClose(void* decoder) noexcept { delete static_cast<PluginDecoder*>(decoder); }
+    static int DoSeek(void* decoder, uint64_t frame) noexcept {
+        try {
+            return static_cast<PluginDecoder*>(decoder)->Seek(frame) ? 1 : 0;
+        } catch (...) {
+            return 0;
+        }
+    }
 };
 
 // Up to `count` bytes from `offset` (fewer at the end of the file).
@@ -99,11 +108,12 @@ inline std::vector<uint8_t> ReadHeadAfterId3v2(const char* path, size_t count) {
 
 }  // namespace brevimo::addon
 
-#define BREVIMO_DECODE_PLUGIN(NAME, OPEN)                                                       \
-    extern "C" __attribute__((visibility("default"))) const BrevimoDecodePlugin*                \
-    BrevimoDecodePluginEntry(void) {                                                            \
-        using Table = brevimo::addon::PluginTable<OPEN>;                                        \
-        static const BrevimoDecodePlugin table{BREVIMO_DECODE_PLUGIN_ABI, NAME, &Table::DoOpen, \
-                                               &Table::DoRead, &Table::DoClose};                \
-        return &table;                                                                          \
+#define BREVIMO_DECODE_PLUGIN(NAME, OPEN)                                             \
+    extern "C" __attribute__((visibility("default"))) const BrevimoDecodePlugin*      \
+    BrevimoDecodePluginEntry(void) {                                                  \
+        using Table = brevimo::addon::PluginTable<OPEN>;                              \
+        static const BrevimoDecodePlugin table{                                       \
+            BREVIMO_DECODE_PLUGIN_ABI, NAME,          &Table::DoOpen, &Table::DoRead, \
+            &Table::DoClose,           &Table::DoSeek};                               \
+        return &table;                                                                \
     }
