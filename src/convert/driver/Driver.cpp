@@ -317,7 +317,7 @@ Outcome CConversionDriver::ConvertPrepared(FileEntry& entry, int batchPosition,
     int error = output.Place(target, overwrite);
     if (error == EEXIST && m_settings.TargetExistsOpt != kExistsSkip && !overwrite) {
         const OutputFormatInfo* format = FindOutputFormat(m_settings.OutputFormat);
-        target = NumberedTarget(plan ? plan->numberingBase : NumberingBase(naming, target),
+        target = NumberedTarget(plan ? plan->numberingBase : NumberingBase(NamingSource(entry), target),
                                 format ? format->extension : ExtensionOf(target),
                                 [&](const std::string& name) {
                                     error = output.Place(name, false);
