@@ -534,7 +534,7 @@ TEST_F(ScriptingCliTest, HelpDescribesEachOptionWithAnExample) {
     ASSERT_EQ(r.code, 0);
     for (const char* text : {"--files-from", "--null", "--dry-run", "--verify", "--shard", "--json",
                              "Examples:", "--shard 2/8", "-print0", "Verification Failure",
-                             "--report", "--merge-reports", "rerun is safe", "143"})
+                             "--report", "--merge-reports", "rerun converts only", "143"})
         EXPECT_NE(r.out.find(text), std::string::npos) << text;
 }
 

@@ -48,9 +48,13 @@ std::vector<Json> JsonLines(const std::string& text) {
     return objects;
 }
 
+// The outputs in a folder; the update rule's index and its lock are the run's records.
 std::set<std::string> Names(const std::string& folder) {
     std::set<std::string> names;
-    for (auto& f : fs::directory_iterator(folder)) names.insert(f.path().filename());
+    for (auto& f : fs::directory_iterator(folder)) {
+        const std::string name = f.path().filename();
+        if (name != ".brevimo-index" && name != ".brevimo-index.lock") names.insert(name);
+    }
     return names;
 }
 
