@@ -168,9 +168,11 @@ for k in $(seq 0 $((SHARES - 1))); do
 done
 [ $status -eq 0 ] || fail "a share did not end COMPLETED"
 
-outputs=$(find out -type f | wc -l)
+# The update rule's index and its lock are the shares' records, not outputs or leftovers.
+records=(! -name .brevimo-index ! -name .brevimo-index.lock)
+outputs=$(find out -type f "${records[@]}" | wc -l)
 copies=$(find out -name '*_[0-9]*.mp3' | wc -l)
-leftovers=$(find out -name '.*' | wc -l)
+leftovers=$(find out -name '.*' "${records[@]}" | wc -l)
 echo "outputs: $outputs, second copies: $copies, hidden leftovers: $leftovers"
 [ "$outputs" -eq $FILES ] && [ "$copies" -eq 0 ] && [ "$leftovers" -eq 0 ] ||
     fail "expected $FILES outputs, no copies, no leftovers"
