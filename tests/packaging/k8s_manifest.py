@@ -28,17 +28,24 @@ by_kind = {}
 for d in docs:
     by_kind.setdefault(d.get("kind"), []).append(d)
 
+
+
+def desired(obj):
+    """The desired state of a Kubernetes object (the API names that field "spec")."""
+    return obj.get("spec", {})
+
+
 jobs = by_kind.get("Job", [])
 check(len(jobs) == 1, "one Job")
-job = jobs[0] if jobs else {"spec": {}}
-spec = job.get("spec", {})
+job = jobs[0] if jobs else {}
+run = desired(job)
 check(job.get("apiVersion") == "batch/v1", "Job is batch/v1")
-check(spec.get("completionMode") == "Indexed", "completionMode Indexed")
-completions = spec.get("completions")
+check(run.get("completionMode") == "Indexed", "completionMode Indexed")
+completions = run.get("completions")
 check(isinstance(completions, int) and completions > 0, "completions is a number")
-check(spec.get("parallelism", 0) <= (completions or 0), "parallelism not above completions")
-check(isinstance(spec.get("backoffLimitPerIndex"), int), "backoffLimitPerIndex set")
-pod = spec.get("template", {}).get("spec", {})
+check(run.get("parallelism", 0) <= (completions or 0), "parallelism not above completions")
+check(isinstance(run.get("backoffLimitPerIndex"), int), "backoffLimitPerIndex set")
+pod = desired(run.get("template", {}))
 check(pod.get("restartPolicy") == "Never", "restartPolicy Never (backoffLimitPerIndex needs it)")
 containers = pod.get("containers", [])
 check(len(containers) == 1, "one container")
@@ -62,8 +69,8 @@ mounts = {m["name"]: m for m in c.get("volumeMounts", [])}
 check(set(volumes) <= set(mounts), "every volume mounted")
 claims = {d["metadata"]["name"]: d for d in by_kind.get("PersistentVolumeClaim", [])}
 rwx = [v for v in volumes.values() if "persistentVolumeClaim" in v and
-       "ReadWriteMany" in claims.get(v["persistentVolumeClaim"]["claimName"], {})
-       .get("spec", {}).get("accessModes", [])]
+       "ReadWriteMany" in desired(claims.get(v["persistentVolumeClaim"]["claimName"], {}))
+       .get("accessModes", [])]
 check(len(rwx) == 1, "a ReadWriteMany claim of this file")
 maps = {d["metadata"]["name"]: d for d in by_kind.get("ConfigMap", [])}
 conf = [v for v in volumes.values() if "configMap" in v and v["configMap"]["name"] in maps]
