@@ -2,10 +2,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "tags/PictureRules.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <mutex>
 #include <system_error>
+#include <tuple>
 
 #include "base/PathUtils.h"
 #include "platform/image/Image.h"
@@ -34,9 +39,9 @@ std::string Join(const std::string& a, const std::string& b) {
 
 }  // namespace
 
-std::string FindFolderCover(const std::string& sourcePath) {
-    fs::path folder = fs::path(sourcePath).parent_path();
-    if (folder.empty()) folder = ".";
+namespace {
+
+std::string CoverIn(const fs::path& folder) {
     std::error_code error;
     std::vector<std::string> names;  // the folder's files, in sorted order for a stable choice
     for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
@@ -52,6 +57,31 @@ std::string FindFolderCover(const std::string& sourcePath) {
             if (ToLowerAscii(name) == wanted) return (folder / name).string();
     }
     return {};
+}
+
+}  // namespace
+
+std::string FindFolderCover(const std::string& sourcePath) {
+    fs::path folder = fs::path(sourcePath).parent_path();
+    if (folder.empty()) folder = ".";
+    // Every file of a folder asks the same question: the folder is listed once while it stays as
+    // it is (a file added, removed or renamed in it changes its time), not once per file.
+    struct stat st;
+    if (::stat(folder.c_str(), &st) != 0) return {};
+    using Stamp = std::tuple<dev_t, ino_t, time_t, long>;
+    const Stamp stamp{st.st_dev, st.st_ino, st.st_mtim.tv_sec, st.st_mtim.tv_nsec};
+    static std::mutex mu;
+    static std::map<std::string, std::pair<Stamp, std::string>> known;
+    {
+        std::lock_guard lock(mu);
+        auto it = known.find(folder.string());
+        if (it != known.end() && it->second.first == stamp) return it->second.second;
+    }
+    std::string cover = CoverIn(folder);
+    std::lock_guard lock(mu);
+    if (known.size() >= 4096) known.clear();
+    known[folder.string()] = {stamp, cover};
+    return cover;
 }
 
 bool ReadPictureFile(const std::string& path, TagRecord::Picture& picture, std::string& why) {

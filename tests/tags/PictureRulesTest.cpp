@@ -45,6 +45,12 @@ TEST(FolderCover, NamesInAnyCaseAndInOrder) {
     std::filesystem::create_directory(dir / "cover.jpg");
     WriteFile(dir / "front.jpg", "x");
     EXPECT_EQ(FindFolderCover(dir / "song.wav"), dir / "front.jpg");
+    // The folder changes between two files: the second one sees it.
+    WriteFile(dir / "Cover.png", "x");
+    EXPECT_EQ(FindFolderCover(dir / "other.wav"), dir / "Cover.png");
+    std::filesystem::remove(dir / "Cover.png");
+    std::filesystem::remove(dir / "front.jpg");
+    EXPECT_EQ(FindFolderCover(dir / "song.wav"), "");
 }
 
 // A source that holds one picture of its own.
