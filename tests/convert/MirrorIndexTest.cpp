@@ -94,6 +94,24 @@ TEST(MirrorIndexTest, CompactKeepsAnotherRunsRecords) {
     EXPECT_EQ(check.All().size(), 3u);
 }
 
+// A run sees what another run into the same folder recorded after it read the index, once it
+// asks again; asking again with nothing new keeps its own records.
+TEST(MirrorIndexTest, RefreshSeesAnotherRunsNewRecords) {
+    TempDir dir;
+    CMirrorIndex a(dir.path()), b(dir.path());
+    a.Load();
+    b.Load();
+    ASSERT_TRUE(a.Put(Made("a.mp3", "/m/a.flac", 1)));
+    ASSERT_TRUE(b.Put(Made("b.mp3", "/m/b.flac", 2)));
+    EXPECT_FALSE(a.ForOutput("b.mp3"));
+    a.Refresh();
+    ASSERT_TRUE(a.ForOutput("b.mp3"));
+    EXPECT_EQ(a.ForOutput("b.mp3")->source, "/m/b.flac");
+    EXPECT_TRUE(a.ForOutput("a.mp3"));
+    a.Refresh();
+    EXPECT_EQ(a.All().size(), 2u);
+}
+
 // The settings an output was made with: what shapes its bytes counts, where it goes does not,
 // and another format's options do not.
 TEST(MirrorIndexTest, OutputShapingSettings) {

@@ -30,6 +30,18 @@ std::string Quoted(const char* format, const std::string& text) {
     return out;
 }
 
+// `name` is the output an update run placed for `source`, still as it was placed. Another run
+// into the same folder may have placed it since this one read the index.
+bool PlacedFor(CMirrorIndex& index, const std::string& name, const std::string& source) {
+    auto recorded = [&] {
+        const std::optional<MirrorRecord> r = index.ForOutput(index.Relative(name));
+        return r && r->source == source && StampOf(name) == r->outputStamp;
+    };
+    if (recorded()) return true;
+    index.Refresh();
+    return recorded();
+}
+
 std::string FolderFailure(const std::string& folder) {
     return Quoted("Failed to create folder \"%s\"", folder);
 }
@@ -145,10 +157,7 @@ bool CConversionDriver::PrepareTarget(FileEntry& entry, Outcome& outcome,
             // that was placed, is replaced; any other file is a stranger's, and the target moves
             // on to a free name.
             auto ours = [&](const std::string& name) {
-                if (!plan.index) return false;
-                const std::optional<MirrorRecord> r =
-                    plan.index->ForOutput(plan.index->Relative(name));
-                return r && r->source == source && StampOf(name) == r->outputStamp;
+                return plan.index && PlacedFor(*plan.index, name, source);
             };
             if (exists(target)) {
                 const bool overwrite = m_settings.TargetExistsOpt == kExistsOverwrite;
@@ -315,6 +324,11 @@ Outcome CConversionDriver::ConvertPrepared(FileEntry& entry, int batchPosition,
     // may have taken the name since. Auto rename then moves on to the next free "_N" name, skip
     // skips; neither replaces what it finds.
     int error = output.Place(target, overwrite);
+    // Two update runs converting one source at once: the one that places second takes the
+    // other's output of the same source and settings as its own, not a stranger's.
+    if (error == EEXIST && plan && plan->index && !IsBatchInput(target) &&
+        PlacedFor(*plan->index, target, entry.path))
+        error = output.Place(target, true);
     if (error == EEXIST && m_settings.TargetExistsOpt != kExistsSkip && !overwrite) {
         const OutputFormatInfo* format = FindOutputFormat(m_settings.OutputFormat);
         target = NumberedTarget(plan ? plan->numberingBase : NumberingBase(NamingSource(entry), target),

@@ -158,13 +158,24 @@ void CMirrorIndex::Apply(const std::string& line) {
 }
 
 void CMirrorIndex::Load() {
+    const std::optional<FileStamp> stamp = StampOf(FilePath());
     std::string text;
     ReadWhole(FilePath(), text);
     std::lock_guard lock(m_mu);
+    m_loaded = stamp.value_or(FileStamp{});
     m_records.clear();
     m_bySource.clear();
     for (const std::string& line : SplitText(text, '\n'))
         if (!line.empty()) Apply(line);
+}
+
+void CMirrorIndex::Refresh() {
+    const std::optional<FileStamp> stamp = StampOf(FilePath());
+    {
+        std::lock_guard lock(m_mu);
+        if (stamp.value_or(FileStamp{}) == m_loaded) return;
+    }
+    Load();
 }
 
 std::optional<MirrorRecord> CMirrorIndex::ForOutput(const std::string& relative) const {

@@ -52,6 +52,8 @@ public:
 
     // Reads the file; a missing file is an empty index.
     void Load();
+    // Reads the file again when another run has written to it since it was read.
+    void Refresh();
     const std::string& Folder() const { return m_folder; }
     // `path` relative to the folder, or empty when it is not below it.
     std::string Relative(const std::string& path) const;
@@ -74,6 +76,7 @@ private:
 
     std::string m_folder;  // with a trailing '/'
     mutable std::mutex m_mu;
+    FileStamp m_loaded;                                  // the file as last read
     std::map<std::string, MirrorRecord> m_records;       // by output
     std::multimap<std::string, std::string> m_bySource;  // source -> output
 };
